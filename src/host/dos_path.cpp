@@ -1,0 +1,121 @@
+#include "host/dos_path.h"
+
+#include <array>
+#include <vector>
+
+namespace korvelin {
+
+namespace {
+
+bool is_drive_prefix(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && path[0] >= 'A' && path[0] <= 'Z';
+}
+
+// Resolves "." and ".." over the components of a rooted path; ".." at the root stays there.
+std::string resolve_components(std::string_view drive, std::string_view rooted) {
+  std::vector<std::string_view> parts;
+  size_t start = 1;
+  while (start <= rooted.size()) {
+    size_t end = rooted.find('\\', start);
+    if (end == std::string_view::npos) end = rooted.size();
+    const std::string_view part = rooted.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  const bool keeps_final_backslash = rooted.size() > 1 && rooted.back() == '\\';
+  std::string full(drive);
+  full += '\\';
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += parts[i];
+  }
+  if (keeps_final_backslash && !parts.empty()) full += '\\';
+  return full;
+}
+
+// One field of an 8.3 name, padded with blanks; `*` becomes `?` to the end of the field.
+template <size_t N>
+std::array<char, N> field(std::string_view text) {
+  std::array<char, N> padded;
+  padded.fill(' ');
+  for (size_t i = 0; i < N && i < text.size(); ++i) {
+    if (text[i] == '*') {
+      for (size_t j = i; j < N; ++j) padded[j] = '?';
+      break;
+    }
+    padded[i] = text[i];
+  }
+  return padded;
+}
+
+template <size_t N>
+bool field_matches(const std::array<char, N>& pattern, const std::array<char, N>& name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+struct Fields {
+  std::array<char, 8> name;
+  std::array<char, 3> extension;
+};
+
+Fields fields_of(std::string_view text) {
+  // "." and ".." are names without an extension.
+  const size_t dot = (text == "." || text == "..") ? std::string_view::npos : text.find('.');
+  if (dot == std::string_view::npos) return {field<8>(text), field<3>("")};
+  return {field<8>(text.substr(0, dot)), field<3>(text.substr(dot + 1))};
+}
+
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string expand_path(FileSystem& fs, std::string_view path) {
+  char drive = fs.current_drive();
+  if (is_drive_prefix(path)) {
+    drive = path[0];
+    path.remove_prefix(2);
+  }
+  std::string rooted;
+  if (!path.empty() && path[0] == '\\') {
+    rooted = path;
+  } else {
+    // The drive's current directory, "C:\ARCS" or "C:\", without its drive.
+    rooted = fs.current_directory(drive).substr(2);
+    if (rooted.back() != '\\') rooted += '\\';
+    rooted += path;
+  }
+  return resolve_components(std::string(1, drive) + ":", rooted);
+}
+
+SplitPath split_path(std::string_view path) {
+  const size_t last = path.find_last_of("\\:");
+  const size_t name_start = last == std::string_view::npos ? 0 : last + 1;
+  const std::string_view rest = path.substr(name_start);
+  const size_t dot = rest.find('.');
+  SplitPath split;
+  split.directory = path.substr(0, name_start);
+  split.name = rest.substr(0, dot);
+  if (dot != std::string_view::npos) split.extension = rest.substr(dot);
+  return split;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  const Fields p = fields_of(pattern);
+  const Fields n = fields_of(name);
+  return field_matches(p.name, n.name) && field_matches(p.extension, n.extension);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,36 @@
+#pragma once
+// Pure DOS path rules: expansion to a full path, splitting, wildcards.
+
+#include <string>
+#include <string_view>
+
+#include "host/file_system.h"
+
+namespace korvelin {
+
+/// `path` as a full path: drive letter, the drive's current directory when the path does not
+/// start at the root, "." and ".." resolved. A final backslash stays.
+[[nodiscard]] std::string expand_path(FileSystem& fs, std::string_view path);
+
+/// A full path split into directory (through the last backslash or colon), name (to the first
+/// dot) and extension (from that dot on). No parts are cut here.
+struct SplitPath {
+  std::string directory;
+  std::string name;
+  std::string extension;
+};
+[[nodiscard]] SplitPath split_path(std::string_view path);
+
+/// True when `name` matches the DOS `pattern`, field by field over the 8-character name and the
+/// 3-character extension: `*` fills the rest of its field with `?`, `?` also matches padding.
+[[nodiscard]] bool wildcard_match(std::string_view pattern, std::string_view name);
+
+/// True when `text` holds a wildcard.
+[[nodiscard]] inline bool has_wildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+/// Upper-cases a to z; every other byte stays.
+[[nodiscard]] std::string upper_case(std::string_view text);
+
+}  // namespace korvelin

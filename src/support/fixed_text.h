@@ -1,0 +1,47 @@
+#pragma once
+// A text of at most N single-byte characters held in place, for records
+// whose sizes the format fixes. A longer text is cut to N.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+template <size_t N>
+class FixedText {
+ public:
+  FixedText() = default;
+  FixedText(std::string_view text) { assign(text); }  // NOLINT: implicit by design
+
+  void assign(std::string_view text) {
+    length_ = static_cast<uint8_t>(std::min(text.size(), N));
+    std::copy_n(text.data(), length_, bytes_.data());
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), length_}; }
+  [[nodiscard]] std::string str() const { return std::string(view()); }
+  [[nodiscard]] size_t size() const { return length_; }
+  [[nodiscard]] bool empty() const { return length_ == 0; }
+  operator std::string_view() const { return view(); }  // NOLINT: implicit by design
+  friend bool operator==(const FixedText& a, const FixedText& b) { return a.view() == b.view(); }
+
+ private:
+  std::array<char, N> bytes_{};
+  uint8_t length_ = 0;
+};
+
+/// `text` cut to at most `limit` characters.
+inline std::string_view cut(std::string_view text, size_t limit) {
+  return text.substr(0, std::min(text.size(), limit));
+}
+
+/// Text limits of the DOS view.
+inline constexpr size_t kPathLimit = 79;       ///< a file name with its directory
+inline constexpr size_t kDirectoryLimit = 67;  ///< a full directory path ending in a backslash
+inline constexpr size_t kNameLimit = 12;       ///< a member or file name
+inline constexpr size_t kMessageLimit = 255;
+
+}  // namespace korvelin

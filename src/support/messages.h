@@ -1,0 +1,15 @@
+#pragma once
+// Fatal errors and the closing notice, written on the support stream.
+
+#include <string_view>
+
+#include "support/host_services.h"
+
+namespace korvelin {
+
+/// Writes the bell, CR LF, `message`, CR LF, CR LF, and ends the run with exit status 0.
+[[noreturn]] void fatal_error(Host& host, std::string_view message);
+/// Writes CR LF, `message`, CR LF, CR LF, then sounds 560 Hz for 50 ms.
+void closing_notice(Host& host, std::string_view message);
+
+}  // namespace korvelin

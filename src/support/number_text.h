@@ -1,0 +1,21 @@
+#pragma once
+// The three number texts of reports and listings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+/// Decimal with commas before the last three and the last six digits ("2147,483,647").
+std::string comma_text(int32_t value);
+/// Decimal with a leading zero for a single digit ("07", "123").
+std::string two_digit_text(uint16_t value);
+/// Upper-case hexadecimal with an even number of digits ("05", "0ABC"); empty for 0.
+std::string hex_text(uint16_t value);
+/// `text` with spaces in front up to `width` characters; a longer text stays whole.
+std::string right_aligned(std::string_view text, size_t width);
+/// `text` with spaces after it up to `width` characters, but at least `minimum` of them.
+std::string left_aligned(std::string_view text, size_t width, size_t minimum = 0);
+
+}  // namespace korvelin

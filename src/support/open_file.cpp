@@ -1,0 +1,37 @@
+#include "support/open_file.h"
+
+#include <string>
+
+#include "host/dos.h"
+#include "support/fixed_text.h"
+#include "support/messages.h"
+
+namespace korvelin {
+
+namespace {
+
+// Binding a name touches no file system; only a name that cannot address a file is refused.
+bool bind_name(std::string_view name) { return !name.empty(); }
+
+}  // namespace
+
+std::unique_ptr<File> open_input_file(Host& host, std::string_view name) {
+  const std::string text(cut(name, kPathLimit));
+  if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
+  if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
+    fatal_error(host, "Error -- input file " + text + " does not exist in current directory");
+  }
+  std::unique_ptr<File> file;
+  if (host.fs.open(text, file) != 0) fatal_error(host, "Error -- cannot open input file " + text);
+  return file;
+}
+
+std::unique_ptr<File> open_output_file(Host& host, std::string_view name) {
+  const std::string text(cut(name, kPathLimit));
+  if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
+  std::unique_ptr<File> file;
+  if (host.fs.create(text, file) != 0) fatal_error(host, "Error -- cannot open output file " + text);
+  return file;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,42 @@
+#pragma once
+// The text stream on standard output. Text is held only until the end of
+// its line: every CR LF empties the buffer, and so does every key read,
+// wait, screen write and the end of the run. A failed write to standard
+// output ends the run as an unhandled input/output failure.
+
+#include <string>
+#include <string_view>
+
+#include "host/console.h"
+
+namespace korvelin {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kBell = 7;
+
+class TextStream {
+ public:
+  explicit TextStream(Console& console) : console_(console) {}
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+
+  /// Appends text; empties the buffer when the text holds a line feed.
+  void write(std::string_view text);
+  /// Writes CR LF (and so empties the buffer).
+  void end_line() { write(kLineEnd); }
+  /// Writes text followed by CR LF.
+  void line(std::string_view text) {
+    write(text);
+    end_line();
+  }
+  /// Sends what the buffer holds to standard output.
+  void flush();
+  /// Sends what it can without ever ending the run; used while the run is already ending.
+  int flush_quietly();
+
+ private:
+  Console& console_;
+  std::string pending_;
+};
+
+}  // namespace korvelin
