@@ -1,0 +1,25 @@
+#include "host/fake_console.h"
+
+namespace korvelin {
+
+int FakeConsole::write_out(std::string_view bytes) {
+  ++writes;
+  if (fail_writes_with != 0) return fail_writes_with;
+  out.append(bytes);
+  return 0;
+}
+
+int FakeConsole::read_key() {
+  out_at_key_read.push_back(out.size());
+  if (keys.empty()) return 0;
+  const int key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void FakeConsole::pause(int) {
+  ++pauses;
+  if (on_pause) on_pause(pauses);
+}
+
+}  // namespace korvelin

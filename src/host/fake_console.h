@@ -1,0 +1,46 @@
+#pragma once
+// A console for unit tests: records standard output and the screen,
+// answers key reads from a script.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/console.h"
+
+namespace korvelin {
+
+class FakeConsole : public Console {
+ public:
+  /// Everything written to standard output, as bytes.
+  std::string out;
+  /// Everything sent to the screen: text as written, "<CLS>" for a clear, "<UP>" for cursor up.
+  std::string screen;
+  /// Keys that read_key answers, in order; 0 once they run out.
+  std::deque<int> keys;
+  /// The size of `out` at each key read (to show a question was out before the key).
+  std::vector<size_t> out_at_key_read;
+  /// Tones sounded: hertz and milliseconds.
+  std::vector<std::pair<int, int>> tones;
+  /// Pauses made, and a hook called after each with the number of pauses so far.
+  int pauses = 0;
+  std::function<void(int)> on_pause;
+  /// When not 0, write_out fails with this number.
+  int fail_writes_with = 0;
+  /// Number of write_out calls (each one a system call on the real console).
+  int writes = 0;
+  std::string errors;
+
+  int write_out(std::string_view bytes) override;
+  void write_error(std::string_view bytes) override { errors.append(bytes); }
+  void clear_screen() override { screen += "<CLS>"; }
+  void cursor_up() override { screen += "<UP>"; }
+  void screen_write(std::string_view text) override { screen.append(text); }
+  int read_key() override;
+  void tone(int hertz, int milliseconds) override { tones.emplace_back(hertz, milliseconds); }
+  void pause(int milliseconds) override;
+};
+
+}  // namespace korvelin
