@@ -20,7 +20,7 @@ namespace korvelin {
 
 namespace {
 
-constexpr std::string_view kEndMarker = "\x1A\x00";  // view of two bytes, NUL included
+constexpr uint8_t kEndMarker[] = {0x1A, 0x00};
 constexpr size_t kPartitionRuleWidth = 38;
 const std::string kPartitionHead = "ARC filename     ARC size    ARC addr.";
 
@@ -98,8 +98,7 @@ void copy_group(Writer& w) {
 // Closes the output with the end marker; under /T there is no file and no marker to count.
 void finish_output(Writer& w) {
   if (!w.test_mode) {
-    const auto* marker = reinterpret_cast<const uint8_t*>(kEndMarker.data());
-    check_io(w.output->write(std::span(marker, kEndMarker.size())), "writing the end marker");
+    check_io(w.output->write(kEndMarker), "writing the end marker");
     check_io(w.output->close(), "closing an output archive");
     w.output.reset();
     w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
