@@ -7,7 +7,8 @@
 namespace korvelin {
 
 std::string comma_text_wide(int64_t value) {
-  if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
+  if (value >= std::numeric_limits<int32_t>::min() &&
+      value <= std::numeric_limits<int32_t>::max()) {
     return comma_text(static_cast<int32_t>(value));
   }
   // Beyond 32 bits only by way of damaged headers; still only two commas, as for 32 bits.

@@ -21,7 +21,9 @@ bool has_room(Host& host, std::string_view drive_text, int32_t space_needed) {
   return host.fs.free_space(drive_number(drive_text)) >= space_needed;
 }
 
-void write_bell(Host& host) { host.out.write(std::string_view(&kBell, 1)); }
+void write_bell(Host& host) {
+  host.out.write(std::string_view(&kBell, 1));
+}
 
 // Tells why the diskette will not do: none in the drive, or one without room.
 void report_diskette(Host& host, std::string_view drive_text) {
@@ -39,8 +41,8 @@ void report_diskette(Host& host, std::string_view drive_text) {
 // Rewrites the prompt on the same screen line until the drive has room. Standard output is
 // flushed first so that nothing written before the wait is held back during it.
 void wait_for_diskette(Host& host, std::string_view drive_text, int32_t space_needed) {
-  const std::string prompt = "Please put another diskette in drive " + std::string(drive_text) +
-                             std::string(kLineEnd);
+  const std::string prompt =
+      "Please put another diskette in drive " + std::string(drive_text) + std::string(kLineEnd);
   while (!has_room(host, drive_text, space_needed)) {
     host.out.flush();
     host.console.cursor_up();

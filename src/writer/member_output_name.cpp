@@ -8,7 +8,9 @@ namespace korvelin {
 namespace {
 
 // The counter as two digits, three from 100 on; a fourth digit is cut.
-std::string counter_text(uint16_t counter) { return std::string(cut(two_digit_text(counter), 3)); }
+std::string counter_text(uint16_t counter) {
+  return std::string(cut(two_digit_text(counter), 3));
+}
 
 }  // namespace
 
@@ -17,8 +19,8 @@ std::string_view name_stem(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot + 1);
 }
 
-void member_output_name(std::string_view name, std::string_view next_name,
-                        std::string& output_name, uint16_t& name_counter) {
+void member_output_name(std::string_view name, std::string_view next_name, std::string& output_name,
+                        uint16_t& name_counter) {
   const std::string_view stem = name_stem(name);
   if (stem.empty()) {
     output_name = std::string(name) + "." + kAlpha + "0";

@@ -17,7 +17,7 @@ inline constexpr char kAlpha = '\xE0';
 
 /// Sets `output_name` for member `name`, followed in the catalogue by `next_name` (empty for the
 /// last member), and advances or resets `name_counter` (1 at the start of a call).
-void member_output_name(std::string_view name, std::string_view next_name,
-                        std::string& output_name, uint16_t& name_counter);
+void member_output_name(std::string_view name, std::string_view next_name, std::string& output_name,
+                        uint16_t& name_counter);
 
 }  // namespace korvelin

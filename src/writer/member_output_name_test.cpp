@@ -36,12 +36,12 @@ TEST(MemberOutputName, FollowsTheFourRulesInOrder) {
       {{"READ.ME", "PROG.COM", "PROG.DOC", "PROG.EXE", "LIB.C", "MAKEFILE", "NOTES.TXT"},
        {a("READ.", "00"), a("PROG.", "01"), a("PROG.", "02"), a("PROG.", "03"), a("LIB.", "00"),
         a("MAKEFILE.", "0"), a("NOTES.", "00")}},
-      {{"A.1", "A.2"}, {a("A.", "01"), a("A.", "02")}},    // the last one ends the run
+      {{"A.1", "A.2"}, {a("A.", "01"), a("A.", "02")}},  // the last one ends the run
       {{"B.1", "A.1", "C.1"}, {a("B.", "00"), a("A.", "00"), a("C.", "00")}},
       {{"A.1", "MAKEFILE", "A.2"}, {a("A.", "00"), a("MAKEFILE.", "0"), a("A.", "00")}},
-      {{"X.1", "X.2", "NODOT", "X.3"}, {a("X.", "01"), a("X.", "02"), a("NODOT.", "0"),
-                                        a("X.", "00")}},
-      {{"a.1", "A.2"}, {a("a.", "00"), a("A.", "00")}},  // stems compare exactly
+      {{"X.1", "X.2", "NODOT", "X.3"},
+       {a("X.", "01"), a("X.", "02"), a("NODOT.", "0"), a("X.", "00")}},
+      {{"a.1", "A.2"}, {a("a.", "00"), a("A.", "00")}},        // stems compare exactly
       {{"V1.2.3", "V1.9"}, {a("V1.", "01"), a("V1.", "02")}},  // the stem ends at the first dot
   };
   for (const Case& c : cases) EXPECT_EQ(names_for(c.members), c.outputs) << c.members[0];

@@ -28,8 +28,7 @@ int32_t space_for(int64_t partition_size) {
 }  // namespace
 
 void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogue,
-                       int16_t& run_number, std::string_view archive_path,
-                       int32_t& total_bytes) {
+                       int16_t& run_number, std::string_view archive_path, int32_t& total_bytes) {
   const std::string base = name_base(options);
   host.out.write("Processing ");
   host.out.line(archive_path);

@@ -16,8 +16,10 @@ const std::string kEnd("\x1A\x00", 2);
 
 // The worked example: stored lengths 100, 300, 50, 200, 150 in archive order, into 400.
 TestArchive example() {
-  return build_archive({{"D.TXT", filler(71, 'd')}, {"A.TXT", filler(271, 'a')},
-                        {"E.TXT", filler(21, 'e')}, {"B.TXT", filler(171, 'b')},
+  return build_archive({{"D.TXT", filler(71, 'd')},
+                        {"A.TXT", filler(271, 'a')},
+                        {"E.TXT", filler(21, 'e')},
+                        {"B.TXT", filler(171, 'b')},
                         {"C.TXT", filler(121, 'c')}});
 }
 

@@ -39,15 +39,20 @@ TEST(WriteIndividualArchives, OneArchivePerMemberWithTheTable) {
     const std::string test_line =
         test ? "\xDB\xDB\xDB TEST specified -- no new ARC files actually written \xDB\xDB\xDB\r\n"
              : "";
-    EXPECT_EQ(h.console.out, test_line +
-                                 "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" + kHead +
-                                 "PROG.COM       PROG.\xE0" "01             131\r\n"
-                                 "PROG.DOC       PROG.\xE0" "02              34\r\n"
+    EXPECT_EQ(h.console.out, test_line + "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" +
+                                 kHead +
+                                 "PROG.COM       PROG.\xE0"
+                                 "01             131\r\n"
+                                 "PROG.DOC       PROG.\xE0"
+                                 "02              34\r\n"
                                  "\r\n\r\n");
     EXPECT_EQ(catalogue[1].mark, 1);
     EXPECT_EQ(catalogue[2].mark, 2);
-    EXPECT_EQ(h.fs.exists("C:\\OUT\\PROG.\xE0" "01"), !test);
-    EXPECT_EQ(h.fs.contents("C:\\OUT\\PROG.\xE0" "02"),
+    EXPECT_EQ(h.fs.exists("C:\\OUT\\PROG.\xE0"
+                          "01"),
+              !test);
+    EXPECT_EQ(h.fs.contents("C:\\OUT\\PROG.\xE0"
+                            "02"),
               test ? "" : archive.member(2) + std::string("\x1A\x00", 2));
   }
 }
@@ -68,7 +73,8 @@ TEST(WriteIndividualArchives, SpaceForEveryOutputIsTheFirstMembers) {
     failure = ended.code;
   }
   EXPECT_EQ(failure, kShortWrite);  // the larger second member then finds the disk full
-  EXPECT_EQ(h.fs.contents("C:\\DATA\\OLD\\SMALL.\xE0" "00"),
+  EXPECT_EQ(h.fs.contents("C:\\DATA\\OLD\\SMALL.\xE0"
+                          "00"),
             archive.member(1) + std::string("\x1A\x00", 2));
   EXPECT_EQ(h.console.out.find("Not enough space"), std::string::npos);
   EXPECT_EQ(h.fs.open_files, 0);
@@ -80,8 +86,8 @@ TEST(WriteIndividualArchives, NoMembersOnlyTheHead) {
   Catalogue catalogue;
   int32_t total = 0;
   write_individual_archives(h.host, individual_options(), catalogue, 1, "C:\\IN.ARC", total);
-  EXPECT_EQ(h.console.out, "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" + kHead +
-                               "\r\n\r\n");
+  EXPECT_EQ(h.console.out,
+            "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" + kHead + "\r\n\r\n");
   EXPECT_EQ(h.fs.effects, std::vector<std::string>{});
 }
 

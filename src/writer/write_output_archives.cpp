@@ -43,7 +43,9 @@ struct Writer {
   UsedOutputNames used_names{};
 };
 
-std::string rule(size_t width) { return std::string(width, '\xC4'); }
+std::string rule(size_t width) {
+  return std::string(width, '\xC4');
+}
 
 // The output must not replace the archive being read, and its full name must not be cut.
 void create_output(Writer& w, const std::string& path) {
@@ -69,8 +71,8 @@ void begin_partition_output(Writer& w) {
 void begin_individual_output(Writer& w) {
   const int number = w.members_written + 1;
   const CatalogueEntry& member = w.catalogue[number];
-  const std::string_view next = number < w.catalogue.count ? w.catalogue[number + 1].name.view()
-                                                           : std::string_view();
+  const std::string_view next =
+      number < w.catalogue.count ? w.catalogue[number + 1].name.view() : std::string_view();
   std::string name;
   member_output_name(member.name, next, name, w.name_counter);
   w.current_name = w.used_names.claim(safe_output_name(name));
@@ -81,8 +83,9 @@ void begin_individual_output(Writer& w) {
 }
 
 void write_partition_row(Writer& w, const CatalogueEntry& entry) {
-  w.host.out.line(left_aligned(entry.name, 13) + right_aligned(comma_text(entry.stored_length), 12) +
-                  "  " + right_aligned(std::to_string(entry.header_offset), 10));
+  w.host.out.line(left_aligned(entry.name, 13) +
+                  right_aligned(comma_text(entry.stored_length), 12) + "  " +
+                  right_aligned(std::to_string(entry.header_offset), 10));
 }
 
 void copy_group(Writer& w) {

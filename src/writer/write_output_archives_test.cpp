@@ -46,8 +46,8 @@ struct WriterRun {
 };
 
 TestArchive three_members() {
-  return build_archive({{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')},
-                        {"C.DOC", filler(20, 'c')}});
+  return build_archive(
+      {{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')}, {"C.DOC", filler(20, 'c')}});
 }
 
 TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
@@ -64,14 +64,25 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
     w.run(WriterMode::partition, "C:\\OUT\\T~", c.test, 7);
     EXPECT_EQ(w.h.console.out,
               "\r\nWriting output file: C:\\OUT\\T~07~001.ARC\r\n"
-              "ARC filename     ARC size    ARC addr.\r\n" + kRule + "\r\n"
-              "A.TXT                 129           0\r\n"
-              "C.DOC                  49         208\r\n" + kRule + "\r\n"
-              "Total size of C:\\OUT\\T~07~001.ARC is " + c.first_total + " bytes.\r\n\r\n"
-              "\r\nWriting output file: C:\\OUT\\T~07~002.ARC\r\n"
-              "ARC filename     ARC size    ARC addr.\r\n" + kRule + "\r\n"
-              "B.BIN                  79         129\r\n" + kRule + "\r\n"
-              "Total size of C:\\OUT\\T~07~002.ARC is " + c.second_total + " bytes.\r\n\r\n");
+              "ARC filename     ARC size    ARC addr.\r\n" +
+                  kRule +
+                  "\r\n"
+                  "A.TXT                 129           0\r\n"
+                  "C.DOC                  49         208\r\n" +
+                  kRule +
+                  "\r\n"
+                  "Total size of C:\\OUT\\T~07~001.ARC is " +
+                  c.first_total +
+                  " bytes.\r\n\r\n"
+                  "\r\nWriting output file: C:\\OUT\\T~07~002.ARC\r\n"
+                  "ARC filename     ARC size    ARC addr.\r\n" +
+                  kRule +
+                  "\r\n"
+                  "B.BIN                  79         129\r\n" +
+                  kRule +
+                  "\r\n"
+                  "Total size of C:\\OUT\\T~07~002.ARC is " +
+                  c.second_total + " bytes.\r\n\r\n");
     EXPECT_EQ(w.end, WriterEnd::completed);
     EXPECT_EQ(w.total, 0);
     EXPECT_EQ(w.h.fs.open_files, 0);
@@ -105,9 +116,10 @@ TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
   WriterRun w(three_members());
   w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
   for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
-  EXPECT_THROW((void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, "C:\\OUT\\T~01~001.ARC",
-                                     "C:\\OUT\\T~", WriterMode::partition, false, w.total, 1),
-               RunEnded);
+  EXPECT_THROW(
+      (void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, "C:\\OUT\\T~01~001.ARC",
+                                  "C:\\OUT\\T~", WriterMode::partition, false, w.total, 1),
+      RunEnded);
   EXPECT_EQ(w.h.console.out,
             "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
   EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
@@ -122,19 +134,26 @@ TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
 }
 
 TEST(WriteOutputArchives, IndividualModeRowsAndFilesKeepClashingNamesApart) {
-  const auto archive = build_archive({{"A.1", filler(10, '1')}, {"B.1", filler(20, '2')},
-                                      {"A.1", filler(30, '3')}, {"EVIL/X", filler(5, '4')}});
+  const auto archive = build_archive({{"A.1", filler(10, '1')},
+                                      {"B.1", filler(20, '2')},
+                                      {"A.1", filler(30, '3')},
+                                      {"EVIL/X", filler(5, '4')}});
   for (const bool test : {false, true}) {
     WriterRun w(archive);
     for (int k = 1; k <= 4; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
     w.run(WriterMode::individual, "C:\\OUT\\", test);
     const std::string names[] = {alpha("A.", "00"), alpha("B.", "00"), alpha("A.", "01"),
                                  alpha("EVIL_X.", "0")};
-    EXPECT_EQ(w.h.console.out,
-              "A.1            " + names[0] + "                 41\r\n"
-              "B.1            " + names[1] + "                 51\r\n"
-              "A.1            " + names[2] + "                 61\r\n"
-              "EVIL/X         " + names[3] + "             36\r\n");
+    EXPECT_EQ(w.h.console.out, "A.1            " + names[0] +
+                                   "                 41\r\n"
+                                   "B.1            " +
+                                   names[1] +
+                                   "                 51\r\n"
+                                   "A.1            " +
+                                   names[2] +
+                                   "                 61\r\n"
+                                   "EVIL/X         " +
+                                   names[3] + "             36\r\n");
     EXPECT_EQ(w.total, test ? 181 : 189);  // over the whole call, end markers when written
     for (int k = 1; k <= 4; ++k) {
       const std::string path = "C:\\OUT\\" + names[k - 1];
