@@ -192,7 +192,9 @@ bool job_uses_current_directory(const OptionSet& o) {
 
 }  // namespace
 
-std::string upper_case_text(std::string_view text) { return upper_case(cut(text, kPathLimit)); }
+std::string upper_case_text(std::string_view text) {
+  return upper_case(cut(text, kPathLimit));
+}
 
 OptionSet parse_command_line(Host& host, std::span<const std::string> parameters) {
   OptionSet options = default_options(host);

@@ -44,18 +44,18 @@ void dispatch(Host& host, RunState& run) {
                                      run.total_bytes);
   }
   if (o.partition) {
-    return partition_archive(host, o, catalogue, run.run_number, run.archive_path,
-                             run.total_bytes);
+    return partition_archive(host, o, catalogue, run.run_number, run.archive_path, run.total_bytes);
   }
-  if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, run.archive_path);
+  if (o.delete_from_directory)
+    return delete_directory_duplicates(host, o, catalogue, run.archive_path);
   if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, run.archive_path);
 }
 
 // Scans and dispatches every archive of the search directory, in name order. The list lives
 // for this pass only.
 void search_pass(Host& host, RunState& run) {
-  const MatchList archives = build_match_list(host, run.options.search_directory,
-                                              run.options.template_, kAttrAll, false);
+  const MatchList archives =
+      build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   for (const MatchEntry& archive : archives) {
     run.archive_path = cut(archive.path + archive.name, kPathLimit);
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);

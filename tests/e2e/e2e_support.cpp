@@ -94,7 +94,8 @@ std::string read_all(std::FILE* file) {
   std::string bytes;
   std::rewind(file);
   char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, got);
   return bytes;
 }
 
@@ -198,7 +199,8 @@ TerminalResult run_on_terminal(const RunSpec& spec, const std::vector<Keystrokes
   if (stdout_fd >= 0) close(stdout_fd);
   if (child < 0) throw std::runtime_error("cannot forkpty");
   TerminalResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds + 5);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds + 5);
   result.steps_done = drive_terminal(master, script, result.screen, deadline, child);
   close(master);
   decode_status(wait_for(child), result.status, result.signal);
@@ -242,7 +244,9 @@ std::string TempDir::make_directory(std::string_view relative) const {
   return path;
 }
 
-std::string TempDir::read(std::string_view relative) const { return read_file(at(relative)); }
+std::string TempDir::read(std::string_view relative) const {
+  return read_file(at(relative));
+}
 
 bool TempDir::exists(std::string_view relative) const {
   std::error_code ignored;

@@ -36,10 +36,10 @@ struct RunSpec {
 
 /// How a run ended.
 struct RunResult {
-  std::string out;   ///< standard output, byte for byte (empty when stdout_path was set)
-  std::string err;   ///< standard error
-  int status = -1;   ///< exit status, or -1 when a signal ended the program
-  int signal = 0;    ///< the signal that ended it, 0 when it exited
+  std::string out;  ///< standard output, byte for byte (empty when stdout_path was set)
+  std::string err;  ///< standard error
+  int status = -1;  ///< exit status, or -1 when a signal ended the program
+  int signal = 0;   ///< the signal that ended it, 0 when it exited
 };
 
 /// Runs the program without a terminal and waits for it.
@@ -56,11 +56,11 @@ struct Keystrokes {
 
 /// What a terminal session showed.
 struct TerminalResult {
-  std::string screen;   ///< every byte the terminal received: standard output (unless
-                        ///< redirected by stdout_path) and what was written on /dev/tty
-  int status = -1;      ///< as in RunResult
+  std::string screen;  ///< every byte the terminal received: standard output (unless
+                       ///< redirected by stdout_path) and what was written on /dev/tty
+  int status = -1;     ///< as in RunResult
   int signal = 0;
-  int steps_done = 0;   ///< how many steps found their text; fewer means a prompt never came
+  int steps_done = 0;  ///< how many steps found their text; fewer means a prompt never came
 };
 
 /// Runs the program on a pseudo-terminal of 80 x 25 (TERM=vt100 unless `env` sets it), typing

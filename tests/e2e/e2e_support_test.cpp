@@ -31,10 +31,10 @@ TEST(E2eSupport, RunCapturesOutputStatusAndEnvironmentWithoutATerminal) {
 }
 
 TEST(E2eSupport, TerminalSessionTypesAtTheKeyRead) {
-  const TerminalResult t = run_on_terminal(
-      shell("printf 'Key? '; stty -icanon -echo; k=$(dd bs=1 count=1 2>/dev/null);"
-            "stty icanon echo; printf 'got %s.' \"$k\""),
-      {{"Key? ", "y"}});
+  const TerminalResult t =
+      run_on_terminal(shell("printf 'Key? '; stty -icanon -echo; k=$(dd bs=1 count=1 2>/dev/null);"
+                            "stty icanon echo; printf 'got %s.' \"$k\""),
+                      {{"Key? ", "y"}});
   EXPECT_EQ(t.steps_done, 1);
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.screen, "Key? got y.");
