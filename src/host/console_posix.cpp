@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <langinfo.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -54,35 +57,60 @@ void sleep_milliseconds(int milliseconds) {
   }
 }
 
-// Puts a terminal into non-canonical mode without echo, and back when it goes.
+// The terminal mode to put back if a signal ends the run while a key is awaited.
+int raw_fd = -1;
+termios raw_saved{};
+
+extern "C" void restore_terminal_and_end(int signal_number) {
+  if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSANOW, &raw_saved);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Puts a terminal into non-canonical mode without echo, and back when it goes, also when Ctrl-C
+// ends the run meanwhile.
 class RawMode {
  public:
   explicit RawMode(int fd) : fd_(fd) {
     if (::tcgetattr(fd_, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    raw_fd = fd_;
+    raw_saved = saved_;
+    struct sigaction action {};
+    action.sa_handler = restore_terminal_and_end;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &action, &previous_[i]);
+    }
+    active_ = set(1, 0);
   }
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
   ~RawMode() {
-    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    if (raw_fd < 0) return;
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+    raw_fd = -1;
   }
   /// From now on a read waits at most a tenth of a second and may return nothing.
-  void briefly() {
-    termios quick = saved_;
-    quick.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quick.c_cc[VMIN] = 0;
-    quick.c_cc[VTIME] = 1;
-    ::tcsetattr(fd_, TCSANOW, &quick);
-  }
+  void briefly() { set(0, 1); }
   [[nodiscard]] bool active() const { return active_; }
 
  private:
+  bool set(cc_t minimum, cc_t tenths) {
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = minimum;
+    raw.c_cc[VTIME] = tenths;
+    return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+
   int fd_;
   termios saved_{};
+  struct sigaction previous_[std::size(kEndingSignals)] {};
   bool active_ = false;
 };
 

@@ -40,7 +40,10 @@ bool is_safe_host_name(std::string_view name) {
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) roots_[letter - 'A'] = drive_root(letter);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    roots_[letter - 'A'] = drive_root(letter);
+    if (roots_[letter - 'A']) media_[letter - 'A'] = medium_of(letter);
+  }
   find_current_directory();
 }
 
@@ -91,7 +94,26 @@ int32_t PosixFileSystem::free_space(int drive) {
   const std::optional<std::string>& root = root_of(static_cast<char>('A' + drive - 1));
   if (!root) return -1;
   const int64_t bytes = available_bytes(*root);
+  notice_medium(static_cast<char>('A' + drive - 1), bytes >= 0);
   return bytes < 0 ? -1 : cap_dos_size(static_cast<uint64_t>(bytes));
+}
+
+uint64_t PosixFileSystem::medium_of(char drive) const {
+  const HostInfo info = host_info(*root_of(drive));
+  return info.exists ? info.device : 0;
+}
+
+void PosixFileSystem::notice_medium(char drive, bool present) {
+  const uint64_t medium = present ? medium_of(drive) : 0;
+  uint64_t& seen = media_[drive - 'A'];
+  if (medium == seen) return;
+  seen = medium;
+  // Another diskette: what was read from the drive before is no longer there.
+  const std::string& root = *root_of(drive);
+  std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });
+  const std::string prefix = std::string(1, drive) + ":";
+  std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
+  labels_[drive - 'A'].reset();
 }
 
 const std::optional<std::string>& PosixFileSystem::label(char drive) {

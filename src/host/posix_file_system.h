@@ -63,6 +63,8 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   [[nodiscard]] const std::optional<std::string>& label(char drive);
   void find_current_directory();
+  [[nodiscard]] uint64_t medium_of(char drive) const;
+  void notice_medium(char drive, bool present);
   void search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                         std::vector<DirEntry>& found);
   void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
@@ -71,6 +73,7 @@ class PosixFileSystem : public FileSystem {
 
   std::array<std::optional<std::string>, 26> roots_;
   std::array<std::optional<std::optional<std::string>>, 26> labels_;
+  std::array<uint64_t, 26> media_{};  // device of each drive's directory, 0 when absent
   char current_drive_ = 'C';
   std::string current_directory_ = "C:\\";
   std::unordered_map<std::string, DirListing> listings_;     // by host directory

@@ -27,7 +27,8 @@ class PosixFileSystemTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = fs::canonical(pattern);
     setenv("KORVELIN_DRIVE_C", root_.c_str(), 1);
-    for (const char* name : {"KORVELIN_DRIVE_A", "KORVELIN_DRIVE_D", "KORVELIN_LABEL_C"}) {
+    for (const char* name :
+         {"KORVELIN_DRIVE_A", "KORVELIN_DRIVE_D", "KORVELIN_LABEL_A", "KORVELIN_LABEL_C"}) {
       unsetenv(name);
     }
     setenv("TZ", "UTC", 1);
@@ -314,6 +315,20 @@ TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
   setenv("KORVELIN_DRIVE_A", host("missing").c_str(), 1);
   PosixFileSystem with_a;
   EXPECT_EQ(with_a.free_space(1), -1);
+}
+
+TEST_F(PosixFileSystemTest, AnotherDisketteIsReadAfresh) {
+  put("floppy/old.arc", "");
+  setenv("KORVELIN_DRIVE_A", host("floppy").c_str(), 1);
+  setenv("KORVELIN_LABEL_A", "first", 1);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"FIRST 8", "OLD.ARC 32"}));
+  fs::remove_all(host("floppy"));
+  EXPECT_EQ(fs.free_space(1), -1);
+  put("floppy/new.arc", "");
+  setenv("KORVELIN_LABEL_A", "second", 1);
+  EXPECT_GT(fs.free_space(1), 0);
+  EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"SECOND 8", "NEW.ARC 32"}));
 }
 
 TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {
