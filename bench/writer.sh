@@ -23,9 +23,10 @@ cd "$work"
 
 # The program sees the corpus directory as drive C:. Partitions of 2,100 KB: every member fits.
 export KORVELIN_DRIVE_C="$work"
-partition="$program C:\\BIG.ARC C:\\OUT\\ /P2100"
-individual="$program C:\\BIG.ARC C:\\OUT\\ /I"
-clean='rm -rf out && mkdir out'
+# Single quotes keep the backslashes from the shell that hyperfine starts.
+partition="$program 'C:\\BIG.ARC' 'C:\\OUT\\' /P2100"
+individual="$program 'C:\\BIG.ARC' 'C:\\OUT\\' /I"
+clean='rm -rf out && mkdir out && sync'
 
 hyperfine --warmup 2 --runs 10 --prepare "$clean" --export-json "$work/partition.json" \
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
@@ -36,9 +37,10 @@ hyperfine --warmup 2 --runs 10 --prepare "$clean" --export-json "$work/individua
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
   --command-name "korvelin /I" "$individual >/dev/null"
 
-for job in "$partition" "$individual"; do
+for job in /P2100 /I; do
   sh -c "$clean"
-  /usr/bin/time -f "peak memory %M KB: $job" sh -c "exec $job >/dev/null"
+  printf 'peak memory of korvelin %s: ' "$job"
+  /usr/bin/time -f "%M KB" "$program" 'C:\BIG.ARC' 'C:\OUT\' "$job" >/dev/null
 done
 sh -c "$clean"
 
