@@ -141,6 +141,21 @@ TEST(WriterEndToEnd, SplitsArcArchivesIntoArchivesThePeersAccept) {
   EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
 }
 
+TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
+  TempDir dir;
+  const std::string archive = make_archive(dir);
+  dir.make_directory("out");
+  // A hard link: another name, the same file.
+  ASSERT_EQ(link(dir.at("IN.ARC").c_str(), dir.at("out/T~01~001.ARC").c_str()), 0);
+  const RunResult run = run_korvelin(dir.spec({"IN.ARC", "C:\\OUT\\", "/P10"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(
+      run.out.find("\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n"),
+      std::string::npos)
+      << run.out;
+  EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+}
+
 // A small tmpfs mounted for one test, taken down again afterwards.
 class Mount {
  public:
