@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint8_t kEndMarker[] = {0x1A, 0x00};
 constexpr size_t kPartitionRuleWidth = 38;
-const std::string kPartitionHead = "ARC filename     ARC size    ARC addr.";
+constexpr std::string_view kPartitionHead = "ARC filename     ARC size    ARC addr.";
 
 // Everything one call works with. The files close themselves on every way out.
 struct Writer {
@@ -47,9 +47,14 @@ std::string rule(size_t width) {
   return std::string(width, '\xC4');
 }
 
-// The output must not replace the archive being read, and its full name must not be cut.
-void create_output(Writer& w, const std::string& path) {
+// A name cut to fit would name another file; checked also under /T, where the name is still
+// formed, so that a test run ends as the real run would.
+void check_name_fits(Writer& w, const std::string& path) {
   if (path.size() > kPathLimit) fatal_error(w.host, "Error -- path too long: " + path);
+}
+
+// The output must not replace the archive being read.
+void create_output(Writer& w, const std::string& path) {
   if (w.host.fs.same_file(path, w.input_name)) {
     fatal_error(w.host, "Error -- output file " + path + " is the input ARC file");
   }
@@ -59,6 +64,7 @@ void create_output(Writer& w, const std::string& path) {
 void begin_partition_output(Writer& w) {
   w.current_name = w.output_name + output_number_text(w.host, w.run_number, 2) + "~" +
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
+  check_name_fits(w, w.current_name);
   if (!w.test_mode) create_output(w, w.current_name);
   TextStream& out = w.host.out;
   out.end_line();
@@ -76,6 +82,7 @@ void begin_individual_output(Writer& w) {
   std::string name;
   member_output_name(member.name, next, name, w.name_counter);
   w.current_name = w.used_names.claim(safe_output_name(name));
+  check_name_fits(w, w.output_name + w.current_name);
   if (!w.test_mode) create_output(w, w.output_name + w.current_name);
   const int64_t size = int64_t{member.stored_length} + 2;
   w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
@@ -145,6 +152,7 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
   total_bytes = 0;
   const std::string drive_text(cut(w.output_name, 2));
   w.input = open_input_file(host, w.input_name);
+  if (mode == WriterMode::single) check_name_fits(w, w.output_name);
   if (mode == WriterMode::single && !test_mode) create_output(w, w.output_name);
   WriterEnd end = WriterEnd::completed;
   while (w.members_written < catalogue.count) {

@@ -162,6 +162,20 @@ TEST(WriteOutputArchives, IndividualModeRowsAndFilesKeepClashingNamesApart) {
   }
 }
 
+TEST(WriteOutputArchives, AnIndividualNameTooLongForItsDirectoryIsNeverCut) {
+  // An odd member name of 12 characters after a directory of 67: 82 characters in all.
+  const std::string directory = "C:\\" + std::string(63, 'D') + "\\";
+  for (const bool test : {false, true}) {
+    WriterRun w(build_archive({{"ABCDEFGHIJK.Z", "z"}}));
+    w.h.fs.add_directory(directory);
+    w.archive.catalogue[1].mark = 1;
+    EXPECT_EQ(
+        w.run_to_fatal(WriterMode::individual, directory, test),
+        "\a\r\nError -- path too long: " + directory + alpha("ABCDEFGHIJK.", "00") + "\r\n\r\n");
+    EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+  }
+}
+
 TEST(WriteOutputArchives, SpaceCheckStopsBeforeAnOutputAndSaysSo) {
   WriterRun w(three_members());
   for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
