@@ -1,95 +1,33 @@
 // The listings, the trim and the directory walk, run as the real program on real files.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.h"
 #include "unit/arc_fixture.h"
 
+namespace korvelin::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using korvelin::fixture::make_archive;
-using korvelin::fixture::member;
+using fixture::make_archive;
+using fixture::member;
 
 const std::string kDone = "\r\nKORVELIN processing done.\r\n\r\n";
 
-// A fresh directory mapped as drive C:, removed afterwards.
-class DriveC {
- public:
-  DriveC() {
-    std::string name = (fs::temp_directory_path() / "korvelin-e2e-XXXXXX").string();
-    root_ = mkdtemp(name.data());
-  }
-  ~DriveC() {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-  const fs::path& root() const { return root_; }
-
-  void write(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  fs::path root_;
-};
-
-struct RunResult {
-  std::string out;
-  int status = -1;
-};
-
-// Runs the program in `directory` of drive C: without a controlling terminal (so it clears no
-// screen), with standard output captured; a run that takes over 20 seconds is killed.
-RunResult run_korvelin(const DriveC& drive, const std::string& directory,
-                 const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    dup2(pipe_ends[1], 1);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    if (chdir((drive.root() / directory).c_str()) != 0) _exit(120);
-    setenv("KORVELIN_DRIVE_C", drive.root().c_str(), 1);
-    setenv("KORVELIN_LABEL_C", "TESTDISK", 1);
-    setenv("TZ", "UTC", 1);
-    alarm(20);
-    std::vector<char*> argv{const_cast<char*>(KORVELIN_BINARY)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KORVELIN_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  RunResult run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+// Runs the program in `directory` of drive C: (the temporary directory), with a fixed label.
+RunResult run_in(const TempDir& drive, const std::string& directory,
+                 std::vector<std::string> arguments) {
+  RunSpec spec = drive.spec(std::move(arguments));
+  spec.cwd = drive.at(directory);
+  spec.env.push_back({"KORVELIN_LABEL_C", "TESTDISK"});
+  spec.env.push_back({"TZ", "UTC"});
+  return run_korvelin(spec);
 }
 
 std::string small_archive(const std::string& name, const std::string& data) {
@@ -104,10 +42,9 @@ std::string spaced(const std::string& member_name, const std::string& archive,
 }
 
 TEST(CatalogueEndToEnd, ListsTheBundledSample) {
-  DriveC drive;
-  std::ifstream sample(fs::path(KORVELIN_SOURCE_DIR) / "samples" / "SAMPLE.ARC", std::ios::binary);
-  drive.write("SAMPLE.ARC", {std::istreambuf_iterator<char>(sample), {}});
-  const RunResult run = run_korvelin(drive, "", {"SAMPLE", "/L"});
+  TempDir drive;
+  drive.write("SAMPLE.ARC", read_file(KORVELIN_SOURCE_DIR "/samples/SAMPLE.ARC"));
+  const RunResult run = run_in(drive, "", {"SAMPLE", "/L"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             spaced("ABOUT.TXT", "SAMPLE.ARC", "2         63         92 146% 01-02-91 00:00 A841") +
@@ -120,31 +57,31 @@ TEST(CatalogueEndToEnd, ListsTheBundledSample) {
 }
 
 TEST(CatalogueEndToEnd, ListsADirectoryInNameOrderInBothForms) {
-  DriveC drive;
+  TempDir drive;
   drive.write("ARCS/B.ARC", small_archive("BEE.TXT", "bb"));
   drive.write("ARCS/A1.ARC", small_archive("ONE.TXT", "1"));
   drive.write("ARCS/A.ARC", small_archive("AY.TXT", "aaaa"));
   drive.write("ARCS/NOTES.TXT", "not an archive");
-  RunResult run = run_korvelin(drive, "", {"ARCS\\*.ARC", "/L"});
+  RunResult run = run_in(drive, "", {"ARCS\\*.ARC", "/L"});
   EXPECT_EQ(run.out, spaced("AY.TXT", "A.ARC", "2          4         33 825% 03-07-89 09:05 1A2B") +
                          spaced("ONE.TXT", "A1.ARC", "2          1         30 3000% 03-07-89 09:05 1A2B") +
                          spaced("BEE.TXT", "B.ARC", "2          2         31 1550% 03-07-89 09:05 1A2B") +
                          kDone);
-  run = run_korvelin(drive, "ARCS", {"/,", "*"});
+  run = run_in(drive, "ARCS", {"/,", "*"});
   EXPECT_EQ(run.out, "AY.TXT,A.ARC,TESTDISK,2,4,33,825%,03-07-89,09:05,1A2B\r\n"
                      "ONE.TXT,A1.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
                      "BEE.TXT,B.ARC,TESTDISK,2,2,31,1550%,03-07-89,09:05,1A2B\r\n" + kDone);
 }
 
 TEST(CatalogueEndToEnd, ListsATreeInPathOrderWithoutFollowingLinks) {
-  DriveC drive;
+  TempDir drive;
   drive.write("ARCS/TOP.ARC", small_archive("T", "t"));
   drive.write("ARCS/SUB/X/DEEP.ARC", small_archive("D", "d"));
   drive.write("ARCS/SUB1/NEXT.ARC", small_archive("N", "n"));
   drive.write("ARCS/SUB/MID.ARC", small_archive("M", "m"));
   drive.write("ARCS/.HIDDEN/SECRET.ARC", small_archive("H", "h"));
-  fs::create_directory_symlink("..", drive.root() / "ARCS" / "SUB" / "LOOP");
-  const RunResult run = run_korvelin(drive, "", {"C:\\ARCS\\*.ARC", "/,", "/S"});
+  fs::create_directory_symlink("..", drive.at("ARCS/SUB/LOOP"));
+  const RunResult run = run_in(drive, "", {"C:\\ARCS\\*.ARC", "/,", "/S"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "T,TOP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
                      "M,MID.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
@@ -153,7 +90,7 @@ TEST(CatalogueEndToEnd, ListsATreeInPathOrderWithoutFollowingLinks) {
 }
 
 TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
-  DriveC drive;
+  TempDir drive;
   const std::string clean = small_archive("A.TXT", "abc");
   drive.write("ARCS/JUNK.ARC", clean + std::string(40, 'j'));
   drive.write("ARCS/CLEAN.ARC", clean);
@@ -165,10 +102,10 @@ TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
       "    40 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\JUNK.ARC\r\n\r\n" + checking +
       "SUB\\MORE.ARC\r\n" + " 1,200 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\SUB\\MORE.ARC\r\n\r\n" +
       checking + "SUB\\SHORT.ARC\r\n" + kDone;
-  RunResult run = run_korvelin(drive, "ARCS", {"*", "/A", "/T", "/S"});
+  RunResult run = run_in(drive, "ARCS", {"*", "/A", "/T", "/S"});
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(drive.read("ARCS/JUNK.ARC"), clean + std::string(40, 'j'));
-  run = run_korvelin(drive, "ARCS", {"*", "/A", "/S"});
+  run = run_in(drive, "ARCS", {"*", "/A", "/S"});
   std::string trimmed = expected;
   for (size_t at; (at = trimmed.find(" WOULD be")) != std::string::npos;) trimmed.erase(at, 9);
   EXPECT_EQ(run.out, trimmed);
@@ -178,12 +115,12 @@ TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
 }
 
 TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
-  DriveC drive;
+  TempDir drive;
   drive.write("RO/RO.ARC", small_archive("A", "a"));
-  fs::permissions(drive.root() / "RO" / "RO.ARC", fs::perms::owner_read | fs::perms::group_read);
-  fs::create_directories(drive.root() / "DIR" / "OLD.ARC");
-  fs::create_directories(drive.root() / "FIFO");
-  ASSERT_EQ(mkfifo((drive.root() / "FIFO" / "PIPE.ARC").c_str(), 0644), 0);
+  fs::permissions(drive.at("RO/RO.ARC"), fs::perms::owner_read | fs::perms::group_read);
+  drive.make_directory("DIR/OLD.ARC");
+  drive.make_directory("FIFO");
+  ASSERT_EQ(mkfifo(drive.at("FIFO/PIPE.ARC").c_str(), 0644), 0);
   drive.write("BAD/BAD.ARC", std::string(40, 'Q'));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"RO", "Error -- cannot open input file C:\\RO\\RO.ARC"},
@@ -192,14 +129,14 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
       {"BAD", "Error -- file is not a recognized ARC file."},
   };
   for (const auto& [directory, message] : cases) {
-    const RunResult run = run_korvelin(drive, directory, {"*", "/L"});
+    const RunResult run = run_in(drive, directory, {"*", "/L"});
     EXPECT_EQ(run.status, 0) << directory;
     EXPECT_EQ(run.out, "\a\r\n" + message + "\r\n\r\n") << directory;
   }
 }
 
 TEST(CatalogueEndToEnd, SaysSoWhenADirectoryIsTooDeepToSearch) {
-  DriveC drive;
+  TempDir drive;
   // Five levels below C:\ take 58 characters; the sixth would need 71.
   std::string deep;
   std::string dos_deep = "C:\\";
@@ -209,9 +146,10 @@ TEST(CatalogueEndToEnd, SaysSoWhenADirectoryIsTooDeepToSearch) {
   }
   drive.write(deep + "FOUND.ARC", small_archive("F", "f"));
   drive.write(deep + "LONGNAME.EXT/LOST.ARC", small_archive("L", "l"));
-  const RunResult run = run_korvelin(drive, "", {"*", "/,", "/S"});
+  const RunResult run = run_in(drive, "", {"*", "/,", "/S"});
   EXPECT_EQ(run.out, "Path too long, not searched: " + dos_deep + "LONGNAME.\r\n" +
                          "F,FOUND.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n" + kDone);
 }
 
 }  // namespace
+}  // namespace korvelin::e2e
