@@ -1,5 +1,8 @@
 #include "arc/scan_archive.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 
 #include "arc/decode_header.h"
@@ -25,24 +28,57 @@ struct ChainWalk {
   int64_t marker_position = 0;  // where the end marker's header was read
 };
 
-// Reads one header at `position`. False when fewer than 29 bytes are there; a failing read is
-// an input/output failure, never a quiet end, so that no job works on a catalogue that lost
-// members to a bad disk.
-bool read_header(File& file, int64_t position, HeaderBytes& bytes) {
-  size_t got = 0;
-  check_io(file.read_at(position, bytes, got), "reading an ARC header");
-  return got == bytes.size();
-}
+// Bytes read at once from the start of an archive. The headers of a small archive all lie in
+// them, so a whole scan of one costs a single read; further on, each header is one read of 29.
+constexpr size_t kFirstBlock = 4096;
 
-// Steps from header to header over the members' data: one 29-byte read per member and no other
-// call on the file. Positions are 64-bit, so a corrupt size cannot wrap a sum; a position that
-// comes out negative counts as past the end.
+// Where the headers come from: the first block of the file, then one read per header.
+class HeaderReader {
+ public:
+  HeaderReader(File& file, int64_t file_size) : file_(file), file_size_(file_size) {}
+
+  // The 29 bytes at `position`; false when fewer are there. A failing read is an input/output
+  // failure, never a quiet end, so that no job works on a catalogue that lost members to a bad
+  // disk.
+  bool read(int64_t position, HeaderBytes& bytes) {
+    if (!block_read_) read_block();
+    const auto end = position + static_cast<int64_t>(bytes.size());
+    if (end <= block_got_) {
+      std::copy_n(block_.begin() + position, bytes.size(), bytes.begin());
+      return true;
+    }
+    if (block_got_ == file_size_) return false;  // the block holds the whole file
+    size_t got = 0;
+    check_io(file_.read_at(position, bytes, got), "reading an ARC header");
+    return got == bytes.size();
+  }
+
+ private:
+  void read_block() {
+    block_read_ = true;
+    size_t got = 0;
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(file_size_, kFirstBlock));
+    check_io(file_.read_at(0, std::span(block_.data(), wanted), got), "reading an ARC header");
+    block_got_ = static_cast<int64_t>(got);
+  }
+
+  File& file_;
+  const int64_t file_size_;
+  std::array<uint8_t, kFirstBlock> block_;
+  int64_t block_got_ = 0;
+  bool block_read_ = false;
+};
+
+// Steps from header to header over the members' data, never reading the data itself. Positions
+// are 64-bit, so a corrupt size cannot wrap a sum; a position that comes out negative counts as
+// past the end.
 ChainWalk walk_chain(File& file, int64_t file_size, Catalogue& catalogue) {
+  HeaderReader reader(file, file_size);
   HeaderBytes bytes;
   int64_t position = 0;
   for (;;) {
     if (position < 0 || position >= file_size) return {ChainEnd::end_of_data};
-    if (!read_header(file, position, bytes)) return {ChainEnd::end_of_data};
+    if (!reader.read(position, bytes)) return {ChainEnd::end_of_data};
     const ArcHeader header = decode_header(bytes);
     if (header.marker != kMarker) return {ChainEnd::bad_marker};
     if (header.method == 0) return {ChainEnd::end_marker, position};

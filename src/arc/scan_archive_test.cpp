@@ -248,12 +248,39 @@ TEST(ScanArchive, AFailingTrimEndsTheRunAsAnInputOutputFailure) {
   EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false), IoFailure);
 }
 
+// The first 4,096 bytes are read at once; this archive has a header across that boundary and
+// members on both sides of it.
+std::string archive_across_the_first_block() {
+  std::vector<MemberSpec> members = three_members();
+  members[0].data = std::string(4096 - 29 - 10, 'f');
+  members[1].data = std::string(5000, 't');
+  return make_archive(members, true, std::string(30, 'j'));
+}
+
+TEST(ScanArchive, ReadsHeadersOnBothSidesOfTheFirstBlock) {
+  const std::string bytes = archive_across_the_first_block();
+  FakeHost host;
+  host.fs.add_file(kName, bytes);
+  Catalogue catalogue;
+  const ScanResult result = scan(host, catalogue, true);
+  ASSERT_EQ(result.count, 3);
+  EXPECT_EQ(catalogue[2].header_offset, 4086);
+  EXPECT_EQ(catalogue[3].header_offset, 4086 + 5029);
+  EXPECT_EQ(result.file, bytes.substr(0, bytes.size() - 30));
+}
+
 TEST(ScanArchive, SurvivesEveryCutOfAGoodArchive) {
-  const std::string good = make_archive(three_members(), true, std::string(30, 'j'));
-  for (size_t length = 0; length <= good.size(); ++length) {
-    const ScanResult result = scan_bytes(good.substr(0, length), true);
-    EXPECT_FALSE(result.ended) << length;
-    EXPECT_LE(result.count, 3) << length;
+  for (const std::string& good : {make_archive(three_members(), true, std::string(30, 'j')),
+                                  archive_across_the_first_block()}) {
+    int last_count = 0;
+    for (size_t length = 0; length <= good.size(); ++length) {
+      const ScanResult result = scan_bytes(good.substr(0, length), true);
+      ASSERT_FALSE(result.ended) << length;
+      // A longer piece never holds fewer members.
+      ASSERT_GE(result.count, last_count) << length;
+      last_count = result.count;
+    }
+    EXPECT_EQ(last_count, 3);
   }
 }
 
