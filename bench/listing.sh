@@ -26,7 +26,8 @@ timed() {  # timed NAME HYPERFINE-ARGS...: one hyperfine run, exported as JSON
 # The 1,024-member archive listed by each program.
 cd "$corpus/big"
 export KORVELIN_DRIVE_C="$corpus/big"
-timed list --warmup 3 --min-runs 20 \
+# Simple commands: started without a shell, which times them more closely.
+timed list -N --warmup 3 --min-runs 30 \
   -n "korvelin /L" "$korvelin BIG.ARC /L" \
   -n "arc l" "arc l BIG.ARC" \
   -n "nomarch -l" "nomarch -l BIG.ARC"
@@ -80,7 +81,8 @@ rows = [("korvelin /L of BIG.ARC", "korvelin /L"), ("arc l", "arc l"), ("nomarch
         ("korvelin /, of 20,000 archives", "korvelin /,"), ("nomarch -l on each", "nomarch -l loop"),
         ("find DIR -iname '*.arc' | sort", "find | sort"),
         ("korvelin /S scan of the tree", "korvelin /S"), ("find TREE -iname '*.arc'", "find")]
-lines = ["| Run | Median |", "|---|---|"] + ["| %s | %s |" % (label, ms(c)) for label, c in rows]
+cell = lambda text: text.replace("|", "\\|")
+lines = ["| Run | Median |", "|---|---|"] + ["| %s | %s |" % (cell(label), ms(c)) for label, c in rows]
 ratio = lambda a, b: median[a] / median[b]
 lines += ["", "| Goal | Ratio | Met |", "|---|---|---|"]
 for goal, value, met in [
@@ -88,7 +90,7 @@ for goal, value, met in [
         ("/, at least 50x faster than the nomarch loop", ratio("nomarch -l loop", "korvelin /,"), ratio("nomarch -l loop", "korvelin /,") >= 50),
         ("/, within 5x of find | sort", ratio("korvelin /,", "find | sort"), ratio("korvelin /,", "find | sort") <= 5),
         ("/S within 3x of find", ratio("korvelin /S", "find"), ratio("korvelin /S", "find") <= 3)]:
-    lines.append("| %s | %.2fx | %s |" % (goal, value, "yes" if met else "no"))
+    lines.append("| %s | %.2fx | %s |" % (cell(goal), value, "yes" if met else "no"))
 lines += ["", "| Peak memory (GNU time) | KB |", "|---|---|"]
 with open(os.path.join(results, "memory.tsv")) as f:
     for row in f:

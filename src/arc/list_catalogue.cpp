@@ -57,24 +57,40 @@ int64_t rounded_percentage(const CatalogueEntry& entry) {
 
 // Right-aligned in three columns, but never with a leading space before two digits or more:
 // " 5", "41", "390".
-std::string percentage_text(const CatalogueEntry& entry) {
-  std::string text = right_aligned(std::to_string(rounded_percentage(entry)), 3);
-  if (text.front() == ' ') text.erase(0, 1);
-  return text;
+void append_percentage(std::string& line, const CatalogueEntry& entry) {
+  const std::string digits = std::to_string(rounded_percentage(entry));
+  if (digits.size() == 1) line += ' ';
+  line += digits;
 }
 
-struct DateTimeText {
-  std::string date;  // MM-DD-YY
-  std::string time;  // HH:MM
-};
+void append_two_digits(std::string& line, uint32_t value) {
+  line += two_digit_text(static_cast<uint16_t>(value));
+}
 
-DateTimeText date_time_text(uint32_t date_time) {
+// MM-DD-YY, then `separator`, then HH:MM. The seconds are not shown.
+void append_date_time(std::string& line, uint32_t date_time, char separator) {
   const uint32_t date = date_time >> 16;
   const uint32_t time = date_time & 0xFFFF;
-  const auto field = [](uint32_t value) { return two_digit_text(static_cast<uint16_t>(value)); };
-  const uint32_t year = 1980 + (date >> 9);
-  return {field((date >> 5) & 15) + "-" + field(date & 31) + "-" + field(year % 100),
-          field(time >> 11) + ":" + field((time >> 5) & 63)};
+  append_two_digits(line, (date >> 5) & 15);
+  line += '-';
+  append_two_digits(line, date & 31);
+  line += '-';
+  append_two_digits(line, (1980 + (date >> 9)) % 100);
+  line += separator;
+  append_two_digits(line, time >> 11);
+  line += ':';
+  append_two_digits(line, (time >> 5) & 63);
+}
+
+// `text` followed by spaces up to `width` columns, but at least one.
+void append_padded(std::string& line, std::string_view text, size_t width) {
+  line += text;
+  line.append(text.size() < width ? width - text.size() : 1, ' ');
+}
+
+void append_right(std::string& line, std::string_view text, size_t width) {
+  if (text.size() < width) line.append(width - text.size(), ' ');
+  line += text;
 }
 
 struct ArchiveTexts {
@@ -83,27 +99,41 @@ struct ArchiveTexts {
 };
 
 void append_spaced(std::string& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
-  const DateTimeText when = date_time_text(entry.date_time);
-  line += left_aligned(entry.name, 13, 1);
-  line += left_aligned(archive.file_name, 13, 1);
-  line += left_aligned(archive.label, 12, 1);
+  append_padded(line, entry.name, 13);
+  append_padded(line, archive.file_name, 13);
+  append_padded(line, archive.label, 12);
   line += std::to_string(entry.method);
   line += ' ';
-  line += right_aligned(comma_text(entry.uncompressed_size), 10);
+  append_right(line, comma_text(entry.uncompressed_size), 10);
   line += ' ';
-  line += right_aligned(comma_text(entry.stored_length), 10);
+  append_right(line, comma_text(entry.stored_length), 10);
   line += ' ';
-  line += percentage_text(entry) + "% " + when.date + " " + when.time + " " + hex_text(entry.crc);
+  append_percentage(line, entry);
+  line += "% ";
+  append_date_time(line, entry.date_time, ' ');
+  line += ' ';
+  line += hex_text(entry.crc);
 }
 
 void append_delimited(std::string& line, const CatalogueEntry& entry,
                       const ArchiveTexts& archive) {
-  const DateTimeText when = date_time_text(entry.date_time);
   line += entry.name.view();
-  line += "," + archive.file_name + "," + archive.label + ",";
-  line += std::to_string(entry.method) + ",";
-  line += std::to_string(entry.uncompressed_size) + "," + std::to_string(entry.stored_length) + ",";
-  line += percentage_text(entry) + "%," + when.date + "," + when.time + "," + hex_text(entry.crc);
+  line += ',';
+  line += archive.file_name;
+  line += ',';
+  line += archive.label;
+  line += ',';
+  line += std::to_string(entry.method);
+  line += ',';
+  line += std::to_string(entry.uncompressed_size);
+  line += ',';
+  line += std::to_string(entry.stored_length);
+  line += ',';
+  append_percentage(line, entry);
+  line += "%,";
+  append_date_time(line, entry.date_time, ',');
+  line += ',';
+  line += hex_text(entry.crc);
 }
 
 }  // namespace
@@ -112,6 +142,7 @@ void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view arc
                     bool comma) {
   const ArchiveTexts archive{archive_file_name(archive_name), volume_label(host.fs)};
   std::string block;
+  block.reserve(kBlockBytes + 256);
   for (int number = 1; number <= catalogue.count; ++number) {
     if (comma) {
       append_delimited(block, catalogue[number], archive);
