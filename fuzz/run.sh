@@ -10,7 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 out="$root/fuzz-out/$target"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+generator=""
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator="-G Ninja"; fi
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DKORVELIN_FUZZ=ON -DKORVELIN_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-8}" --target "${target}_fuzz"
 
