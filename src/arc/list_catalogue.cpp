@@ -45,7 +45,8 @@ int64_t floor_div(int64_t numerator, int64_t denominator) {
 // in integers, so that a ratio like 0.405 (not exact in binary) still rounds to 41; an entry
 // without an uncompressed size falls back on its ratio.
 int64_t rounded_percentage(const CatalogueEntry& entry) {
-  if (entry.uncompressed_size == 0) return static_cast<int64_t>(std::floor(entry.ratio * 100 + 0.5));
+  if (entry.uncompressed_size == 0)
+    return static_cast<int64_t>(std::floor(entry.ratio * 100 + 0.5));
   int64_t numerator = 200 * int64_t{entry.stored_length} + entry.uncompressed_size;
   int64_t denominator = 2 * int64_t{entry.uncompressed_size};
   if (denominator < 0) {
@@ -115,8 +116,7 @@ void append_spaced(std::string& line, const CatalogueEntry& entry, const Archive
   line += hex_text(entry.crc);
 }
 
-void append_delimited(std::string& line, const CatalogueEntry& entry,
-                      const ArchiveTexts& archive) {
+void append_delimited(std::string& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
   line += entry.name.view();
   line += ',';
   line += archive.file_name;

@@ -38,9 +38,10 @@ std::string listing_of(FakeHost& host, std::string_view name, bool comma) {
 TEST(ListCatalogue, ReproducesTheSampleLinesInBothForms) {
   FakeHost host;
   host.fs.add_file(kDocs, docs_archive());
-  EXPECT_EQ(listing_of(host, kDocs, false),
-            "README.TXT   DOCS.ARC     no_label    8     12,345      5,029 41% 03-07-89 09:05 1A2B\r\n"
-            "BIG.DAT      DOCS.ARC     no_label    8    400,000     20,029  5% 01-02-91 00:00 01F0\r\n");
+  EXPECT_EQ(
+      listing_of(host, kDocs, false),
+      "README.TXT   DOCS.ARC     no_label    8     12,345      5,029 41% 03-07-89 09:05 1A2B\r\n"
+      "BIG.DAT      DOCS.ARC     no_label    8    400,000     20,029  5% 01-02-91 00:00 01F0\r\n");
   EXPECT_EQ(listing_of(host, kDocs, true),
             "README.TXT,DOCS.ARC,no_label,8,12345,5029,41%,03-07-89,09:05,1A2B\r\n"
             "BIG.DAT,DOCS.ARC,no_label,8,400000,20029, 5%,01-02-91,00:00,01F0\r\n");
@@ -57,7 +58,8 @@ TEST(ListCatalogue, NamesTheLabelOfTheCurrentDrive) {
     host.fs.set_current_directory("D:\\");
     host.fs.add_file("C:\\DOCS.ARC", docs_archive());  // the archive's own drive has no label
     const std::string spaced = "README.TXT   DOCS.ARC     " + c.text + "8 ";
-    const std::string delimited = "README.TXT,DOCS.ARC," + c.text.substr(0, c.text.find(' ')) + ",8,";
+    const std::string delimited =
+        "README.TXT,DOCS.ARC," + c.text.substr(0, c.text.find(' ')) + ",8,";
     EXPECT_EQ(listing_of(host, "C:\\DOCS.ARC", false).substr(0, spaced.size()), spaced);
     EXPECT_EQ(listing_of(host, "C:\\DOCS.ARC", true).substr(0, delimited.size()), delimited);
   }
@@ -110,7 +112,8 @@ TEST(ListCatalogue, LaysOutTheCornersOfALine) {
        "EMPTY.TXT,X.ARC,no_label,2,0,29, 0%,12-31-00,23:59,05"},
       {"twelve characters and a long method",
        entry("ABCDEFGH.TXT", 2000000000, 1000000000, packed(2107, 1, 1, 0, 0), 0xFFFF, 255),
-       "ABCDEFGH.TXT X.ARC        no_label    255 2000,000,000 1000,000,000 50% 01-01-07 00:00 FFFF",
+       "ABCDEFGH.TXT X.ARC        no_label    255 2000,000,000 1000,000,000 50% 01-01-07 00:00 "
+       "FFFF",
        "ABCDEFGH.TXT,X.ARC,no_label,255,2000000000,1000000000,50%,01-01-07,00:00,FFFF"},
       {"an empty name", entry("", 5, 34, packed(1980, 1, 1, 0, 0), 0x0ABC),
        "             X.ARC        no_label    2          5         34 680% 01-01-80 00:00 0ABC",

@@ -96,8 +96,8 @@ void trim_after_marker(Host& host, File& file, int64_t file_size, int64_t marker
   const int64_t archive_end = marker_position + 2;
   const auto surplus = static_cast<int32_t>(file_size - archive_end);
   if (!test) check_io(file.truncate(archive_end), "trimming an ARC file");
-  const std::string_view verb = test ? " non-ARC bytes WOULD be trimmed from: "
-                                     : " non-ARC bytes trimmed from: ";
+  const std::string_view verb =
+      test ? " non-ARC bytes WOULD be trimmed from: " : " non-ARC bytes trimmed from: ";
   host.out.write(right_aligned(comma_text(surplus), 6));
   host.out.write(verb);
   host.out.line(archive_name);

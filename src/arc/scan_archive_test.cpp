@@ -24,7 +24,7 @@ struct ScanResult {
   std::string out;
   bool ended = false;  // the run was ended by a fatal error
   int count = 0;
-  std::string file;    // the archive's bytes afterwards
+  std::string file;  // the archive's bytes afterwards
 };
 
 ScanResult scan(FakeHost& host, Catalogue& catalogue, bool trim = false, bool test = false) {
@@ -193,18 +193,19 @@ TEST(ScanArchive, AStoredLengthOfZeroHitsTheLimit) {
 }
 
 TEST(ScanArchive, TakesExactly1024Members) {
-  const std::string full = make_archive(fixture::numbered_members(1024), true, std::string(30, 'j'));
+  const std::string full =
+      make_archive(fixture::numbered_members(1024), true, std::string(30, 'j'));
   ScanResult result = scan_bytes(full, true);
   EXPECT_EQ(result.count, 1024);
-  EXPECT_EQ(result.out,
-            kChecking + "    30 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n");
+  EXPECT_EQ(result.out, kChecking + "    30 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n");
   result = scan_bytes(make_archive(fixture::numbered_members(1024), false));
   EXPECT_EQ(result.count, 1024);
   EXPECT_EQ(result.out, "");
 }
 
 TEST(ScanArchive, Refuses1025MembersAndTrimsNothing) {
-  const std::string bytes = make_archive(fixture::numbered_members(1025), true, std::string(40, 'j'));
+  const std::string bytes =
+      make_archive(fixture::numbered_members(1025), true, std::string(40, 'j'));
   const ScanResult result = scan_bytes(bytes, true);
   EXPECT_TRUE(result.ended);
   EXPECT_EQ(result.out, kChecking + kOverLimit);
@@ -212,7 +213,8 @@ TEST(ScanArchive, Refuses1025MembersAndTrimsNothing) {
 }
 
 TEST(ScanArchive, ABadMarkerIsReportedBeforeTheLimit) {
-  const std::string bytes = make_archive(fixture::numbered_members(1024), false, std::string(29, 'Q'));
+  const std::string bytes =
+      make_archive(fixture::numbered_members(1024), false, std::string(29, 'Q'));
   EXPECT_EQ(scan_bytes(bytes).out, kNotArc);
 }
 

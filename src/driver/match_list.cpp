@@ -34,7 +34,9 @@ int compare_keys(const MatchEntry& a, const MatchEntry& b) {
   return compare_joined(a.path, a.name, b.path, b.name);
 }
 
-bool key_less(const MatchEntry& a, const MatchEntry& b) { return compare_keys(a, b) < 0; }
+bool key_less(const MatchEntry& a, const MatchEntry& b) {
+  return compare_keys(a, b) < 0;
+}
 
 // An entry is taken when it shares a bit with the mask, or when it has no attribute at all and
 // the mask is not the directory mask alone: so mask 16 keeps only directories.
@@ -75,7 +77,9 @@ std::string full_name(const MatchEntry& entry) {
   return text;
 }
 
-bool key_not_less(const MatchEntry& a, const MatchEntry& b) { return compare_keys(a, b) >= 0; }
+bool key_not_less(const MatchEntry& a, const MatchEntry& b) {
+  return compare_keys(a, b) >= 0;
+}
 
 void fill_match_entry(MatchEntry& entry, const DirEntry& found) {
   entry.name.assign(cut(found.name, kNameLimit));
@@ -92,8 +96,8 @@ void insert_sorted(MatchList& list, size_t first) {
   std::inplace_merge(list.entries.begin(), middle, list.entries.end(), key_less);
 }
 
-void collect_matches(Host& host, std::string_view directory, std::string_view pattern,
-                     uint8_t mask, bool recursive, MatchList& list) {
+void collect_matches(Host& host, std::string_view directory, std::string_view pattern, uint8_t mask,
+                     bool recursive, MatchList& list) {
   const std::string full = search_directory(host.fs, directory);
   std::vector<DirEntry> found;
   // A search that fails finds nothing, like one in a directory that does not exist.

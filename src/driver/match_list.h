@@ -16,8 +16,8 @@ namespace korvelin {
 /// One file or directory found by a search. `path` points into the text kept by the list that
 /// holds the entry, so that thousands of entries of one directory share one copy of it.
 struct MatchEntry {
-  std::string_view path;   ///< the directory holding the entry, ending in a backslash
-  FixedText<12> name;      ///< the entry's name; empty for an entry that stands for a directory
+  std::string_view path;  ///< the directory holding the entry, ending in a backslash
+  FixedText<12> name;     ///< the entry's name; empty for an entry that stands for a directory
   uint8_t attributes = 0;
   uint32_t date_time = 0;
   int32_t size = 0;
@@ -64,8 +64,8 @@ void insert_sorted(MatchList& list, size_t first);
 
 /// Searches `directory` for `pattern` with `mask` and appends what it takes to `list` in the
 /// order found; with `recursive`, then the same for each subdirectory, in order of path.
-void collect_matches(Host& host, std::string_view directory, std::string_view pattern,
-                     uint8_t mask, bool recursive, MatchList& list);
+void collect_matches(Host& host, std::string_view directory, std::string_view pattern, uint8_t mask,
+                     bool recursive, MatchList& list);
 
 /// Searches `directory` for `pattern` with `mask`; with `recursive`, the whole tree below it,
 /// the directory's own entry first.

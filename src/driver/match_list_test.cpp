@@ -147,12 +147,12 @@ TEST(MatchList, KeysCompareAsUnsignedBytesShorterFirst) {
                         std::string_view n2) {
     return !key_not_less(entry_of(list, p1, n1), entry_of(list, p2, n2));
   };
-  EXPECT_TRUE(less("C:\\A", "", "C:\\A\\", "X"));       // a beginning sorts first
-  EXPECT_TRUE(less("C:\\A\\", "X", "C:\\", "A_"));      // a backslash before the underscore
-  EXPECT_TRUE(less("C:\\", "A1", "C:\\A\\", ""));       // digits before the backslash
-  EXPECT_TRUE(less("C:\\", "Z", "C:\\", "\x82"));       // bytes above 127 after the letters
-  EXPECT_TRUE(less("C:\\AB", "C", "C:\\A", "BD"));      // the key, not its parts, decides
-  EXPECT_FALSE(less("C:\\A", "B", "C:\\", "AB"));       // \ (92) after A (65)
+  EXPECT_TRUE(less("C:\\A", "", "C:\\A\\", "X"));   // a beginning sorts first
+  EXPECT_TRUE(less("C:\\A\\", "X", "C:\\", "A_"));  // a backslash before the underscore
+  EXPECT_TRUE(less("C:\\", "A1", "C:\\A\\", ""));   // digits before the backslash
+  EXPECT_TRUE(less("C:\\", "Z", "C:\\", "\x82"));   // bytes above 127 after the letters
+  EXPECT_TRUE(less("C:\\AB", "C", "C:\\A", "BD"));  // the key, not its parts, decides
+  EXPECT_FALSE(less("C:\\A", "B", "C:\\", "AB"));   // \ (92) after A (65)
   EXPECT_TRUE(key_not_less(entry_of(list, "C:\\A", "B"), entry_of(list, "C:\\A", "B")));
 }
 
@@ -171,7 +171,8 @@ TEST(MatchList, InsertSortedPutsEqualKeysAfterThoseAlreadyThere) {
 
 TEST(MatchList, ManyEntriesOfOneDirectoryEndSorted) {
   FakeHost host;
-  for (int i = 3000; i > 0; --i) host.fs.add_file("C:\\MANY\\" + std::to_string(i * 7919 % 3001) + ".ARC", "");
+  for (int i = 3000; i > 0; --i)
+    host.fs.add_file("C:\\MANY\\" + std::to_string(i * 7919 % 3001) + ".ARC", "");
   const MatchList list = build_match_list(host.host, "C:\\MANY\\", "*.ARC", kAttrAll, false);
   ASSERT_EQ(list.size(), 3000u);
   for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(key_not_less(list[i], list[i - 1]));

@@ -8,7 +8,9 @@
 namespace korvelin {
 namespace {
 
-std::string fatal(std::string_view message) { return "\a\r\n" + std::string(message) + "\r\n\r\n"; }
+std::string fatal(std::string_view message) {
+  return "\a\r\n" + std::string(message) + "\r\n\r\n";
+}
 
 // What opening `name` wrote, or "opened" when it gave back a file.
 std::string outcome(FakeHost& host, std::string_view name, bool output) {

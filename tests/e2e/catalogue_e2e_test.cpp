@@ -46,14 +46,15 @@ TEST(CatalogueEndToEnd, ListsTheBundledSample) {
   drive.write("SAMPLE.ARC", read_file(KORVELIN_SOURCE_DIR "/samples/SAMPLE.ARC"));
   const RunResult run = run_in(drive, "", {"SAMPLE", "/L"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            spaced("ABOUT.TXT", "SAMPLE.ARC", "2         63         92 146% 01-02-91 00:00 A841") +
-            spaced("EMPTY.TXT", "SAMPLE.ARC", "2          0         29  0% 07-04-01 18:00 ") +
-            spaced("NOISE.DAT", "SAMPLE.ARC", "2         19         48 253% 02-29-00 12:30 8FD9") +
-            spaced("README.TXT", "SAMPLE.ARC", "8      2,791        687 25% 03-07-89 09:05 DC56") +
-            spaced("TABLE.CSV", "SAMPLE.ARC", "4      3,169      1,547 49% 10-01-24 06:15 6D5C") +
-            spaced("TINY.TXT", "SAMPLE.ARC", "2          4         33 825% 12-31-99 23:58 EB48") +
-            kDone);
+  EXPECT_EQ(
+      run.out,
+      spaced("ABOUT.TXT", "SAMPLE.ARC", "2         63         92 146% 01-02-91 00:00 A841") +
+          spaced("EMPTY.TXT", "SAMPLE.ARC", "2          0         29  0% 07-04-01 18:00 ") +
+          spaced("NOISE.DAT", "SAMPLE.ARC", "2         19         48 253% 02-29-00 12:30 8FD9") +
+          spaced("README.TXT", "SAMPLE.ARC", "8      2,791        687 25% 03-07-89 09:05 DC56") +
+          spaced("TABLE.CSV", "SAMPLE.ARC", "4      3,169      1,547 49% 10-01-24 06:15 6D5C") +
+          spaced("TINY.TXT", "SAMPLE.ARC", "2          4         33 825% 12-31-99 23:58 EB48") +
+          kDone);
 }
 
 TEST(CatalogueEndToEnd, ListsADirectoryInNameOrderInBothForms) {
@@ -63,14 +64,17 @@ TEST(CatalogueEndToEnd, ListsADirectoryInNameOrderInBothForms) {
   drive.write("ARCS/A.ARC", small_archive("AY.TXT", "aaaa"));
   drive.write("ARCS/NOTES.TXT", "not an archive");
   RunResult run = run_in(drive, "", {"ARCS\\*.ARC", "/L"});
-  EXPECT_EQ(run.out, spaced("AY.TXT", "A.ARC", "2          4         33 825% 03-07-89 09:05 1A2B") +
-                         spaced("ONE.TXT", "A1.ARC", "2          1         30 3000% 03-07-89 09:05 1A2B") +
-                         spaced("BEE.TXT", "B.ARC", "2          2         31 1550% 03-07-89 09:05 1A2B") +
-                         kDone);
+  EXPECT_EQ(run.out,
+            spaced("AY.TXT", "A.ARC", "2          4         33 825% 03-07-89 09:05 1A2B") +
+                spaced("ONE.TXT", "A1.ARC", "2          1         30 3000% 03-07-89 09:05 1A2B") +
+                spaced("BEE.TXT", "B.ARC", "2          2         31 1550% 03-07-89 09:05 1A2B") +
+                kDone);
   run = run_in(drive, "ARCS", {"/,", "*"});
-  EXPECT_EQ(run.out, "AY.TXT,A.ARC,TESTDISK,2,4,33,825%,03-07-89,09:05,1A2B\r\n"
-                     "ONE.TXT,A1.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
-                     "BEE.TXT,B.ARC,TESTDISK,2,2,31,1550%,03-07-89,09:05,1A2B\r\n" + kDone);
+  EXPECT_EQ(run.out,
+            "AY.TXT,A.ARC,TESTDISK,2,4,33,825%,03-07-89,09:05,1A2B\r\n"
+            "ONE.TXT,A1.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "BEE.TXT,B.ARC,TESTDISK,2,2,31,1550%,03-07-89,09:05,1A2B\r\n" +
+                kDone);
 }
 
 TEST(CatalogueEndToEnd, ListsATreeInPathOrderWithoutFollowingLinks) {
@@ -83,10 +87,12 @@ TEST(CatalogueEndToEnd, ListsATreeInPathOrderWithoutFollowingLinks) {
   fs::create_directory_symlink("..", drive.at("ARCS/SUB/LOOP"));
   const RunResult run = run_in(drive, "", {"C:\\ARCS\\*.ARC", "/,", "/S"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "T,TOP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
-                     "M,MID.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
-                     "N,NEXT.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
-                     "D,DEEP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n" + kDone);
+  EXPECT_EQ(run.out,
+            "T,TOP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "M,MID.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "N,NEXT.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "D,DEEP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n" +
+                kDone);
 }
 
 TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
@@ -100,8 +106,9 @@ TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
   const std::string expected =
       checking + "CLEAN.ARC\r\n" + checking + "JUNK.ARC\r\n" +
       "    40 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\JUNK.ARC\r\n\r\n" + checking +
-      "SUB\\MORE.ARC\r\n" + " 1,200 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\SUB\\MORE.ARC\r\n\r\n" +
-      checking + "SUB\\SHORT.ARC\r\n" + kDone;
+      "SUB\\MORE.ARC\r\n" +
+      " 1,200 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\SUB\\MORE.ARC\r\n\r\n" + checking +
+      "SUB\\SHORT.ARC\r\n" + kDone;
   RunResult run = run_in(drive, "ARCS", {"*", "/A", "/T", "/S"});
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(drive.read("ARCS/JUNK.ARC"), clean + std::string(40, 'j'));

@@ -13,14 +13,14 @@ namespace korvelin::fixture {
 
 /// One member row: its header fields and the data stored after the header.
 struct MemberSpec {
-  std::string name;                ///< up to 13 bytes are written; 13 or more leave no NUL
-  std::string data;                ///< the stored bytes that follow the header
-  int32_t uncompressed_size = -1;  ///< -1: the size of `data`
-  uint8_t method = 2;              ///< 2 is "stored"; 8 crunched, 9 squashed and so on
-  uint16_t date = (9 << 9) | (3 << 5) | 7;   ///< 7 March 1989
-  uint16_t time = (9 << 11) | (5 << 5);      ///< 09:05:00
+  std::string name;                         ///< up to 13 bytes are written; 13 or more leave no NUL
+  std::string data;                         ///< the stored bytes that follow the header
+  int32_t uncompressed_size = -1;           ///< -1: the size of `data`
+  uint8_t method = 2;                       ///< 2 is "stored"; 8 crunched, 9 squashed and so on
+  uint16_t date = (9 << 9) | (3 << 5) | 7;  ///< 7 March 1989
+  uint16_t time = (9 << 11) | (5 << 5);     ///< 09:05:00
   uint16_t crc = 0x1A2B;
-  std::optional<int32_t> compressed_size;   ///< the header's size when it should lie about `data`
+  std::optional<int32_t> compressed_size;  ///< the header's size when it should lie about `data`
 };
 
 inline void put_le16(std::string& out, uint16_t value) {
