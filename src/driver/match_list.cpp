@@ -104,7 +104,11 @@ void collect_matches(Host& host, std::string_view directory, std::string_view pa
   if (host.fs.search(full + std::string(pattern), mask, found) != 0) return;
   std::string_view path;
   std::vector<std::string> pending;
-  list.entries.reserve(list.entries.size() + found.size());
+  // Room for this directory's entries at once, but still growing by doubling over a whole tree.
+  const size_t needed = list.entries.size() + found.size();
+  if (needed > list.entries.capacity()) {
+    list.entries.reserve(std::max(needed, 2 * list.entries.capacity()));
+  }
   for (const DirEntry& item : found) {
     if (item.name == "." || item.name == ".." || !taken_by(item.attributes, mask)) continue;
     if (recursive && (item.attributes & kAttrDirectory) != 0) {
