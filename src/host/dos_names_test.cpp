@@ -108,7 +108,11 @@ TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
   EXPECT_EQ(*listing.find("NEW_~1.ARC"), "NEW+.ARC");
   listing.remove("a.arc");
   EXPECT_EQ(listing.find("A.ARC"), nullptr);
-  EXPECT_EQ(listing.entries().size(), 3u);
+  EXPECT_EQ(std::count_if(listing.entries().begin(), listing.entries().end(),
+                          [](const ListedEntry& e) { return !e.gone; }),
+            3);
+  listing.add("a.arc", HostType::regular);
+  EXPECT_EQ(*listing.find("A.ARC"), "a.arc");
 }
 
 }  // namespace

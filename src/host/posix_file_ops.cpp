@@ -15,8 +15,7 @@ int missing(const HostInfo& info) { return info.error != 0 ? info.error : ENOENT
 int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   const Resolved resolved = resolve(path);
   if (resolved.error != 0) return resolved.error;
-  if (!resolved.child.info.exists) return missing(resolved.child.info);
-  return open_host_file(resolved.child.host, file);
+  return open_host_file(resolved.child.host, resolved.child.info, file);
 }
 
 int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {

@@ -168,11 +168,16 @@ PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
     child.info.error = EINVAL;
     return child;
   }
-  // The name as given settles it whenever it exists: such an entry is its own DOS name.
+  // A listing in hand settles the name; else the name as given does whenever it exists (such
+  // an entry is its own DOS name), and only then is the directory read.
+  const auto cached = listings_.find(parent);
+  const bool listed = cached != listings_.end();
+  const std::string* host_name = listed ? cached->second.find(component) : nullptr;
+  if (host_name != nullptr) child.name = *host_name;
   child.host = join_host_path(parent, child.name);
   child.info = host_info(child.host);
-  if (child.info.exists || child.info.error != ENOENT) return child;
-  if (const std::string* host_name = listing(parent).find(component)) {
+  if (listed || child.info.exists || child.info.error != ENOENT) return child;
+  if ((host_name = listing(parent).find(component)) != nullptr) {
     child.name = *host_name;
     child.host = join_host_path(parent, child.name);
     child.info = host_info(child.host);

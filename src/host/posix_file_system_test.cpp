@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -50,12 +51,15 @@ class PosixFileSystemTest : public ::testing::Test {
     std::ifstream in(host(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  // The names a search finds, each with its attribute byte: "README.TXT 32".
+  // The names a search finds, each with its attribute byte ("README.TXT 32"), in name order
+  // after a volume label that comes first.
   static std::vector<std::string> found(FileSystem& fs, std::string_view pattern, uint8_t mask) {
     std::vector<DirEntry> entries;
     EXPECT_EQ(fs.search(pattern, mask, entries), 0);
     std::vector<std::string> names;
     for (const DirEntry& e : entries) names.push_back(e.name + " " + std::to_string(e.attributes));
+    const bool label_first = !entries.empty() && entries[0].attributes == kAttrVolumeLabel;
+    std::sort(names.begin() + (label_first ? 1 : 0), names.end());
     return names;
   }
   static std::string read_all(File& file) {
@@ -90,7 +94,7 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
   put("FOO.TXT", "upper");
   put("longfilename.arc", "long");
   put("\xff\xfe.arc", "bytes");
-  // In byte order of the host names: FOO.TXT, Foo.txt, foo.txt, longfilename.arc, \xff\xfe.arc.
+  // Aliases go in byte order of the host names: Foo.txt before foo.txt.
   const Names expected{"FOO.TXT 32", "FOO~1.TXT 32", "FOO~2.TXT 32", "LONGFI~1.ARC 32",
                        "__~1.ARC 32"};
   PosixFileSystem fs;
@@ -111,7 +115,7 @@ TEST_F(PosixFileSystemTest, DotFilesAreHidden) {
   put(".profile", "x");
   put("plain", "y");
   PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"PROFIL~1 34", "PLAIN 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"PLAIN 32", "PROFIL~1 34"}));
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory | kAttrArchive), (Names{"PLAIN 32"}));
   EXPECT_EQ(fs.attributes("C:\\PROFIL~1"), kAttrHidden | kAttrArchive);
 }
@@ -185,7 +189,7 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   EXPECT_TRUE(fs::exists(host("out/PROG.α01")));
   EXPECT_EQ(contents("out/old.arc"), "new");
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive),
-            (Names{"PROG.\xE0" "01 32", "T~01~001.ARC 32", "OLD.ARC 32"}));
+            (Names{"OLD.ARC 32", "PROG.\xE0" "01 32", "T~01~001.ARC 32"}));
   ASSERT_EQ(fs.erase("C:\\OUT\\T~01~001.ARC"), 0);
   EXPECT_EQ(found(fs, "C:\\OUT\\T*.*", kAttrArchive), Names{});
   EXPECT_FALSE(fs::exists(host("out/T~01~001.ARC")));
@@ -247,11 +251,12 @@ TEST_F(PosixFileSystemTest, FilesOfTwoGibibytesOrMoreShowTheLargestSizeAndCannot
   fs::resize_file(host("huge.arc"), uintmax_t{1} << 31);
   put("small.arc", "12345");
   PosixFileSystem fs;
-  std::vector<DirEntry> entries;
-  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, entries), 0);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].size, 2147483647);
-  EXPECT_EQ(entries[1].size, 5);
+  for (const auto& [pattern, size] : {std::pair{"C:\\HUGE.ARC", 2147483647}, {"C:\\S*.ARC", 5}}) {
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(fs.search(pattern, kAttrAll, entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].size, size);
+  }
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\HUGE.ARC", file), 0);
 }

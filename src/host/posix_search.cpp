@@ -60,11 +60,12 @@ void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
 
 void PosixFileSystem::search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                        std::vector<DirEntry>& found) {
-  for (const auto& [name, entry] : listing(host).entries()) {
-    if (!wildcard_match(dos.name, entry.dos) || skip_unseen(mask, name, entry.type)) continue;
-    const HostInfo info = host_info(join_host_path(host, name));
+  for (const ListedEntry& entry : listing(host).entries()) {
+    if (entry.gone || !wildcard_match(dos.name, entry.dos)) continue;
+    if (skip_unseen(mask, entry.host, entry.type)) continue;
+    const HostInfo info = host_info(join_host_path(host, entry.host));
     if (!info.exists) continue;
-    DirEntry result = dos_entry(info, name, entry.dos);
+    DirEntry result = dos_entry(info, entry.host, entry.dos);
     if (mask_admits(mask, result.attributes)) found.push_back(std::move(result));
   }
 }
