@@ -49,6 +49,21 @@ Reverse make_reverse() {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The length of a UTF-8 sequence, the bits its first byte carries and its smallest value.
+struct Utf8Form {
+  size_t length;
+  unsigned char lead_mask;
+  char32_t smallest;
+};
+
+std::optional<Utf8Form> utf8_form(unsigned char lead) {
+  if (lead < 0x80) return Utf8Form{1, 0x7F, 0};
+  if ((lead & 0xE0) == 0xC0) return Utf8Form{2, 0x1F, 0x80};
+  if ((lead & 0xF0) == 0xE0) return Utf8Form{3, 0x0F, 0x800};
+  if ((lead & 0xF8) == 0xF0) return Utf8Form{4, 0x07, 0x10000};
+  return std::nullopt;
+}
+
 }  // namespace
 
 char32_t cp437_glyph(uint8_t byte) {
@@ -100,39 +115,18 @@ std::string cp437_to_utf8(std::string_view text) {
 
 std::optional<char32_t> take_utf8(std::string_view& text) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  // Length and smallest value of each form; overlong forms, surrogates and values past
-  // U+10FFFF are not well formed.
-  size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if (lead < 0x80) {
-    text.remove_prefix(1);
-    return lead;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, smallest = 0x10000;
-  }
-  if (length == 0 || text.size() < length) {
-    text.remove_prefix(1);
-    return std::nullopt;
-  }
-  for (size_t i = 1; i < length; ++i) {
+  const std::optional<Utf8Form> form = utf8_form(lead);
+  bool good = form && text.size() >= form->length;
+  char32_t value = good ? (lead & form->lead_mask) : 0;
+  for (size_t i = 1; good && i < form->length; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (!is_continuation(byte)) {
-      text.remove_prefix(1);
-      return std::nullopt;
-    }
+    good = is_continuation(byte);
     value = (value << 6) | (byte & 0x3F);
   }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    text.remove_prefix(1);
-    return std::nullopt;
-  }
-  text.remove_prefix(length);
+  // Overlong forms, surrogates and values past U+10FFFF are not well formed either.
+  good = good && value >= form->smallest && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+  text.remove_prefix(good ? form->length : 1);
+  if (!good) return std::nullopt;
   return value;
 }
 

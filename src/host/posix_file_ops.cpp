@@ -44,6 +44,7 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
   const Resolved source = resolve(from);
   if (source.error != 0) return source.error;
   if (!source.child.info.exists) return missing(source.child.info);
+  if (source.root || source.child.info.kind == HostType::directory) return EISDIR;
   const Resolved target = resolve(to);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;

@@ -1,6 +1,5 @@
 #include "host/posix_file_system.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "host/cp437.h"
@@ -56,6 +55,7 @@ const std::optional<std::string>& PosixFileSystem::root_of(char drive) const {
 void PosixFileSystem::find_current_directory() {
   const std::optional<std::string> cwd = working_directory();
   if (!cwd) return;
+  // Of the drives whose directory holds the working directory, the deepest.
   size_t best = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::optional<std::string>& root = root_of(letter);
@@ -63,10 +63,12 @@ void PosixFileSystem::find_current_directory() {
     best = root->size();
     current_drive_ = letter;
   }
-  if (best == 0) return;
-  std::string host = *root_of(current_drive_);
-  std::string dos = std::string(1, current_drive_) + ":";
-  std::string_view rest = std::string_view(*cwd).substr(std::min(cwd->size(), best));
+  if (best != 0) current_directory_ = dos_directory(current_drive_, cwd->substr(best));
+}
+
+std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
+  std::string host = *root_of(drive);
+  std::string dos = std::string(1, drive) + ":";
   while (!rest.empty()) {
     const size_t slash = rest.find('/');
     const std::string name(rest.substr(0, slash));
@@ -76,7 +78,7 @@ void PosixFileSystem::find_current_directory() {
     host = join_host_path(host, name);
     directories_.emplace(dos, host);
   }
-  current_directory_ = dos.size() == 2 ? dos + "\\" : dos;
+  return dos.size() == 2 ? dos + "\\" : dos;
 }
 
 std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
