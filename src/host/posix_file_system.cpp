@@ -144,7 +144,7 @@ DirListing& PosixFileSystem::listing(const std::string& host_directory) {
 }
 
 PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
-  const std::string full = expand_path(*this, upper_case(path));
+  const std::string full = expand_path(*this, path);
   const size_t last = full.rfind('\\');
   if (last == std::string::npos) return {full.substr(0, 2), ""};
   return {full.substr(0, last == 2 ? 2 : last), full.substr(last + 1)};

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/dos_path.h"
 #include "host/posix_host.h"
 
 namespace korvelin {
@@ -81,6 +82,7 @@ TEST_F(PosixFileSystemTest, LowerCaseHostNamesAreFoundByTheirDosNames) {
   EXPECT_EQ(fs.attributes("C:\\ARCS"), kAttrDirectory);
   EXPECT_EQ(fs.attributes("C:\\ARCS\\README.TXT"), kAttrArchive);
   EXPECT_EQ(fs.attributes("c:\\arcs\\readme.txt"), kAttrArchive);
+  EXPECT_EQ(expand_path(fs, "c:arcs\\.\\old\\..\\readme.txt"), "C:\\ARCS\\README.TXT");
   EXPECT_EQ(fs.attributes("C:\\ARCS\\MISSING.TXT"), 0);
   EXPECT_EQ(found(fs, "C:\\ARCS\\*.*", kAttrAll), (Names{". 16", ".. 16", "README.TXT 32"}));
   std::unique_ptr<File> file;
