@@ -116,9 +116,11 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
 TEST_F(PosixFileSystemTest, DotFilesAreHidden) {
   put(".profile", "x");
   put("plain", "y");
+  put(".git/config", "z");
   PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"PLAIN 32", "PROFIL~1 34"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"GIT~1 18", "PLAIN 32", "PROFIL~1 34"}));
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory | kAttrArchive), (Names{"PLAIN 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory), Names{});
   EXPECT_EQ(fs.attributes("C:\\PROFIL~1"), kAttrHidden | kAttrArchive);
 }
 
@@ -139,10 +141,13 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
 
 TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass) {
   put("real/inner.arc", "inside");
+  put("file.arc", "");
   fs::create_directory_symlink(host("real"), host("link"));
+  fs::create_directory_symlink(root_, host("real/loop"));
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory), (Names{"REAL 16"}));
-  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"LINK 4", "REAL 16"}));
+  EXPECT_EQ(found(fs, "C:\\REAL\\*.*", kAttrDirectory), (Names{". 16", ".. 16"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"FILE.ARC 32", "LINK 4", "REAL 16"}));
   EXPECT_EQ(fs.attributes("C:\\LINK"), kAttrSystem);
   EXPECT_EQ(found(fs, "C:\\LINK\\*.ARC", kAttrAll), (Names{"INNER.ARC 32"}));
   std::unique_ptr<File> file;
