@@ -21,7 +21,9 @@ bool is_valid_dos_char(uint8_t byte) {
   return byte >= 32 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool is_valid_field(std::string_view field, size_t limit) {
   if (field.empty() || field.size() > limit) return false;
@@ -128,8 +130,8 @@ std::vector<std::string> assign_dos_names(std::span<const std::string> host_name
   }
   std::vector<size_t> need_alias;
   for (size_t i = 0; i < count; ++i) {
-    const bool plain = !names[i].empty() && (form_count[names[i]] == 1 ||
-                                              cp437_to_utf8(names[i]) == host_names[i]);
+    const bool plain = !names[i].empty() &&
+                       (form_count[names[i]] == 1 || cp437_to_utf8(names[i]) == host_names[i]);
     if (!plain) need_alias.push_back(i);
   }
   if (need_alias.empty()) return names;

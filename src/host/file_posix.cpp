@@ -16,7 +16,9 @@ namespace {
 // A file of this size or more has no DOS size.
 constexpr off_t kTooLarge = off_t{1} << 31;
 
-bool is_full_disk(int error) { return error == ENOSPC || error == EDQUOT; }
+bool is_full_disk(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
 
 bool copy_unsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -101,7 +103,9 @@ int PosixFile::truncate(int64_t bytes) {
   return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? kOk : errno;
 }
 
-int PosixFile::sync() { return ::fdatasync(fd_) == 0 ? kOk : errno; }
+int PosixFile::sync() {
+  return ::fdatasync(fd_) == 0 ? kOk : errno;
+}
 
 int PosixFile::close() {
   if (fd_ < 0) return EBADF;

@@ -8,7 +8,9 @@ namespace korvelin {
 namespace {
 
 // The error for an entry that is not there.
-int missing(const HostInfo& info) { return info.error != 0 ? info.error : ENOENT; }
+int missing(const HostInfo& info) {
+  return info.error != 0 ? info.error : ENOENT;
+}
 
 }  // namespace
 

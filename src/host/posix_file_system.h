@@ -80,7 +80,7 @@ class PosixFileSystem : public FileSystem {
   std::array<uint64_t, 26> media_{};  // device of each drive's directory, 0 when absent
   char current_drive_ = 'C';
   std::string current_directory_ = "C:\\";
-  std::unordered_map<std::string, DirListing> listings_;     // by host directory
+  std::unordered_map<std::string, DirListing> listings_;      // by host directory
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
 };
 

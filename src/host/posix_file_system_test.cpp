@@ -58,6 +58,7 @@ class PosixFileSystemTest : public ::testing::Test {
     std::vector<DirEntry> entries;
     EXPECT_EQ(fs.search(pattern, mask, entries), 0);
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const DirEntry& e : entries) names.push_back(e.name + " " + std::to_string(e.attributes));
     const bool label_first = !entries.empty() && entries[0].attributes == kAttrVolumeLabel;
     std::sort(names.begin() + (label_first ? 1 : 0), names.end());
@@ -102,8 +103,10 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), expected);
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"LONGFI~1.ARC 32", "__~1.ARC 32"}));
-  for (const auto& [dos, bytes] : {std::pair{"C:\\FOO.TXT", "upper"}, {"C:\\FOO~1.TXT", "mixed"},
-                                   {"C:\\FOO~2.TXT", "lower"}, {"C:\\LONGFI~1.ARC", "long"},
+  for (const auto& [dos, bytes] : {std::pair{"C:\\FOO.TXT", "upper"},
+                                   {"C:\\FOO~1.TXT", "mixed"},
+                                   {"C:\\FOO~2.TXT", "lower"},
+                                   {"C:\\LONGFI~1.ARC", "long"},
                                    {"C:\\__~1.ARC", "bytes"}}) {
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open(dos, file), 0) << dos;
@@ -187,7 +190,8 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive), (Names{"OLD.ARC 32"}));
   std::unique_ptr<File> file;
   ASSERT_EQ(fs.create("C:\\OUT\\T~01~001.ARC", file), 0);
-  ASSERT_EQ(fs.create("C:\\OUT\\prog.\xE0" "01", file), 0);
+  // \340 is code page 437 0xE0, the alpha.
+  ASSERT_EQ(fs.create("C:\\OUT\\prog.\34001", file), 0);
   ASSERT_EQ(fs.create("C:\\OUT\\OLD.ARC", file), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
@@ -196,7 +200,7 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   EXPECT_TRUE(fs::exists(host("out/PROG.α01")));
   EXPECT_EQ(contents("out/old.arc"), "new");
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive),
-            (Names{"OLD.ARC 32", "PROG.\xE0" "01 32", "T~01~001.ARC 32"}));
+            (Names{"OLD.ARC 32", "PROG.\34001 32", "T~01~001.ARC 32"}));
   ASSERT_EQ(fs.erase("C:\\OUT\\T~01~001.ARC"), 0);
   EXPECT_EQ(found(fs, "C:\\OUT\\T*.*", kAttrArchive), Names{});
   EXPECT_FALSE(fs::exists(host("out/T~01~001.ARC")));
