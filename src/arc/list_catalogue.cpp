@@ -14,8 +14,6 @@ namespace korvelin {
 namespace {
 
 constexpr std::string_view kNoLabel = "no_label";
-// Lines are gathered and sent in blocks of about this size: one write per block, not per line.
-constexpr size_t kBlockBytes = 16384;
 
 // The label of the current drive: the first volume-label entry at its root, "no_label" when
 // the search finds none or fails.
@@ -141,21 +139,17 @@ void append_delimited(std::string& line, const CatalogueEntry& entry, const Arch
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,
                     bool comma) {
   const ArchiveTexts archive{archive_file_name(archive_name), volume_label(host.fs)};
-  std::string block;
-  block.reserve(kBlockBytes + 256);
+  std::string line;
   for (int number = 1; number <= catalogue.count; ++number) {
+    line.clear();
     if (comma) {
-      append_delimited(block, catalogue[number], archive);
+      append_delimited(line, catalogue[number], archive);
     } else {
-      append_spaced(block, catalogue[number], archive);
+      append_spaced(line, catalogue[number], archive);
     }
-    block += kLineEnd;
-    if (block.size() >= kBlockBytes) {
-      host.out.write(block);
-      block.clear();
-    }
+    line += kLineEnd;
+    host.out.write(line);  // the stream sends each line as it ends
   }
-  host.out.write(block);
 }
 
 }  // namespace korvelin
