@@ -8,6 +8,7 @@
 // (a parameter may hold blanks, as a quoted shell word does).
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -23,9 +24,13 @@ namespace {
 
 using namespace korvelin;
 
-void check(bool holds) {
-  if (!holds) std::abort();
+// Aborts, naming the line of the check that failed, so that a finding says what broke.
+void check_at(bool holds, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define CHECK(condition) check_at((condition), __LINE__)
 
 // The current directory of the run: the root, a usual one, one of 66 characters that leaves
 // one more character for a path, and one on another drive.
@@ -55,7 +60,7 @@ std::optional<OptionSet> parse(std::string_view bytes, uint8_t choice) {
   const std::vector<std::string> parameters = parameters_of(bytes);
   try {
     OptionSet options = parse_command_line(host.host, parameters);
-    check(host.fs.effects.empty() && host.fs.open_files == 0);
+    CHECK(host.fs.effects.empty() && host.fs.open_files == 0);
     return options;
   } catch (const RunEnded&) {
     return std::nullopt;
@@ -64,14 +69,14 @@ std::optional<OptionSet> parse(std::string_view bytes, uint8_t choice) {
 
 // A full DOS directory: drive, root, components, final backslash; no "." or ".." component.
 void check_directory(const std::string& directory) {
-  check(directory.size() >= 3 && directory.size() <= kDirectoryLimit);
-  check(directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':');
-  check(directory[2] == '\\' && directory.back() == '\\');
+  CHECK(directory.size() >= 3 && directory.size() <= kDirectoryLimit);
+  CHECK(directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':');
+  CHECK(directory[2] == '\\' && directory.back() == '\\');
   size_t start = 3;
   while (start < directory.size()) {
     const size_t end = directory.find('\\', start);
     const std::string_view component(directory.data() + start, end - start);
-    check(!component.empty() && component != "." && component != "..");
+    CHECK(!component.empty() && component != "." && component != "..");
     start = end + 1;
   }
 }
@@ -79,11 +84,11 @@ void check_directory(const std::string& directory) {
 void check_options(const OptionSet& options) {
   check_directory(options.output_directory);
   if (!options.template_.empty()) check_directory(options.search_directory);
-  check(options.template_.size() <= kPathLimit);
-  check(options.output_prefix.size() <= 8);
-  check(options.output_prefix.find('\\') == std::string::npos);
-  check(!(options.individual && options.partition));
-  check(!options.comma_list || options.list);
+  CHECK(options.template_.size() <= kPathLimit);
+  CHECK(options.output_prefix.size() <= 8);
+  CHECK(options.output_prefix.find('\\') == std::string::npos);
+  CHECK(!(options.individual && options.partition));
+  CHECK(!options.comma_list || options.list);
 }
 
 }  // namespace
@@ -93,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::optional<OptionSet> options = parse(bytes, data[0]);
   const std::optional<OptionSet> again = parse(bytes, data[0]);
-  check(options.has_value() == again.has_value());
+  CHECK(options.has_value() == again.has_value());
   if (!options) return 0;
-  check(*options == *again);
+  CHECK(*options == *again);
   check_options(*options);
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -45,9 +46,13 @@ constexpr uint8_t kSmallDrive = 8;   // only 64 K free: the space check stops th
 constexpr int kInputShift = 4;       // two bits: where the input archive lies
 constexpr int kOutputShift = 6;      // two bits: output directory and prefix
 
-void check(bool holds) {
-  if (!holds) std::abort();
+// Aborts, naming the line of the check that failed, so that a finding says what broke.
+void check_at(bool holds, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define CHECK(condition) check_at((condition), __LINE__)
 
 struct Reader {
   const uint8_t* data;
@@ -173,24 +178,26 @@ void check_plan(const Catalogue& catalogue, int32_t option_size) {
   }
   const int64_t size = largest > option_size ? largest + 2 : option_size;
   std::vector<int64_t> totals(catalogue.count + 1, 0);
+  std::vector<int> members(catalogue.count + 1, 0);
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& entry = catalogue[number];
-    check(entry.mark >= 1 && entry.mark <= catalogue.count);
+    CHECK(entry.mark >= 1 && entry.mark <= catalogue.count);
     totals[entry.mark] += entry.stored_length;
-    check(totals[entry.mark] <= size);
+    ++members[entry.mark];
+    CHECK(totals[entry.mark] <= size);
   }
   for (int group = 2; group <= catalogue.count; ++group) {
-    check(totals[group] == 0 || totals[group - 1] != 0);  // groups are numbered without gaps
+    CHECK(members[group] == 0 || members[group - 1] != 0);  // groups are numbered without gaps
   }
 }
 
 // The path is one name in `directory`, which it does not leave, and not the input.
 void check_output_path(const Setup& setup, std::string_view path) {
-  check(path.size() > setup.directory.size() && path.starts_with(setup.directory));
+  CHECK(path.size() > setup.directory.size() && path.starts_with(setup.directory));
   const std::string_view name = path.substr(setup.directory.size());
-  check(name.find_first_of("\\/:") == std::string_view::npos && name != "." && name != "..");
-  for (const char byte : name) check(static_cast<unsigned char>(byte) >= 0x20);
-  check(path != setup.input);
+  CHECK(name.find_first_of("\\/:") == std::string_view::npos && name != "." && name != "..");
+  for (const char byte : name) CHECK(static_cast<unsigned char>(byte) >= 0x20);
+  CHECK(path != setup.input);
 }
 
 // The outputs named on the main stream: after "Writing output file: " under /P, in the second
@@ -211,8 +218,9 @@ std::vector<std::string> named_outputs(const Setup& setup, const std::string& ou
   if (at == std::string::npos) return paths;
   at += rule.size();
   for (int number = 1; number <= catalogue.count; ++number) {
-    const std::string name(catalogue[number].name.view());
-    if (out.compare(at, name.size(), name) != 0 || at + 15 > out.size()) break;
+    std::string lead(catalogue[number].name.view());
+    lead.resize(15, ' ');
+    if (out.compare(at, lead.size(), lead) != 0) break;  // no row: the run ended before it
     // The row ends with the size, right-aligned in 12 columns (wider when it needs more).
     const std::string size_text = comma_text_wide(int64_t{catalogue[number].stored_length} + 2);
     const size_t start = at + 15;
@@ -228,13 +236,13 @@ std::vector<std::string> named_outputs(const Setup& setup, const std::string& ou
 
 void check_distinct(const std::vector<std::string>& paths) {
   std::set<std::string> seen;
-  for (const std::string& path : paths) check(seen.insert(upper_case(path)).second);
+  for (const std::string& path : paths) CHECK(seen.insert(upper_case(path)).second);
 }
 
 std::vector<std::string> created_paths(const FakeFileSystem& fs) {
   std::vector<std::string> paths;
   for (const std::string& effect : fs.effects) {
-    check(effect.starts_with("create "));  // nothing is erased, renamed or cut
+    CHECK(effect.starts_with("create "));  // nothing is erased, renamed or cut
     paths.push_back(effect.substr(7));
   }
   return paths;
@@ -258,9 +266,9 @@ void check_real_outputs(const FakeHost& host, const Catalogue& catalogue,
   for (int number = 1; number <= catalogue.count; ++number) {
     groups = std::max<int>(groups, catalogue[number].mark);
   }
-  check(static_cast<int>(created.size()) == groups);
+  CHECK(static_cast<int>(created.size()) == groups);
   for (int group = 1; group <= groups; ++group) {
-    check(host.fs.contents(created[group - 1]) == expected_output(catalogue, archive, group));
+    CHECK(host.fs.contents(created[group - 1]) == expected_output(catalogue, archive, group));
   }
 }
 
@@ -304,17 +312,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       host.console.out.find("Number of new ARC files") != std::string::npos) {
     check_plan(catalogue, setup.options.partition_size);
   }
-  check(host.fs.contents(setup.input) == archive && host.fs.open_files == 0);
+  CHECK(host.fs.contents(setup.input) == archive && host.fs.open_files == 0);
   const std::vector<std::string> named = named_outputs(setup, host.console.out, catalogue);
   for (const std::string& path : named) check_output_path(setup, path);
   check_distinct(named);
   const std::vector<std::string> created = created_paths(host.fs);
-  if (setup.options.test) check(created.empty() && host.fs.paths() == before);
+  if (setup.options.test) CHECK(created.empty() && host.fs.paths() == before);
   for (const std::string& path : created) check_output_path(setup, path);
   check_distinct(created);
   const bool stopped = host.console.out.find("Not enough space") != std::string::npos;
   if (!setup.options.test && completed && !stopped) {
-    check(created == named);
+    CHECK(created == named);
     check_real_outputs(host, catalogue, archive, created);
   }
   return 0;
