@@ -83,7 +83,9 @@ std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
 
 std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
   if (is_exact_dos_name(name)) return *dos_form(name);
-  if (const ListedEntry* entry = listing(parent).entry(name)) return entry->dos;
+  if (const std::optional<ListedEntry> entry = listing(parent).entry(name)) {
+    return std::string(entry->dos);
+  }
   return alias_name(alias_stem(name), 1);
 }
 
@@ -115,6 +117,7 @@ void PosixFileSystem::notice_medium(char drive, bool present) {
   std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
+  if (is_within(open_directory_.host, root)) open_directory_ = {};
   labels_[drive - 'A'].reset();
 }
 
@@ -137,10 +140,28 @@ const std::optional<std::string>& PosixFileSystem::label(char drive) {
 DirListing& PosixFileSystem::listing(const std::string& host_directory) {
   const auto it = listings_.find(host_directory);
   if (it != listings_.end()) return it->second;
-  std::vector<HostName> names;
+  HostNames names;
   // A directory that cannot be read lists nothing; what exists is still found by its name.
-  if (read_directory(host_directory, names) != 0) names.clear();
+  if (read_directory(directory_handle(host_directory), names) != 0) names = {};
   return listings_.emplace(host_directory, DirListing(std::move(names))).first->second;
+}
+
+// Names are looked up relative to the directory, which stays open while the program works in
+// it, so that the host does not walk the whole path again for every entry.
+const DirectoryHandle& PosixFileSystem::directory_handle(const std::string& host_directory) {
+  if (open_directory_.host != host_directory) {
+    open_directory_.handle = open_host_directory(host_directory);
+    open_directory_.host = host_directory;
+  }
+  return open_directory_.handle;
+}
+
+HostInfo PosixFileSystem::info_of(const std::string& parent, const std::string& name) {
+  return host_info_at(directory_handle(parent), name.c_str());
+}
+
+std::string PosixFileSystem::host_path(const Resolved& resolved) {
+  return resolved.root ? resolved.parent : join_host_path(resolved.parent, resolved.child.name);
 }
 
 PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
@@ -157,37 +178,46 @@ std::optional<std::string> PosixFileSystem::host_directory(std::string_view dos_
   const size_t last = dos_directory.rfind('\\');
   const std::optional<std::string> parent = host_directory(dos_directory.substr(0, last));
   if (!parent) return std::nullopt;
-  const Child child = find_child(*parent, dos_directory.substr(last + 1));
-  if (!child.info.exists || child.info.kind != HostType::directory) return std::nullopt;
-  directories_.emplace(key, child.host);
-  return child.host;
+  const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
+  if (child.error != 0) return std::nullopt;
+  // The listing tells a directory from a link to one; only a link needs a look.
+  if (child.listed != HostType::directory) {
+    const HostInfo info = child.info ? *child.info : info_of(*parent, child.name);
+    if (!info.exists || info.kind != HostType::directory) return std::nullopt;
+  }
+  return directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
 }
 
+// With `look_up` the entry's host information is always filled; without it, only when finding
+// the entry needed it.
 PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
-                                                   std::string_view component) {
-  Child child{"", cp437_to_utf8(component), std::string(component), {}};
+                                                   std::string_view component, bool look_up) {
+  Child child{0, cp437_to_utf8(component), std::string(component), HostType::unknown, {}};
   if (!is_safe_host_name(child.name)) {
-    child.info.error = EINVAL;
+    child.error = EINVAL;
     return child;
   }
   // A listing in hand settles the name; else the name as given does whenever it exists (such
   // an entry is its own DOS name), and only then is the directory read.
-  const auto cached = listings_.find(parent);
-  const bool listed = cached != listings_.end();
-  const std::string* host_name = listed ? cached->second.find(component) : nullptr;
-  if (host_name != nullptr) child.name = *host_name;
-  child.host = join_host_path(parent, child.name);
-  child.info = host_info(child.host);
-  if (listed || child.info.exists || child.info.error != ENOENT) return child;
-  if ((host_name = listing(parent).find(component)) != nullptr) {
-    child.name = *host_name;
-    child.host = join_host_path(parent, child.name);
-    child.info = host_info(child.host);
+  if (const auto cached = listings_.find(parent); cached != listings_.end()) {
+    if (const std::optional<ListedEntry> entry = cached->second.find(component)) {
+      child.name = entry->host;
+      child.listed = entry->type;
+    }
+    if (look_up) child.info = info_of(parent, child.name);
+    return child;
+  }
+  child.info = info_of(parent, child.name);
+  if (child.info->exists || child.info->error != ENOENT) return child;
+  if (const std::optional<ListedEntry> entry = listing(parent).find(component)) {
+    child.name = entry->host;
+    child.listed = entry->type;
+    child.info = info_of(parent, child.name);
   }
   return child;
 }
 
-PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path) {
+PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
   Resolved resolved;
   const DosPath dos = full_path(path);
   const std::optional<std::string> directory = host_directory(dos.directory);
@@ -198,19 +228,20 @@ PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path) {
   resolved.parent = *directory;
   if (dos.name.empty()) {
     resolved.root = true;
-    resolved.child = {*directory, "", "", host_info(*directory)};
+    resolved.child.info = host_info(*directory);
     return resolved;
   }
-  resolved.child = find_child(*directory, dos.name);
-  if (resolved.child.host.empty()) resolved.error = resolved.child.info.error;
+  resolved.child = find_child(*directory, dos.name, look_up);
+  resolved.error = resolved.child.error;
   return resolved;
 }
 
 uint8_t PosixFileSystem::attributes(std::string_view path) {
-  const Resolved resolved = resolve(path);
-  if (resolved.error != 0 || !resolved.child.info.exists) return 0;
-  if (resolved.root) return resolved.child.info.kind == HostType::directory ? kAttrDirectory : 0;
-  return dos_attributes(resolved.child.info, resolved.child.name);
+  const Resolved resolved = resolve(path, true);
+  if (resolved.error != 0 || !resolved.child.info->exists) return 0;
+  const HostInfo& info = *resolved.child.info;
+  if (resolved.root) return info.kind == HostType::directory ? kAttrDirectory : 0;
+  return dos_attributes(info, resolved.child.name);
 }
 
 void PosixFileSystem::note_created(const std::string& parent, const std::string& name) {

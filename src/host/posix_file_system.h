@@ -36,17 +36,23 @@ class PosixFileSystem : public FileSystem {
  private:
   /// An entry of a directory, found by its DOS name or taken literally.
   struct Child {
-    std::string host;  ///< host path
-    std::string name;  ///< host name
-    std::string dos;   ///< DOS name
-    HostInfo info;
+    int error = 0;                        ///< not 0 when the name can stand for nothing
+    std::string name;                     ///< host name
+    std::string dos;                      ///< DOS name
+    HostType listed = HostType::unknown;  ///< its type in the directory's listing
+    std::optional<HostInfo> info;         ///< what the host tells of it, when asked
   };
   /// A DOS path mapped onto the host.
   struct Resolved {
     int error = 0;       ///< not 0 when the path cannot name anything on the host
     bool root = false;   ///< the path names a directory as a whole: "C:\" or "C:\ARCS\"
-    std::string parent;  ///< host path of the directory holding the entry
-    Child child;         ///< the entry (at a root: the root itself)
+    std::string parent;  ///< host path of the directory holding the entry (or of the root)
+    Child child;         ///< the entry; at a root, the root itself (without a name)
+  };
+  /// The directory that names were last looked up in, kept open.
+  struct OpenDirectory {
+    std::string host;  ///< its host path, empty for none
+    DirectoryHandle handle;
   };
   /// A full DOS path split at its last backslash.
   struct DosPath {
@@ -57,8 +63,12 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] DosPath full_path(std::string_view path);
   [[nodiscard]] const std::optional<std::string>& root_of(char drive) const;
   [[nodiscard]] std::optional<std::string> host_directory(std::string_view dos_directory);
-  [[nodiscard]] Child find_child(const std::string& parent, std::string_view component);
-  [[nodiscard]] Resolved resolve(std::string_view path);
+  [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
+                                 bool look_up);
+  [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
+  [[nodiscard]] const DirectoryHandle& directory_handle(const std::string& host_directory);
+  [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
+  [[nodiscard]] static std::string host_path(const Resolved& resolved);
   [[nodiscard]] DirListing& listing(const std::string& host_directory);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   [[nodiscard]] const std::optional<std::string>& label(char drive);
@@ -82,6 +92,7 @@ class PosixFileSystem : public FileSystem {
   std::string current_directory_ = "C:\\";
   std::unordered_map<std::string, DirListing> listings_;      // by host directory
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
+  OpenDirectory open_directory_;
 };
 
 }  // namespace korvelin
