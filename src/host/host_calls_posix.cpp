@@ -69,16 +69,24 @@ HostInfo look_up(Lookup&& stat_of) {
   return info;
 }
 
+// A directory that may be passed but not read still has names to look up.
+DirectoryHandle open_directory(int at, const std::string& path) {
+  int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
+}
+
 }  // namespace
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), read_(other.read_) {}
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
+    read_ = other.read_;
   }
   return *this;
 }
@@ -87,11 +95,13 @@ DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+DirectoryHandle open_host_directory_at(const DirectoryHandle& at, const std::string& path) {
+  if (at.fd() < 0) return DirectoryHandle(-1, at.error());
+  return open_directory(at.fd(), path);
+}
+
 DirectoryHandle open_host_directory(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A directory that may be passed but not read still has names to look up.
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
+  return open_directory(AT_FDCWD, path);
 }
 
 HostInfo host_info(const std::string& path) {
@@ -122,10 +132,11 @@ uint32_t local_date_time(int64_t seconds) {
                          local.tm_min, local.tm_sec});
 }
 
-int read_directory(const DirectoryHandle& directory, HostNames& names) {
+int read_directory(DirectoryHandle& directory, HostNames& names) {
   names = {};
   if (directory.fd() < 0) return directory.error();
-  if (::lseek(directory.fd(), 0, SEEK_SET) < 0) return errno;
+  if (directory.read() && ::lseek(directory.fd(), 0, SEEK_SET) < 0) return errno;
+  directory.note_read();
   alignas(dirent64) char buffer[32768];
   for (;;) {
     const ssize_t got = ::getdents64(directory.fd(), buffer, sizeof buffer);

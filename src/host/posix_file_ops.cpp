@@ -49,7 +49,10 @@ int PosixFileSystem::erase(std::string_view path) {
   if (resolved.root || (info.kind == HostType::directory && !info.link)) return EISDIR;
   if (!info.owner_writable) return EACCES;
   const int result = erase_host_file(directory_handle(resolved.parent), resolved.child.name);
-  if (result == 0) note_removed(resolved.parent, resolved.child.name);
+  if (result != 0) return result;
+  note_removed(resolved.parent, resolved.child.name);
+  // An erased link to a directory leads nowhere now, not even from a directory kept open.
+  if (info.link) close_directories_within(host_path(resolved));
   return result;
 }
 

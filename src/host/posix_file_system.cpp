@@ -1,5 +1,6 @@
 #include "host/posix_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/cp437.h"
@@ -117,7 +118,7 @@ void PosixFileSystem::notice_medium(char drive, bool present) {
   std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
-  if (is_within(open_directory_.host, root)) open_directory_ = {};
+  close_directories_within(root);
   labels_[drive - 'A'].reset();
 }
 
@@ -148,12 +149,41 @@ DirListing& PosixFileSystem::listing(const std::string& host_directory) {
 
 // Names are looked up relative to the directory, which stays open while the program works in
 // it, so that the host does not walk the whole path again for every entry.
-const DirectoryHandle& PosixFileSystem::directory_handle(const std::string& host_directory) {
-  if (open_directory_.host != host_directory) {
-    open_directory_.handle = open_host_directory(host_directory);
-    open_directory_.host = host_directory;
+DirectoryHandle& PosixFileSystem::directory_handle(const std::string& host_directory) {
+  auto& open = open_directories_;
+  const auto kept = std::find_if(open.begin(), open.end(),
+                                 [&](const OpenDirectory& d) { return d.host == host_directory; });
+  if (kept != open.end()) {
+    std::rotate(open.begin(), kept, kept + 1);
+    return open.front().handle;
   }
-  return open_directory_.handle;
+  // Below the nearest open directory that holds it, else from its full path; the one above
+  // stays open next to it, as the walk comes back to it.
+  auto above = open.end();
+  for (auto d = open.begin(); d != open.end(); ++d) {
+    if (d->handle.fd() < 0 || !is_within(host_directory, d->host) || host_directory == d->host) {
+      continue;
+    }
+    if (above == open.end() || d->host.size() > above->host.size()) above = d;
+  }
+  DirectoryHandle handle;
+  if (above == open.end()) {
+    handle = open_host_directory(host_directory);
+  } else {
+    std::rotate(open.begin(), above, above + 1);
+    const std::string& base = open.front().host;
+    handle = open_host_directory_at(open.front().handle,
+                                    host_directory.substr(base.size() + (base == "/" ? 0 : 1)));
+  }
+  std::rotate(open.begin(), open.end() - 1, open.end());
+  open.front() = {host_directory, std::move(handle)};
+  return open.front().handle;
+}
+
+void PosixFileSystem::close_directories_within(const std::string& host_path) {
+  for (OpenDirectory& open : open_directories_) {
+    if (is_within(open.host, host_path)) open = {};
+  }
 }
 
 HostInfo PosixFileSystem::info_of(const std::string& parent, const std::string& name) {

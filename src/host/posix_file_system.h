@@ -49,7 +49,7 @@ class PosixFileSystem : public FileSystem {
     std::string parent;  ///< host path of the directory holding the entry (or of the root)
     Child child;         ///< the entry; at a root, the root itself (without a name)
   };
-  /// The directory that names were last looked up in, kept open.
+  /// A directory that names were looked up in lately, kept open.
   struct OpenDirectory {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
@@ -66,8 +66,9 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
-  [[nodiscard]] const DirectoryHandle& directory_handle(const std::string& host_directory);
+  [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
   [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
+  void close_directories_within(const std::string& host_path);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
   [[nodiscard]] DirListing& listing(const std::string& host_directory);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
@@ -92,7 +93,9 @@ class PosixFileSystem : public FileSystem {
   std::string current_directory_ = "C:\\";
   std::unordered_map<std::string, DirListing> listings_;      // by host directory
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
-  OpenDirectory open_directory_;
+  // The last few directories worked in, the latest first: a walk of a tree goes from a
+  // directory to its subdirectories and back, opening each below its parent.
+  std::array<OpenDirectory, 4> open_directories_;
 };
 
 }  // namespace korvelin
