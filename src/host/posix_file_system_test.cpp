@@ -421,14 +421,18 @@ TEST_F(PosixFileSystemTest, SizesFollowEveryWriteOfTheProgram) {
 }
 
 // What the directory read showed may have been replaced on the host before the open: the open
-// still never blocks on a FIFO, and follows a link only after looking at what it leads to.
+// still never blocks on a FIFO, and follows a link only after looking at what it leads to. A file
+// the listing shows is opened without a look first, and still refused when read-only.
 TEST_F(PosixFileSystemTest, OpensCheckEntriesReplacedSinceTheSearch) {
   put("one.arc", "one");
   put("two.arc", "two");
   put("three.arc", "three");
   put("elsewhere.dat", "linked");
+  put("four.arc", "four");
+  chmod(host("four.arc").c_str(), 0444);
   PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll),
+            (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
   fs::remove(host("one.arc"));
   ASSERT_EQ(mkfifo(host("one.arc").c_str(), 0644), 0);
   fs::remove(host("two.arc"));
@@ -438,6 +442,7 @@ TEST_F(PosixFileSystemTest, OpensCheckEntriesReplacedSinceTheSearch) {
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);  // a blocking open would hang here
   EXPECT_NE(fs.open("C:\\THREE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);  // read-only, even for root
   EXPECT_EQ(file, nullptr);
   ASSERT_EQ(fs.open("C:\\TWO.ARC", file), 0);
   EXPECT_EQ(read_all(*file), "linked");
