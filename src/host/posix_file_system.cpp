@@ -116,6 +116,8 @@ void PosixFileSystem::notice_medium(char drive, bool present) {
   // Another diskette: what was read from the drive before is no longer there.
   const std::string& root = *root_of(drive);
   std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });
+  last_listing_ = nullptr;
+  last_host_directory_ = nullptr;
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
   close_directories_within(root);
@@ -138,13 +140,22 @@ const std::optional<std::string>& PosixFileSystem::label(char drive) {
   return *cached;
 }
 
+DirListing* PosixFileSystem::cached_listing(const std::string& host_directory) {
+  if (last_listing_ == nullptr || last_listing_->first != host_directory) {
+    const auto it = listings_.find(host_directory);
+    if (it == listings_.end()) return nullptr;
+    last_listing_ = &*it;
+  }
+  return &last_listing_->second;
+}
+
 DirListing& PosixFileSystem::listing(const std::string& host_directory) {
-  const auto it = listings_.find(host_directory);
-  if (it != listings_.end()) return it->second;
+  if (DirListing* cached = cached_listing(host_directory)) return *cached;
   HostNames names;
   // A directory that cannot be read lists nothing; what exists is still found by its name.
   if (read_directory(directory_handle(host_directory), names) != 0) names = {};
-  return listings_.emplace(host_directory, DirListing(std::move(names))).first->second;
+  last_listing_ = &*listings_.emplace(host_directory, DirListing(std::move(names))).first;
+  return last_listing_->second;
 }
 
 // Names are looked up relative to the directory, which stays open while the program works in
@@ -201,21 +212,34 @@ PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
   return {full.substr(0, last == 2 ? 2 : last), full.substr(last + 1)};
 }
 
-std::optional<std::string> PosixFileSystem::host_directory(std::string_view dos_directory) {
-  if (dos_directory.size() == 2) return root_of(dos_directory[0]);
+const std::string* PosixFileSystem::host_directory(std::string_view dos_directory) {
+  if (last_host_directory_ == nullptr || dos_directory != last_dos_directory_) {
+    last_host_directory_ = known_host_directory(dos_directory);
+    last_dos_directory_ = dos_directory;
+  }
+  return last_host_directory_;
+}
+
+// The host path of a DOS directory, or nullptr when it names none; the paths stay where they are
+// until another diskette is noticed.
+const std::string* PosixFileSystem::known_host_directory(std::string_view dos_directory) {
+  if (dos_directory.size() == 2) {
+    const std::optional<std::string>& root = root_of(dos_directory[0]);
+    return root ? &*root : nullptr;
+  }
   const std::string key(dos_directory);
-  if (const auto it = directories_.find(key); it != directories_.end()) return it->second;
+  if (const auto it = directories_.find(key); it != directories_.end()) return &it->second;
   const size_t last = dos_directory.rfind('\\');
-  const std::optional<std::string> parent = host_directory(dos_directory.substr(0, last));
-  if (!parent) return std::nullopt;
+  const std::string* parent = known_host_directory(dos_directory.substr(0, last));
+  if (parent == nullptr) return nullptr;
   const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
-  if (child.error != 0) return std::nullopt;
+  if (child.error != 0) return nullptr;
   // The listing tells a directory from a link to one; only a link needs a look.
   if (child.listed != HostType::directory) {
     const HostInfo info = child.info ? *child.info : info_of(*parent, child.name);
-    if (!info.exists || info.kind != HostType::directory) return std::nullopt;
+    if (!info.exists || info.kind != HostType::directory) return nullptr;
   }
-  return directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
+  return &directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
 }
 
 // With `look_up` the entry's host information is always filled; without it, only when finding
@@ -229,8 +253,8 @@ PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
   }
   // A listing in hand settles the name; else the name as given does whenever it exists (such
   // an entry is its own DOS name), and only then is the directory read.
-  if (const auto cached = listings_.find(parent); cached != listings_.end()) {
-    if (const std::optional<ListedEntry> entry = cached->second.find(component)) {
+  if (const DirListing* cached = cached_listing(parent)) {
+    if (const std::optional<ListedEntry> entry = cached->find(component)) {
       child.name = entry->host;
       child.listed = entry->type;
     }
@@ -250,8 +274,8 @@ PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
 PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
   Resolved resolved;
   const DosPath dos = full_path(path);
-  const std::optional<std::string> directory = host_directory(dos.directory);
-  if (!directory) {
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr) {
     resolved.error = root_of(dos.directory[0]) ? ENOENT : ENODEV;
     return resolved;
   }
@@ -275,13 +299,11 @@ uint8_t PosixFileSystem::attributes(std::string_view path) {
 }
 
 void PosixFileSystem::note_created(const std::string& parent, const std::string& name) {
-  if (const auto it = listings_.find(parent); it != listings_.end()) {
-    it->second.add(name, HostType::regular);
-  }
+  if (DirListing* cached = cached_listing(parent)) cached->add(name, HostType::regular);
 }
 
 void PosixFileSystem::note_removed(const std::string& parent, const std::string& name) {
-  if (const auto it = listings_.find(parent); it != listings_.end()) it->second.remove(name);
+  if (DirListing* cached = cached_listing(parent)) cached->remove(name);
 }
 
 std::unique_ptr<FileSystem> make_posix_file_system() {

@@ -62,7 +62,9 @@ class PosixFileSystem : public FileSystem {
 
   [[nodiscard]] DosPath full_path(std::string_view path);
   [[nodiscard]] const std::optional<std::string>& root_of(char drive) const;
-  [[nodiscard]] std::optional<std::string> host_directory(std::string_view dos_directory);
+  [[nodiscard]] const std::string* host_directory(std::string_view dos_directory);
+  [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory);
+  [[nodiscard]] DirListing* cached_listing(const std::string& host_directory);
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
@@ -96,6 +98,11 @@ class PosixFileSystem : public FileSystem {
   // The last few directories worked in, the latest first: a walk of a tree goes from a
   // directory to its subdirectories and back, opening each below its parent.
   std::array<OpenDirectory, 4> open_directories_;
+  // The DOS directory and the listing looked up last: a run of opens in one directory finds both
+  // without hashing the paths again.
+  std::string last_dos_directory_;
+  const std::string* last_host_directory_ = nullptr;
+  std::pair<const std::string, DirListing>* last_listing_ = nullptr;
 };
 
 }  // namespace korvelin

@@ -25,8 +25,8 @@ bool skip_unseen(uint8_t mask, std::string_view host_name, HostType type) {
 int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
   found.clear();
   const DosPath dos = full_path(pattern);
-  const std::optional<std::string> directory = host_directory(dos.directory);
-  if (!directory || dos.name.empty()) return kOk;
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr || dos.name.empty()) return kOk;
   const bool at_root = dos.directory.size() == 2;
   if ((mask & kAttrVolumeLabel) != 0 && at_root) add_label(dos, found);
   // A mask of the label bit alone asks for the label only, as DOS has it.
