@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -186,6 +187,211 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
     (void)scene.run(scene.spec({"BAD.ARC", "/,", "/P", "/T"}), {});
     (void)scene.run(scene.spec({"BAD.ARC", "/A"}), {"C/WORK/BAD.ARC"});
     EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), row.bytes.substr(0, row.trimmed_length));
+  }
+}
+
+
+// ---- Hostile member names ------------------------------------------------------------------
+
+// Names that would reach elsewhere as paths or wildcards, act on a terminal, or fill the field.
+std::vector<std::string> hostile_names() {
+  std::vector<std::string> names = {
+      "..\\..\\X", "\\X",       "C:X",          "A/B",      "*.*",        "?",
+      ".",         "..",        ".?.",          "",         "ABCDEFGHIJKLM", "NAMES.ARC",
+      "\x1B[2J",   "\x1B]0;OWNED\x07", "A\rB",  "A\bB",    "X\x1B[31mY"};
+  for (int first = 1; first < 256; first += 12) {  // every byte; 0 is the empty name above
+    std::string run;
+    for (int b = first; b < first + 12 && b < 256; ++b) run += static_cast<char>(b);
+    names.push_back(run);
+  }
+  return names;
+}
+
+std::string names_archive() {
+  std::vector<MemberSpec> members;
+  int number = 0;
+  for (const std::string& name : hostile_names())
+    members.push_back(member(name, "data of member " + std::to_string(++number)));
+  return make_archive(members);
+}
+
+TEST(HostileEndToEnd, IndividualOutputsOfHostileNamesStayInTheOutputDirectory) {
+  Scene scene;
+  scene.write("C/WORK/NAMES.ARC", names_archive());
+  (void)scene.run(scene.spec({"NAMES.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
+  std::vector<std::string> outputs;
+  for (const auto& entry : fs::directory_iterator(scene.at("C/WORK/OUT"))) {
+    EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+    outputs.push_back(read_file(entry.path()));
+  }
+  // One output per member, none replaced by another: each member's bytes are in one of them.
+  EXPECT_EQ(outputs.size(), hostile_names().size());
+  for (size_t number = 1; number <= hostile_names().size(); ++number) {
+    const std::string data = "data of member " + std::to_string(number);
+    EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(),
+                            [&](const std::string& out) { return out.ends_with(data + kEnd); }),
+              1)
+        << data;
+  }
+}
+
+// What a terminal may receive besides text: the program's clear-screen at the start, line
+// ends and the bell. Nothing from a name may come through as a control byte.
+void expect_no_control_bytes(const std::string& screen, bool utf8) {
+  const std::string clear = "\x1B[H\x1B[2J";
+  std::string rest = screen.starts_with(clear) ? screen.substr(clear.size()) : screen;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(rest[i]);
+    const bool line_end = byte == '\r' || byte == '\n' || byte == '\a';
+    EXPECT_TRUE(line_end || (byte >= 32 && byte != 127)) << "control byte " << int(byte) << " at " << i;
+    if (utf8) {  // no C1 control as a character either
+      const bool c1 = byte == 0xC2 && i + 1 < rest.size() &&
+                      static_cast<unsigned char>(rest[i + 1]) < 0xA0;
+      EXPECT_FALSE(c1) << "C1 control at " << i;
+    } else {
+      EXPECT_LT(byte, 128) << "8-bit byte at " << i;
+    }
+  }
+}
+
+TEST(HostileEndToEnd, ListingOnATerminalLetsNoControlByteOfANameThrough) {
+  Scene scene;
+  scene.write("C/WORK/NAMES.ARC", names_archive());
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    for (const char* listing : {"/L", "/,"}) {
+      RunSpec spec = scene.spec({"NAMES.ARC", listing});
+      spec.env.push_back({"LC_ALL", locale});
+      const TerminalResult t = run_on_terminal(spec, {});
+      EXPECT_EQ(t.signal, 0);
+      EXPECT_NE(t.screen.find("KORVELIN processing done."), std::string::npos);
+      expect_no_control_bytes(t.screen, std::string_view(locale) == "C.UTF-8");
+    }
+  }
+}
+
+// ---- File-system faults ------------------------------------------------------------------
+
+// A small tmpfs mounted for one test, unmounted at the end.
+class SmallDrive {
+ public:
+  SmallDrive(const std::string& path, const char* size) : path_(path) {
+    fs::create_directories(path);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallDrive() {
+    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDrive(const SmallDrive&) = delete;
+  SmallDrive& operator=(const SmallDrive&) = delete;
+  [[nodiscard]] bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A small first member, so that the room asked before each output is small, then members that
+// fill a 64 K drive part of the way through.
+std::string filling_archive() {
+  std::vector<MemberSpec> members = {member("SMALL.TXT", std::string(100, 's'))};
+  for (char c : std::string("123")) members.push_back(member("BIG" + std::string(1, c) + ".DAT",
+                                                             std::string(30000, c)));
+  return make_archive(members);
+}
+
+struct FullDriveCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string report;
+  int status;
+};
+
+TEST(HostileEndToEnd, OutputDriveFillingUpEndsWithOneLineAndLeavesTheInput) {
+  Scene scene;
+  const SmallDrive drive(scene.at("D"), "size=64k");
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  scene.write("C/WORK/FILL.ARC", filling_archive());
+  const std::vector<FullDriveCase> cases = {
+      {"/I", {"FILL.ARC", "D:\\", "/I"},
+       "Input/output failure 101 (short write) while copying an archive member\r\n", 101},
+      // /P asks for room for a whole partition before each output, so it stops before the disk
+      // is full, with its own line.
+      {"/P", {"FILL.ARC", "D:\\", "/P60"},
+       "\aNot enough space on drive D: for next output ARC file.\r\n", 0},
+  };
+  for (const FullDriveCase& row : cases) {
+    SCOPED_TRACE(row.what);
+    RunSpec spec = scene.spec(row.args);
+    spec.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
+    const RunResult run = scene.run(spec, {"D/"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
+    EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
+    for (const auto& entry : fs::directory_iterator(scene.at("D"))) fs::remove(entry.path());
+  }
+}
+
+// Makes at `path` an entry that is not a regular file: "fifo", "socket" or "link" (dangling,
+// pointing outside the drive, so that following it would write there).
+void plant_special(const Scene& scene, const std::string& relative, std::string_view kind) {
+  const std::string path = scene.at(relative);
+  fs::create_directories(fs::path(path).parent_path());
+  if (kind == "fifo") {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  }
+  if (kind == "link") fs::create_symlink(scene.at("ESCAPED"), path);
+  if (kind == "socket") {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+  }
+}
+
+struct SpecialCase {
+  const char* where;
+  std::string planted;  // relative to the temporary directory
+  std::vector<std::string> args;
+  std::string shown;    // text the run shows
+};
+
+TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
+  const std::string cannot_open = "Error -- cannot open output file C:\\WORK\\OUT\\";
+  const std::vector<SpecialCase> cases = {
+      {"named like an archive, by template", "C/WORK/S.ARC", {"*.ARC", "/L"}, "GOOD.TXT"},
+      {"named like an archive, by name", "C/WORK/S.ARC", {"S.ARC", "/L"}, "Error -- "},
+      {"at the /P output name", "C/WORK/OUT/T~01~001.ARC", {"GOOD.ARC", "C:\\WORK\\OUT\\", "/P"},
+       cannot_open + "T~01~001.ARC"},
+      {"at the /I output name", "C/WORK/OUT/GOOD.\xCE\xB1" "00",
+       {"GOOD.ARC", "C:\\WORK\\OUT\\", "/I"}, cannot_open + "GOOD.\xE0" "00"},
+  };
+  for (const char* kind : {"fifo", "socket", "link"}) {
+    for (const SpecialCase& row : cases) {
+      SCOPED_TRACE(std::string(kind) + " " + row.where);
+      Scene scene;
+      scene.write("C/WORK/GOOD.ARC", make_archive({member("GOOD.TXT", "good")}));
+      plant_special(scene, row.planted, kind);
+      const RunResult run = scene.run(scene.spec(row.args), {});
+      EXPECT_NE(run.out.find(row.shown), std::string::npos) << run.out;
+    }
+  }
+}
+
+TEST(HostileEndToEnd, SubdirectoryWalkCrossesALinkLoopOnce) {
+  Scene scene;
+  scene.write("C/WORK/TREE/A.ARC", make_archive({member("IN_A.TXT", "a")}));
+  scene.write("C/WORK/TREE/SUB/B.ARC", make_archive({member("IN_B.TXT", "b")}));
+  fs::create_symlink("..", scene.at("C/WORK/TREE/SUB/UP"));
+  fs::create_symlink(".", scene.at("C/WORK/TREE/SELF"));
+  const RunResult run = scene.run(scene.spec({"C:\\WORK\\TREE\\*.ARC", "/L", "/S"}), {});
+  for (const char* name : {"IN_A.TXT", "IN_B.TXT"}) {
+    const size_t first = run.out.find(name);
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(name, first + 1), std::string::npos) << run.out;
   }
 }
 
