@@ -28,7 +28,8 @@ run_job() {  # archive args... ; env: INJECT
   cp "$archive.orig" "$archive"
   rm -f '~!~.ARC'
   if [ -n "${INJECT:-}" ]; then
-    strace -f -qq -o /dev/null -e trace=all -e "inject=$INJECT" "$bin" "$@" </dev/null >/dev/null 2>&1 || true
+    # strace ends itself with the program's signal; the subshell keeps bash's "Killed" quiet.
+    (strace -f -qq -o /dev/null -e trace=all -e "inject=$INJECT" "$bin" "$@" </dev/null >/dev/null 2>&1 || true) 2>/dev/null
   else
     "$bin" "$@" </dev/null >/dev/null 2>&1
   fi
