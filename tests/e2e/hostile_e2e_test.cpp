@@ -328,7 +328,11 @@ TEST(HostileEndToEnd, OutputDriveFillingUpEndsWithOneLineAndLeavesTheInput) {
     EXPECT_EQ(run.status, row.status);
     EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
     EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
-    for (const auto& entry : fs::directory_iterator(scene.at("D"))) fs::remove(entry.path());
+    // What stays on the drive is finished outputs only: none was left cut short.
+    for (const auto& entry : fs::directory_iterator(scene.at("D"))) {
+      EXPECT_TRUE(read_file(entry.path()).ends_with(kEnd)) << entry.path();
+      fs::remove(entry.path());
+    }
   }
 }
 
@@ -361,9 +365,12 @@ struct SpecialCase {
 
 TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
   const std::string cannot_open = "Error -- cannot open output file C:\\WORK\\OUT\\";
+  const std::string cannot_input = "Error -- cannot open input file C:\\WORK\\S.ARC";
   const std::vector<SpecialCase> cases = {
-      {"named like an archive, by template", "C/WORK/S.ARC", {"*.ARC", "/L"}, "GOOD.TXT"},
-      {"named like an archive, by name", "C/WORK/S.ARC", {"S.ARC", "/L"}, "Error -- "},
+      // Found by the search, gone or unreadable at the open: the dangling link is an archive
+      // that vanished between the two.
+      {"named like an archive, by template", "C/WORK/S.ARC", {"*.ARC", "/L"}, cannot_input},
+      {"named like an archive, by name", "C/WORK/S.ARC", {"S.ARC", "/L"}, cannot_input},
       {"at the /P output name", "C/WORK/OUT/T~01~001.ARC", {"GOOD.ARC", "C:\\WORK\\OUT\\", "/P"},
        cannot_open + "T~01~001.ARC"},
       {"at the /I output name", "C/WORK/OUT/GOOD.\xCE\xB1" "00",
