@@ -60,6 +60,10 @@ class FakeFileSystem : public FileSystem {
   int open_files = 0;
   /// Number of search calls so far.
   int searches = 0;
+  /// Whether open files can copy between each other in one step (the in-kernel copy).
+  bool copy_supported = true;
+  /// The packed date and time that new and rewritten files get.
+  uint32_t now_date_time = 0;
 
   // FileSystem.
   int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override;
@@ -79,6 +83,7 @@ class FakeFileSystem : public FileSystem {
     std::string data;
     uint8_t attributes = kAttrArchive;
     uint32_t date_time = 0;
+    int order = 0;  // creation order: searches report entries in it, as a directory would
   };
   struct Drive {
     int32_t free_space = kMaxDosSize;
@@ -94,6 +99,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
+  int next_order_ = 0;
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;

@@ -1,0 +1,344 @@
+#include "host/fake_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/dos_path.h"
+
+namespace korvelin {
+
+namespace {
+
+// The key of a path: no final backslash, except at a drive's root ("C:\").
+std::string key_of(std::string_view path) {
+  std::string key(path);
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  if (key.size() == 2 && key[1] == ':') key += '\\';
+  return key;
+}
+
+std::string parent_of(const std::string& key) {
+  const size_t slash = key.find_last_of('\\');
+  if (slash == std::string::npos || key.size() <= 3) return key;
+  return key.substr(0, slash < 3 ? 3 : slash);
+}
+
+std::string name_of(const std::string& key) {
+  const size_t slash = key.find_last_of('\\');
+  return key.substr(slash + 1);
+}
+
+bool is_root(const std::string& key) { return key.size() == 3 && key[1] == ':'; }
+
+std::string label_entry_name(std::string label) {
+  label = upper_case(label.substr(0, 11));
+  if (label.size() > 8) label.insert(8, ".");
+  return label;
+}
+
+// Whether a search with `mask` admits an entry with `attributes`, the DOS way.
+bool admitted(uint8_t attributes, uint8_t mask) {
+  const uint8_t special = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+class FakeFile : public File {
+ public:
+  FakeFile(FakeFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) { ++fs_.open_files; }
+  ~FakeFile() override {
+    if (open_) --fs_.open_files;
+  }
+
+  int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override {
+    got = 0;
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::read, key_)) return code;
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(node->data.size()),
+                                          fs_.read_limit(key_));
+    if (position < 0 || position >= end) return 0;
+    got = static_cast<size_t>(std::min<int64_t>(end - position, buffer.size()));
+    std::memcpy(buffer.data(), node->data.data() + position, got);
+    return 0;
+  }
+
+  int write(std::span<const uint8_t> bytes) override {
+    return put(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+  int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override {
+    copied = 0;
+    if (!fs_.copy_supported) return kCopyUnsupported;
+    std::string block(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+    size_t got = 0;
+    auto* bytes = reinterpret_cast<uint8_t*>(block.data());
+    if (const int code = source.read_at(position, {bytes, block.size()}, got)) return code;
+    block.resize(got);
+    const int code = put(block);
+    if (code == 0) copied = static_cast<int64_t>(got);
+    return code;
+  }
+
+  int size(int64_t& bytes) override {
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::size, key_)) return code;
+    bytes = static_cast<int64_t>(node->data.size());
+    return 0;
+  }
+
+  int truncate(int64_t bytes) override {
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::truncate, key_)) return code;
+    node->data.resize(static_cast<size_t>(bytes));
+    fs_.effects.push_back("truncate " + key_ + " " + std::to_string(bytes));
+    return 0;
+  }
+
+  int sync() override {
+    if (usable() == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::sync, key_)) return code;
+    fs_.effects.push_back("sync " + key_);
+    return 0;
+  }
+
+  int close() override {
+    if (!open_) return EBADF;
+    open_ = false;
+    --fs_.open_files;
+    return fs_.planted(FakeOp::close, key_);
+  }
+
+ private:
+  FakeFileSystem::Node* usable() { return open_ ? fs_.node(key_) : nullptr; }
+
+  // Writes at the write position; a drive with too little room takes what fits.
+  int put(std::string_view bytes) {
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::write, key_)) return code;
+    FakeFileSystem::Drive* drive = fs_.drive_of(key_);
+    size_t room = bytes.size();
+    if (drive != nullptr && drive->free_space >= 0) {
+      room = std::min<size_t>(room, static_cast<size_t>(drive->free_space));
+      drive->free_space -= static_cast<int32_t>(room);
+    }
+    const auto at = static_cast<size_t>(write_position_);
+    if (node->data.size() < at + room) node->data.resize(at + room);
+    node->data.replace(at, room, bytes.substr(0, room));
+    write_position_ += static_cast<int64_t>(room);
+    return room == bytes.size() ? 0 : kShortWrite;
+  }
+
+  FakeFileSystem& fs_;
+  std::string key_;
+  bool open_ = true;
+  int64_t write_position_ = 0;
+};
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() { add_drive('C'); }
+
+void FakeFileSystem::add_drive(char letter, int32_t free_space, std::string label) {
+  drives_[letter] = Drive{free_space, std::move(label), "\\"};
+  nodes_[std::string(1, letter) + ":\\"] = Node{Node::Kind::directory, "", kAttrDirectory, 0, 0};
+}
+
+void FakeFileSystem::set_free_space(char letter, int32_t bytes) { drives_[letter].free_space = bytes; }
+
+void FakeFileSystem::set_current_directory(std::string_view directory) {
+  const std::string key = key_of(directory);
+  current_drive_ = key[0];
+  drives_[key[0]].current = key.substr(2);
+}
+
+void FakeFileSystem::add_directory(std::string_view path, uint8_t attributes) {
+  const std::string key = key_of(path);
+  if (nodes_.count(key) != 0) return;
+  add_directory(parent_of(key));
+  nodes_[key] = Node{Node::Kind::directory, "", static_cast<uint8_t>(attributes | kAttrDirectory),
+                     now_date_time, next_order_++};
+}
+
+void FakeFileSystem::add_file(std::string_view path, std::string_view bytes, uint32_t date_time,
+                              uint8_t attributes) {
+  const std::string key = key_of(path);
+  add_directory(parent_of(key));
+  nodes_[key] = Node{Node::Kind::file, std::string(bytes), attributes, date_time, next_order_++};
+}
+
+void FakeFileSystem::add_special(std::string_view path) {
+  const std::string key = key_of(path);
+  add_directory(parent_of(key));
+  nodes_[key] = Node{Node::Kind::special, "", kAttrSystem, now_date_time, next_order_++};
+}
+
+void FakeFileSystem::plant_failure(FakeOp op, std::string_view path, int code) {
+  failures_[{op, key_of(path)}] = code;
+}
+
+void FakeFileSystem::plant_short_read(std::string_view path, int64_t limit) {
+  read_limits_[key_of(path)] = limit;
+}
+
+void FakeFileSystem::link_same(std::string_view a, std::string_view b) {
+  same_.insert({key_of(a), key_of(b)});
+  same_.insert({key_of(b), key_of(a)});
+}
+
+bool FakeFileSystem::exists(std::string_view path) const { return nodes_.count(key_of(path)) != 0; }
+
+bool FakeFileSystem::is_directory(std::string_view path) const {
+  const auto found = nodes_.find(key_of(path));
+  return found != nodes_.end() && found->second.kind == Node::Kind::directory;
+}
+
+std::string FakeFileSystem::contents(std::string_view path) const {
+  const auto found = nodes_.find(key_of(path));
+  return found == nodes_.end() ? std::string() : found->second.data;
+}
+
+std::vector<std::string> FakeFileSystem::paths() const {
+  std::vector<std::string> all;
+  for (const auto& [key, node] : nodes_) all.push_back(key);
+  return all;
+}
+
+int FakeFileSystem::planted(FakeOp op, std::string_view path) const {
+  const auto found = failures_.find({op, key_of(path)});
+  return found == failures_.end() ? 0 : found->second;
+}
+
+int64_t FakeFileSystem::read_limit(std::string_view path) const {
+  const auto found = read_limits_.find(key_of(path));
+  return found == read_limits_.end() ? INT64_MAX : found->second;
+}
+
+FakeFileSystem::Node* FakeFileSystem::node(std::string_view path) {
+  const auto found = nodes_.find(key_of(path));
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+FakeFileSystem::Drive* FakeFileSystem::drive_of(std::string_view path) {
+  if (path.empty()) return nullptr;
+  const auto found = drives_.find(path[0]);
+  return found == drives_.end() ? nullptr : &found->second;
+}
+
+int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
+  ++searches;
+  found.clear();
+  const size_t slash = pattern.find_last_of('\\');
+  if (slash == std::string_view::npos || drive_of(pattern) == nullptr) return 0;
+  const std::string directory = key_of(pattern.substr(0, slash + 1));
+  const std::string_view wanted = pattern.substr(slash + 1);
+  if (const int code = planted(FakeOp::search, directory)) return code;
+  if (!is_directory(directory)) return 0;
+  if (is_root(directory) && (mask & kAttrVolumeLabel) != 0 && !drive_of(directory)->label.empty()) {
+    found.push_back({label_entry_name(drive_of(directory)->label), kAttrVolumeLabel, 0, 0});
+  }
+  if (!is_root(directory) && (mask & kAttrDirectory) != 0) {
+    for (const char* dots : {".", ".."}) {
+      if (wildcard_match(wanted, dots)) found.push_back({dots, kAttrDirectory, 0, 0});
+    }
+  }
+  std::vector<std::pair<int, DirEntry>> children;
+  for (const auto& [key, node] : nodes_) {
+    if (is_root(key) || parent_of(key) != directory) continue;
+    const std::string name = name_of(key);
+    if (!wildcard_match(wanted, name) || !admitted(node.attributes, mask)) continue;
+    const auto size = static_cast<int32_t>(std::min<size_t>(node.data.size(), kMaxDosSize));
+    children.push_back({node.order, {name, node.attributes, node.date_time, size}});
+  }
+  std::sort(children.begin(), children.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& child : children) found.push_back(std::move(child.second));
+  return 0;
+}
+
+uint8_t FakeFileSystem::attributes(std::string_view path) {
+  const Node* found = node(path);
+  return found == nullptr ? 0 : found->attributes;
+}
+
+char FakeFileSystem::current_drive() { return current_drive_; }
+
+std::string FakeFileSystem::current_directory(char drive) {
+  const auto found = drives_.find(drive);
+  return std::string(1, drive) + ":" + (found == drives_.end() ? "\\" : found->second.current);
+}
+
+int32_t FakeFileSystem::free_space(int drive) {
+  const auto found = drives_.find(static_cast<char>('A' + drive - 1));
+  return found == drives_.end() ? -1 : found->second.free_space;
+}
+
+int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
+  const std::string key = key_of(path);
+  if (const int code = planted(FakeOp::open, key)) return code;
+  const Node* found = node(key);
+  if (found == nullptr) return ENOENT;
+  if (found->kind == Node::Kind::directory) return EISDIR;
+  if (found->kind == Node::Kind::special) return ENXIO;
+  if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
+  file = std::make_unique<FakeFile>(*this, key);
+  return 0;
+}
+
+int FakeFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
+  const std::string key = key_of(path);
+  if (const int code = planted(FakeOp::create, key)) return code;
+  if (drive_of(key) == nullptr) return ENOENT;
+  if (!is_directory(parent_of(key))) return ENOENT;
+  Node* found = node(key);
+  if (found != nullptr && found->kind == Node::Kind::directory) return EISDIR;
+  if (found != nullptr && found->kind == Node::Kind::special) return ELOOP;
+  if (found != nullptr && (found->attributes & kAttrReadOnly) != 0) return EACCES;
+  if (found == nullptr) {
+    nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++};
+  } else {
+    found->data.clear();
+    found->date_time = now_date_time;
+  }
+  effects.push_back("create " + key);
+  file = std::make_unique<FakeFile>(*this, key);
+  return 0;
+}
+
+int FakeFileSystem::erase(std::string_view path) {
+  const std::string key = key_of(path);
+  if (const int code = planted(FakeOp::erase, key)) return code;
+  const Node* found = node(key);
+  if (found == nullptr) return ENOENT;
+  if (found->kind == Node::Kind::directory) return EISDIR;
+  if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
+  nodes_.erase(key);
+  effects.push_back("erase " + key);
+  return 0;
+}
+
+int FakeFileSystem::replace(std::string_view from, std::string_view to) {
+  const std::string source = key_of(from);
+  const std::string target = key_of(to);
+  if (const int code = planted(FakeOp::replace, target)) return code;
+  const Node* moving = node(source);
+  if (moving == nullptr) return ENOENT;
+  if (is_directory(target)) return EISDIR;
+  Node moved = *moving;
+  nodes_.erase(source);
+  nodes_[target] = std::move(moved);
+  effects.push_back("replace " + source + " " + target);
+  return 0;
+}
+
+bool FakeFileSystem::same_file(std::string_view a, std::string_view b) {
+  const std::string first = key_of(a);
+  const std::string second = key_of(b);
+  if (!exists(first) || !exists(second)) return false;
+  return first == second || same_.count({first, second}) != 0;
+}
+
+}  // namespace korvelin

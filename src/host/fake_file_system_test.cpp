@@ -1,0 +1,103 @@
+#include "host/fake_file_system.h"
+
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> result;
+  for (const DirEntry& entry : entries) result.push_back(entry.name);
+  return result;
+}
+
+TEST(FakeFileSystem, SearchAdmitsByMaskInCreationOrder) {
+  FakeFileSystem fs;
+  fs.add_file("C:\\ARCS\\B.ARC", "b");
+  fs.add_file("C:\\ARCS\\A.ARC", "a", 0, kAttrArchive | kAttrHidden);
+  fs.add_directory("C:\\ARCS\\OLD.ARC");
+  fs.add_file("C:\\ARCS\\SUB\\X.ARC", "x");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\ARCS\\*.ARC", kAttrAll, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"B.ARC", "A.ARC", "OLD.ARC"}));
+  ASSERT_EQ(fs.search("C:\\ARCS\\*.ARC", 0, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"B.ARC"}));
+  ASSERT_EQ(fs.search("C:\\ARCS\\*.*", kAttrDirectory, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{".", "..", "B.ARC", "OLD.ARC", "SUB"}));
+  EXPECT_EQ(found[2].size, 1);
+}
+
+TEST(FakeFileSystem, LabelComesFirstWithItsDot) {
+  FakeFileSystem fs;
+  fs.add_drive('D', 1000, "backup disk1");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("D:\\*.*", kAttrVolumeLabel, found), 0);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].name, "BACKUP D.ISK");
+  EXPECT_EQ(found[0].attributes, kAttrVolumeLabel);
+  EXPECT_EQ(fs.free_space(4), 1000);
+  EXPECT_EQ(fs.free_space(1), -1);
+}
+
+TEST(FakeFileSystem, FilesWriteCopyAndUseUpFreeSpace) {
+  FakeFileSystem fs;
+  fs.add_drive('A', 5);
+  fs.add_file("C:\\IN.ARC", "0123456789");
+  std::unique_ptr<File> in;
+  std::unique_ptr<File> out;
+  ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
+  ASSERT_EQ(fs.create("A:\\OUT.ARC", out), 0);
+  int64_t copied = 0;
+  EXPECT_EQ(out->copy_from(*in, 2, 4, copied), 0);
+  EXPECT_EQ(copied, 4);
+  const uint8_t more[] = {'x', 'y'};
+  EXPECT_EQ(out->write(more), kShortWrite);
+  EXPECT_EQ(fs.contents("A:\\OUT.ARC"), "2345x");
+  EXPECT_EQ(fs.open_files, 2);
+  EXPECT_EQ(out->close(), 0);
+  EXPECT_EQ(fs.open_files, 1);
+  fs.copy_supported = false;
+  EXPECT_EQ(in->copy_from(*in, 0, 1, copied), kCopyUnsupported);
+}
+
+TEST(FakeFileSystem, RefusalsAndPlantedFailures) {
+  FakeFileSystem fs;
+  fs.add_file("C:\\RO.ARC", "r", 0, kAttrArchive | kAttrReadOnly);
+  fs.add_special("C:\\FIFO.ARC");
+  fs.add_directory("C:\\DIR");
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\RO.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\FIFO.ARC", file), 0);
+  EXPECT_NE(fs.create("C:\\FIFO.ARC", file), 0);
+  EXPECT_NE(fs.create("C:\\NOPE\\X.ARC", file), 0);
+  EXPECT_NE(fs.erase("C:\\RO.ARC"), 0);
+  EXPECT_NE(fs.erase("C:\\DIR"), 0);
+  EXPECT_NE(fs.create("Q:\\X.ARC", file), 0);
+  fs.add_file("C:\\A.ARC", "abc");
+  fs.plant_short_read("C:\\A.ARC", 2);
+  ASSERT_EQ(fs.open("C:\\A.ARC", file), 0);
+  uint8_t buffer[3];
+  size_t got = 0;
+  EXPECT_EQ(file->read_at(0, buffer, got), 0);
+  EXPECT_EQ(got, 2u);
+  fs.plant_failure(FakeOp::read, "C:\\A.ARC", 5);
+  EXPECT_EQ(file->read_at(0, buffer, got), 5);
+  EXPECT_TRUE(fs.effects.empty());
+}
+
+TEST(FakeFileSystem, ReplaceMovesAndRecords) {
+  FakeFileSystem fs;
+  fs.set_current_directory("C:\\ARCS");
+  fs.add_file("C:\\ARCS\\~!~.ARC", "new");
+  fs.add_file("C:\\ARCS\\A.ARC", "old");
+  EXPECT_EQ(fs.replace("C:\\ARCS\\~!~.ARC", "C:\\ARCS\\A.ARC"), 0);
+  EXPECT_EQ(fs.contents("C:\\ARCS\\A.ARC"), "new");
+  EXPECT_FALSE(fs.exists("C:\\ARCS\\~!~.ARC"));
+  EXPECT_EQ(fs.effects, (std::vector<std::string>{"replace C:\\ARCS\\~!~.ARC C:\\ARCS\\A.ARC"}));
+  EXPECT_EQ(fs.current_directory('C'), "C:\\ARCS");
+  EXPECT_EQ(fs.current_directory('D'), "D:\\");
+  EXPECT_TRUE(fs.same_file("C:\\ARCS\\A.ARC", "C:\\ARCS\\A.ARC"));
+}
+
+}  // namespace
+}  // namespace korvelin
