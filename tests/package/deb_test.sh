@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the .deb, unpacks it into a temporary root and runs the program from there.
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+(cd "$build" && cpack -G DEB -B "$root/pkg" >/dev/null)
+deb=$(ls "$root"/pkg/korvelin_*.deb)
+dpkg-deb --info "$deb" | grep -q 'Package: korvelin'
+dpkg -x "$deb" "$root/unpacked"
+test -f "$root/unpacked/usr/share/man/man1/korvelin.1" || test -f "$root/unpacked/usr/share/man/man1/korvelin.1.gz"
+out=$("$root/unpacked/usr/bin/korvelin" </dev/null | tr -d '\r')
+grep -q 'USAGE:     KORVELIN' <<<"$out"
+grep -q 'Version 1.0' <<<"$out"
+echo "deb package: ok"
