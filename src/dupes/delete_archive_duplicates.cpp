@@ -81,8 +81,7 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   host.out.line("Writing new ARC file...");
   int32_t total_bytes = 0;
   const WriterEnd end = write_output_archives(host, catalogue, 0, 0, archive_path, temporary,
-                                              WriterMode::single, false, total_bytes,
-                                              space_needed);
+                                              WriterMode::single, false, total_bytes, space_needed);
   if (end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
   flush_to_disk(host, temporary);
   host.out.line(std::string(34, '\xC4'));

@@ -57,14 +57,13 @@ struct ArchiveJob : ::testing::Test {
 TEST_F(ArchiveJob, RewritesWithoutTheIdenticalMember) {
   run();
   const std::string kept = archive_of({rows[1], rows[2]});
-  EXPECT_EQ(h.console.out,
-            kHeading +
-                "SAME.TXT     -- File marked for deletion\r\n"
-                "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
-                "GONE.TXT     -- Matching file not found\r\n"
-                "\r\nWriting new ARC file...\r\n" +
-                kRule + "\r\nNew size of C:\\ARCS\\DOCS.ARC is " + std::to_string(kept.size()) +
-                " bytes.\r\n\r\n");
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File marked for deletion\r\n"
+                               "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
+                               "GONE.TXT     -- Matching file not found\r\n"
+                               "\r\nWriting new ARC file...\r\n" +
+                               kRule + "\r\nNew size of C:\\ARCS\\DOCS.ARC is " +
+                               std::to_string(kept.size()) + " bytes.\r\n\r\n");
   EXPECT_EQ(h.fs.contents(kArchive), kept);
   EXPECT_FALSE(h.fs.exists(kTemporary));
   EXPECT_TRUE(h.fs.exists("C:\\DIR\\SAME.TXT"));  // files of the directory are never touched
@@ -109,12 +108,11 @@ TEST_F(ArchiveJob, TestOnlyReports) {
 TEST_F(ArchiveJob, NothingMarkedLeavesTheArchive) {
   h.fs.add_file("C:\\DIR\\SAME.TXT", "uuu", kStamp);
   run();
-  EXPECT_EQ(h.console.out,
-            kHeading +
-                "SAME.TXT     -- File size differs -- file NOT deleted\r\n"
-                "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
-                "GONE.TXT     -- Matching file not found\r\n"
-                "\r\nNo matching files in ARC to delete\r\n\r\n");
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File size differs -- file NOT deleted\r\n"
+                               "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
+                               "GONE.TXT     -- Matching file not found\r\n"
+                               "\r\nNo matching files in ARC to delete\r\n\r\n");
   EXPECT_TRUE(h.fs.effects.empty());
 }
 
@@ -129,12 +127,11 @@ TEST_F(ArchiveJob, AllMarkedErasesTheArchiveAndWritesNoNewOne) {
   add_duplicate(h.fs, kDirectory, rows[2]);
   options.force = true;
   run();
-  EXPECT_EQ(h.console.out,
-            kHeading +
-                "SAME.TXT     -- File marked for deletion\r\n"
-                "LATER.TXT    -- File time differs -- File marked for deletion\r\n"
-                "GONE.TXT     -- File marked for deletion\r\n"
-                "\r\nAll files in ARC file match -- ARC file is deleted\r\n\r\n");
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File marked for deletion\r\n"
+                               "LATER.TXT    -- File time differs -- File marked for deletion\r\n"
+                               "GONE.TXT     -- File marked for deletion\r\n"
+                               "\r\nAll files in ARC file match -- ARC file is deleted\r\n\r\n");
   EXPECT_EQ(h.fs.effects, (std::vector<std::string>{"erase C:\\ARCS\\DOCS.ARC"}));
 }
 
@@ -182,8 +179,7 @@ TEST_F(ArchiveJob, WithoutRoomTheArchiveStaysAndTheTemporaryGoes) {
   h.fs.set_free_space('C', 10);
   run();
   expect_untouched();
-  EXPECT_NE(h.console.out.find(
-                "ARC file not changed -- not enough space for the new ARC file\r\n"),
+  EXPECT_NE(h.console.out.find("ARC file not changed -- not enough space for the new ARC file\r\n"),
             std::string::npos);
   EXPECT_EQ(h.console.out.find(kRule), std::string::npos);
 }

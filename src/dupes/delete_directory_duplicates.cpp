@@ -21,8 +21,8 @@ void erase_file(Host& host, const std::string& path) {
 }
 
 // Ends the line of a member whose file exists, by the first rule that applies.
-void decide(Host& host, const OptionSet& options, const MemberMatch& match,
-            const std::string& path, std::string_view archive_path) {
+void decide(Host& host, const OptionSet& options, const MemberMatch& match, const std::string& path,
+            std::string_view archive_path) {
   if (options.test) return host.out.line(" -- File found, but NOT deleted from directory");
   // The archive being read is never a duplicate to erase, whatever its members are called.
   if (host.fs.same_file(path, archive_path)) return host.out.line(" -- file NOT deleted");

@@ -94,10 +94,13 @@ TEST_F(DirectoryJob, VerifyAsksForEveryFileFound) {
     const std::string question = " -- Delete file?  (Y or N) ";
     const std::string answer = c.erases ? " -- File deleted \xF0\r\n" : "\r\n";
     const std::string first = "SAME.TXT    " + question;
-    EXPECT_EQ(h.console.out, kHeading + first + answer + "BIGGER.TXT   -- File size differs" +
-                                 question + answer + "GONE.TXT     -- Matching file not found\r\n"
-                                 "\r\n")
-        << c.key;
+    std::string expected = kHeading + first;
+    expected += answer;
+    expected += "BIGGER.TXT   -- File size differs";
+    expected += question;
+    expected += answer;
+    expected += "GONE.TXT     -- Matching file not found\r\n\r\n";
+    EXPECT_EQ(h.console.out, expected) << c.key;
     // The question was on standard output before the key was read.
     ASSERT_EQ(h.console.out_at_key_read.size(), 2u);
     EXPECT_EQ(h.console.out_at_key_read[0], kHeading.size() + first.size());

@@ -30,8 +30,7 @@ std::string candidate_path(std::string_view directory, std::string_view name) {
   return std::string(cut(path, kPathLimit));
 }
 
-MemberMatch match_member(Host& host, const CatalogueEntry& entry,
-                         std::string_view candidate_path) {
+MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_view candidate_path) {
   MemberMatch match;
   host.out.write(left_aligned(entry.name.view(), kNameLimit));
   if (!is_plain_member_name(entry.name.view())) {

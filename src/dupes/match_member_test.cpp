@@ -25,10 +25,10 @@ CatalogueEntry member(std::string_view name, int32_t size = 10, uint32_t date_ti
 
 struct Outcome {
   const char* what;
-  int32_t file_size;            // -1: no file
+  int32_t file_size;  // -1: no file
   uint32_t file_date_time;
   uint8_t attributes;
-  const char* line;             // what the match writes
+  const char* line;  // what the match writes
   bool absent;
   bool identical;
 };
@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "A.TXT        -- File time differs", false, false},
         Outcome{"identical", 10, kStamp, kAttrArchive, "A.TXT       ", false, true},
         Outcome{"hidden", 10, kStamp, kAttrArchive | kAttrHidden, "A.TXT       ", false, true},
-        Outcome{"read-only", 10, kStamp, kAttrArchive | kAttrReadOnly, "A.TXT       ", false,
-                true},
+        Outcome{"read-only", 10, kStamp, kAttrArchive | kAttrReadOnly, "A.TXT       ", false, true},
         Outcome{"system", 10, kStamp, kAttrSystem, "A.TXT       ", false, true}));
 
 TEST(MatchMember, ADirectoryOfTheNameIsFoundAndCompared) {
@@ -109,22 +108,21 @@ TEST(MatchMember, AFailedSearchCountsAsAbsent) {
 // A name from the archive that could reach another directory, stand for many files, or name
 // no file at all is never looked up.
 TEST(MatchMember, NamesThatAreNotPlainAreNeverLookedUp) {
-  for (const char* name : {"..\\X.TXT", "\\ETC\\X", "C:X", "*.*", "A?.TXT", "../X", "", ".",
-                           "..", "A\x01.TXT", "A\x1B[2J"}) {
+  for (const char* name : {"..\\X.TXT", "\\ETC\\X", "C:X", "*.*", "A?.TXT", "../X", "", ".", "..",
+                           "A\x01.TXT", "A\x1B[2J"}) {
     FakeHost h;
     h.fs.add_file("C:\\DIR\\X.TXT", std::string(10, 'x'), kStamp);
     const MemberMatch match = match_member(h.host, member(name), candidate_path(kDirectory, name));
     EXPECT_TRUE(match.absent) << name;
     EXPECT_FALSE(match.identical) << name;
     EXPECT_EQ(h.fs.searches, 0) << name;
-    EXPECT_EQ(h.console.out,
-              left_aligned(name, 12) + " -- Not a plain file name, not compared\r\n")
+    EXPECT_EQ(h.console.out, left_aligned(name, 12) + " -- Not a plain file name, not compared\r\n")
         << name;
   }
 }
 
 TEST(PlainMemberName, AcceptsWhatStaysInOneDirectory) {
-  for (const char* name : {"A", "README.TXT", "X.", "...", "A.B.C", "PROG.\xE0" "01", "a b.c"}) {
+  for (const char* name : {"A", "README.TXT", "X.", "...", "A.B.C", "PROG.\xE0\x30\x31", "a b.c"}) {
     EXPECT_TRUE(is_plain_member_name(name)) << name;
   }
 }

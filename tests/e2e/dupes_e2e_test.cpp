@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -90,7 +90,7 @@ int wait_status(pid_t pid) {
 
 // Runs `argv` in `cwd` without a terminal (a new session), standard output caught in a file.
 Outcome run_plain(const fs::path& cwd, const std::vector<std::string>& argv,
-              const std::map<std::string, std::string>& env) {
+                  const std::map<std::string, std::string>& env) {
   const fs::path out = cwd / ".stdout";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -259,14 +259,15 @@ std::vector<Member> members_of(const std::vector<std::string>& names, size_t siz
 // --- The /V question on a terminal. ---
 
 bool terminal_is_raw(int master) {
-  termios mode {};
+  termios mode{};
   return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
 }
 
 // Runs the program with a pseudo-terminal as its controlling terminal, where it reads its keys,
 // and standard output in a file. Each key is typed once one more question is out and the
 // terminal waits for a single key.
-Outcome korvelin_on_terminal(const fs::path& c, std::vector<std::string> args, const std::string& keys) {
+Outcome korvelin_on_terminal(const fs::path& c, std::vector<std::string> args,
+                             const std::string& keys) {
   args.insert(args.begin(), KORVELIN_BINARY);
   const fs::path out = c / ".stdout";
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -315,8 +316,8 @@ struct Question : ::testing::Test {
 };
 
 TEST_F(Question, DirectoryFilesGoOnYesOnly) {
-  const Outcome run = korvelin_on_terminal(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"},
-                                       "yYn\r");
+  const Outcome run =
+      korvelin_on_terminal(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"}, "yYn\r");
   EXPECT_EQ(run.status, 0);
   const std::string deleted = " -- File deleted \xF0";
   EXPECT_NE(run.out.find(asked(members[0], deleted) + asked(members[1], deleted) +
@@ -330,8 +331,8 @@ TEST_F(Question, DirectoryFilesGoOnYesOnly) {
 }
 
 TEST_F(Question, ArchiveMembersGoOnYesOnly) {
-  const Outcome run = korvelin_on_terminal(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA", "/V"},
-                                       "yYn\r");
+  const Outcome run =
+      korvelin_on_terminal(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA", "/V"}, "yYn\r");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(asked(members[0], " -- marked") + asked(members[1], " -- marked") +
                          asked(members[2], "") + asked(members[3], "")),
@@ -366,8 +367,8 @@ TEST_F(Rewrite, ThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
   fs::create_symlink("../REAL/DOCS.ARC", c.path / "ARCS" / "LINK.ARC");
   const Outcome run = korvelin(c.path, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"});
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("New size of C:\\ARCS\\LINK.ARC is " +
-                         std::to_string(new_archive.size()) + " bytes.\r\n"),
+  EXPECT_NE(run.out.find("New size of C:\\ARCS\\LINK.ARC is " + std::to_string(new_archive.size()) +
+                         " bytes.\r\n"),
             std::string::npos)
       << run.out;
   EXPECT_TRUE(fs::is_symlink(c.path / "ARCS" / "LINK.ARC"));
@@ -380,14 +381,12 @@ TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
   write_file(c.path / "ELSEWHERE", "keep");
   ASSERT_EQ(mkfifo((c.path / "ARCS" / "~!~.ARC").c_str(), 0600), 0);
   const Outcome fifo = korvelin(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"});
-  EXPECT_NE(fifo.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"),
-            std::string::npos)
+  EXPECT_NE(fifo.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
       << fifo.out;
   fs::remove(c.path / "ARCS" / "~!~.ARC");
   fs::create_symlink("../ELSEWHERE", c.path / "ARCS" / "~!~.ARC");
   const Outcome link = korvelin(c.path, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"});
-  EXPECT_NE(link.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"),
-            std::string::npos)
+  EXPECT_NE(link.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
       << link.out;
   EXPECT_EQ(read_file(c.path / "ELSEWHERE"), "keep");
   EXPECT_EQ(read_file(c.path / "ARCS" / "DOCS.ARC"), old_archive);
@@ -459,9 +458,14 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   for (const size_t moment : moments) {
     write_file(archive, old_archive);
     const Syscall& call = calls[moment];
-    std::vector<std::string> argv = {"strace", "-o", "/dev/null", "-e", "trace=" + call.name,
-                                     "-e", "inject=" + call.name + ":signal=KILL:when=" +
-                                               std::to_string(call.occurrence)};
+    std::vector<std::string> argv = {
+        "strace",
+        "-o",
+        "/dev/null",
+        "-e",
+        "trace=" + call.name,
+        "-e",
+        "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence)};
     argv.insert(argv.end(), program.begin(), program.end());
     run_plain(c.path, argv, program_env(c.path));
     const std::string left = read_file(archive);

@@ -9,8 +9,7 @@ void put_le(std::string& bytes, uint32_t value, int width) {
 }
 
 int32_t unpacked_size(const MemberRow& row) {
-  return row.uncompressed_size >= 0 ? row.uncompressed_size
-                                    : static_cast<int32_t>(row.data.size());
+  return row.uncompressed_size >= 0 ? row.uncompressed_size : static_cast<int32_t>(row.data.size());
 }
 
 std::string header(const MemberRow& row) {
