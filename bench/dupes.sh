@@ -87,12 +87,12 @@ first=${removed[*]:0:256}
 second=${removed[*]:256:256}
 
 hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$results/dupes_dd.md" \
-  -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat" \
+  -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat -c %s" \
   -n "/DD /T" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
-  -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat" \
+  -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat -c %s" \
   -n "/DD /T, lower-case files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D2\\' /DD /T" \
   -n "stat of 1,024 names in 101,024 + ls -f (floor)" \
-  "sh -c 'xargs -a $work/names_many stat > /dev/null && ls -f $work/D3 > /dev/null'" \
+  "sh -c 'xargs -a $work/names_many stat -c %s > /dev/null && ls -f $work/D3 > /dev/null'" \
   -n "/DD /T, 101,024 files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D3\\' /DD /T" \
   --output=null
 
