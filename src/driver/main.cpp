@@ -1,2 +1,22 @@
-// Not built yet.
-int main() { return 0; }
+// The program's entry: the POSIX host around one run.
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run_driver.h"
+#include "host/posix_host.h"
+#include "support/host_services.h"
+#include "support/text_stream.h"
+
+int main(int argc, char** argv) {
+  // A closed pipe on standard output must come back as a failed write, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::unique_ptr<korvelin::FileSystem> fs = korvelin::make_posix_file_system();
+  const std::unique_ptr<korvelin::Console> console = korvelin::make_posix_console();
+  korvelin::TextStream out(*console);
+  korvelin::Host host{*fs, *console, out};
+  const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return korvelin::run_program(host, parameters);
+}

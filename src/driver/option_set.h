@@ -28,6 +28,8 @@ struct OptionSet {
   bool verify = false;                 ///< V
   bool output_given = false;           ///< an output path/prefix was given
   int32_t partition_size = kDefaultPartitionSize;
+
+  bool operator==(const OptionSet&) const = default;
 };
 
 }  // namespace korvelin

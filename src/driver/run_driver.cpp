@@ -1,13 +1,131 @@
 #include "driver/run_driver.h"
 
+#include <cerrno>
+#include <memory>
+#include <new>
+
+#include "arc/catalogue.h"
+#include "arc/list_catalogue.h"
+#include "arc/scan_archive.h"
+#include "driver/match_list.h"
+#include "driver/option_set.h"
+#include "driver/parse_command_line.h"
+#include "driver/show_usage.h"
+#include "dupes/delete_archive_duplicates.h"
+#include "dupes/delete_directory_duplicates.h"
+#include "host/dos.h"
+#include "support/fixed_text.h"
+#include "support/messages.h"
 #include "support/run_end.h"
+#include "writer/partition_archive.h"
+#include "writer/write_individual_archives.h"
 
 namespace korvelin {
 
-// Not built yet.
-int run_program(Host& host, std::span<const std::string>) {
+namespace {
+
+// What lives for the whole run besides the host.
+struct RunState {
+  OptionSet options;
+  std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
+  std::string archive_path;  // the archive being handled, at most 79 characters
+  int16_t run_number = 1;    // advanced by the partition job after each archive
+  int32_t total_bytes = 0;   // kept by the output writer
+};
+
+// Exactly one job per archive: a listing wins over everything, then the first job that applies.
+void dispatch(Host& host, RunState& run) {
+  const OptionSet& o = run.options;
+  Catalogue& catalogue = *run.catalogue;
+  if (o.list) return list_catalogue(host, catalogue, run.archive_path, o.comma_list);
+  if (o.option_c) show_usage(host);
+  if (o.individual) {
+    return write_individual_archives(host, o, catalogue, run.run_number, run.archive_path,
+                                     run.total_bytes);
+  }
+  if (o.partition) {
+    return partition_archive(host, o, catalogue, run.run_number, run.archive_path, run.total_bytes);
+  }
+  if (o.delete_from_directory)
+    return delete_directory_duplicates(host, o, catalogue, run.archive_path);
+  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, run.archive_path);
+}
+
+// Scans and dispatches every archive of the search directory, in name order. The list lives
+// for this pass only.
+void search_pass(Host& host, RunState& run) {
+  const MatchList archives =
+      build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
+  for (const MatchEntry& archive : archives) {
+    run.archive_path = cut(archive.path + archive.name, kPathLimit);
+    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
+    dispatch(host, run);
+  }
+}
+
+// Under /S: one pass per directory of the tree, the search directory first, then in path order.
+void walk_tree(Host& host, RunState& run) {
+  const MatchList directories =
+      build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
+  for (const MatchEntry& directory : directories) {
+    const std::string path = directory.path + directory.name + "\\";
+    // Cutting the path would search another place; the directory is passed over, not cut.
+    if (path.size() > kDirectoryLimit) {
+      host.out.line("Path too long, not searched: " + std::string(cut(path, kDirectoryLimit)));
+      continue;
+    }
+    run.options.search_directory = path;
+    search_pass(host, run);
+  }
+}
+
+void run(Host& host, std::span<const std::string> parameters) {
+  RunState run;
+  host.out.flush();  // nothing may be held back behind the screen
+  host.console.clear_screen();
+  run.options = parse_command_line(host, parameters);
+  // Without a template no archive can match: there is nothing to search for.
+  if (!run.options.template_.empty()) {
+    if (run.options.subdirectories) {
+      walk_tree(host, run);
+    } else {
+      search_pass(host, run);
+    }
+  }
+  closing_notice(host, "KORVELIN processing done.");
+}
+
+// The report goes where it can: standard output, or the last resort when that failed too.
+int report_failure(Host& host, const IoFailure& failure) {
+  const std::string report = io_failure_report(failure);
+  if (host.out.flush_quietly() != 0 || host.console.write_out(report) != 0) {
+    host.console.write_error(report);
+  }
+  return failure.code;
+}
+
+// Every end that the program brings about, and the stream emptied after it, fatal or not.
+int run_to_end(Host& host, std::span<const std::string> parameters) {
+  int status = 0;
+  try {
+    run(host, parameters);
+  } catch (const RunEnded& end) {
+    status = end.status;
+  }
   host.out.flush();
-  return 0;
+  return status;
+}
+
+}  // namespace
+
+int run_program(Host& host, std::span<const std::string> parameters) {
+  try {
+    return run_to_end(host, parameters);
+  } catch (const IoFailure& failure) {
+    return report_failure(host, failure);
+  } catch (const std::bad_alloc&) {
+    return report_failure(host, IoFailure{ENOMEM, "allocating memory"});
+  }
 }
 
 }  // namespace korvelin

@@ -1,0 +1,220 @@
+#include "driver/parse_command_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "driver/show_usage.h"
+#include "host/dos_path.h"
+#include "support/fixed_text.h"
+#include "support/messages.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr size_t kBaseNameLimit = 8;   // the name before the dot
+constexpr size_t kExtensionLimit = 4;  // the dot and three characters
+
+// The flags that one option letter sets and clears. D and P read more characters afterwards.
+struct FlagLetter {
+  char letter;
+  bool OptionSet::*set;
+  bool OptionSet::*also_set;
+  bool OptionSet::*cleared;
+};
+
+constexpr FlagLetter kFlagLetters[] = {
+    {'A', &OptionSet::trim, nullptr, nullptr},
+    {'C', &OptionSet::option_c, nullptr, nullptr},
+    {'D', &OptionSet::delete_from_directory, nullptr, nullptr},
+    {'F', &OptionSet::force, nullptr, nullptr},
+    {'I', &OptionSet::individual, nullptr, &OptionSet::partition},
+    {'L', &OptionSet::list, nullptr, nullptr},
+    {'P', &OptionSet::partition, nullptr, &OptionSet::individual},
+    {'S', &OptionSet::subdirectories, nullptr, nullptr},
+    {'T', &OptionSet::test, nullptr, nullptr},
+    {'V', &OptionSet::verify, nullptr, nullptr},
+    {',', &OptionSet::list, &OptionSet::comma_list, nullptr},
+};
+
+const FlagLetter* find_flag_letter(char letter) {
+  const auto found = std::find_if(std::begin(kFlagLetters), std::end(kFlagLetters),
+                                  [letter](const FlagLetter& f) { return f.letter == letter; });
+  return found == std::end(kFlagLetters) ? nullptr : found;
+}
+
+void apply_flags(OptionSet& options, const FlagLetter& flag) {
+  options.*flag.set = true;
+  if (flag.also_set != nullptr) options.*flag.also_set = true;
+  if (flag.cleared != nullptr) options.*flag.cleared = false;
+}
+
+// DOS splits its command tail at every character up to the blank; a shell word may hold some.
+std::vector<std::string> command_words(std::span<const std::string> parameters) {
+  std::vector<std::string> words;
+  for (const std::string& parameter : parameters) {
+    std::string word;
+    for (const char c : parameter) {
+      if (static_cast<unsigned char>(c) > ' ') {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+int digit_value(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// An optional sign, then decimal digits or "$" and hexadecimal digits, all of `text`, in range.
+std::optional<int32_t> read_number(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const int base = !text.empty() && text[0] == '$' ? 16 : 10;
+  if (base == 16) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    const int digit = digit_value(c, base);
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
+    if (value > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// After D: a following A makes it DA, a following D is taken along. Returns the characters used.
+size_t read_delete_kind(OptionSet& options, std::string_view after) {
+  if (after.empty() || (after[0] != 'A' && after[0] != 'D')) return 0;
+  if (after[0] == 'A') {
+    options.delete_from_archive = true;
+    options.delete_from_directory = false;
+  }
+  return 1;
+}
+
+// After P: the size in kilobytes, up to the next "/". Returns the characters used.
+size_t read_partition_size(Host& host, OptionSet& options, std::string_view after) {
+  if (after.empty() || after[0] == '/') return 0;
+  const std::string_view size_text = after.substr(0, after.find('/'));
+  const std::optional<int32_t> kilobytes = read_number(size_text);
+  if (!kilobytes) fatal_error(host, "Error -- Input maximum size invalid");
+  // Computed as the 32-bit arithmetic of the format's time computed it: a product out of range
+  // wraps around, and the partition plan raises any size that is too small.
+  options.partition_size = static_cast<int32_t>(static_cast<uint32_t>(*kilobytes) * 1024U - 2U);
+  return size_text.size();
+}
+
+// Acts on the option letter in front of `rest` and returns how many characters after the letter
+// it used; the caller drops those, the letter and one separator.
+size_t apply_option(Host& host, OptionSet& options, std::string_view rest) {
+  const char letter = rest[0];
+  if (letter == '/' || letter == '-') return 0;
+  const FlagLetter* flag = find_flag_letter(letter);
+  if (flag == nullptr) show_usage(host);  // ?, H and every letter that is no option
+  apply_flags(options, *flag);
+  if (letter == 'D') return read_delete_kind(options, rest.substr(1));
+  if (letter == 'P') return read_partition_size(host, options, rest.substr(1));
+  return 0;
+}
+
+// Options are read two characters at a time, a letter and its separator: /L/S is L and S, while
+// /LS is L alone.
+void read_option_parameter(Host& host, OptionSet& options, std::string_view word) {
+  const std::string text = upper_case_text(word);
+  std::string_view rest = std::string_view(text).substr(1);
+  while (!rest.empty()) {
+    const size_t used = apply_option(host, options, rest);
+    rest.remove_prefix(std::min(rest.size(), used + 2));
+  }
+}
+
+[[noreturn]] void path_too_long(Host& host, std::string_view path) {
+  fatal_error(host, "Error -- path too long: " + std::string(path));
+}
+
+// The parts of a path parameter's full path. A path that DOS would have to cut names another
+// place, so it ends the run instead: a parameter over `parameter_limit`, a directory over 67
+// characters or a full path over 79.
+SplitPath expand_path_parameter(Host& host, std::string_view word, size_t parameter_limit) {
+  const std::string upper = upper_case(word);
+  if (upper.size() > parameter_limit) path_too_long(host, upper);
+  const std::string full = expand_path(host.fs, upper);
+  SplitPath parts = split_path(full);
+  if (full.size() > kPathLimit || parts.directory.size() > kDirectoryLimit) {
+    path_too_long(host, full);
+  }
+  return parts;
+}
+
+void read_template(Host& host, OptionSet& options, std::string_view word) {
+  const SplitPath parts = expand_path_parameter(host, word, kPathLimit);
+  options.search_directory = parts.directory;
+  std::string name(cut(parts.name, kBaseNameLimit));
+  if (name.empty()) name = "*";
+  options.template_ = name + std::string(cut(parts.extension, kExtensionLimit));
+  if (options.template_.find('.') == std::string::npos) options.template_ += ".ARC";
+}
+
+void read_output_path(Host& host, OptionSet& options, std::string_view word) {
+  const SplitPath parts = expand_path_parameter(host, word, kDirectoryLimit);
+  options.output_directory = parts.directory;
+  options.output_prefix = cut(parts.name, kBaseNameLimit);
+  options.output_given = true;
+}
+
+OptionSet default_options(Host& host) {
+  OptionSet options;
+  options.output_directory = host.fs.current_directory(host.fs.current_drive());
+  if (options.output_directory.empty() || options.output_directory.back() != '\\') {
+    options.output_directory += '\\';
+  }
+  return options;
+}
+
+// Without an output path the jobs that write or compare use the current directory, unless a
+// listing or the usage screen comes first, or /S sends them to the directory being searched.
+bool job_uses_current_directory(const OptionSet& o) {
+  const bool job = o.individual || o.partition || o.delete_from_directory || o.delete_from_archive;
+  return job && !o.output_given && !o.list && !o.option_c && !o.subdirectories;
+}
+
+}  // namespace
+
+std::string upper_case_text(std::string_view text) {
+  return upper_case(cut(text, kPathLimit));
+}
+
+OptionSet parse_command_line(Host& host, std::span<const std::string> parameters) {
+  OptionSet options = default_options(host);
+  const std::vector<std::string> words = command_words(parameters);
+  if (words.empty()) show_usage(host);
+  bool template_seen = false;
+  for (const std::string& word : words) {
+    if (word[0] == '/' || word[0] == '-') {
+      read_option_parameter(host, options, word);
+    } else if (!template_seen) {
+      read_template(host, options, word);
+      template_seen = true;
+    } else {
+      read_output_path(host, options, word);
+    }
+  }
+  if (job_uses_current_directory(options) && options.output_directory.size() > kDirectoryLimit) {
+    path_too_long(host, options.output_directory);
+  }
+  return options;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,21 @@
+#pragma once
+// Turning the words of the command line into the option set.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/option_set.h"
+#include "support/host_services.h"
+
+namespace korvelin {
+
+/// `text` cut to 79 characters, with a to z upper-cased; every other byte stays.
+[[nodiscard]] std::string upper_case_text(std::string_view text);
+
+/// The options of `parameters` (the words after the program name). Ends the run with the usage
+/// screen (no parameters, ?, H, a letter that is no option) or a fatal error (a size after P that
+/// cannot be read, a path too long for DOS).
+[[nodiscard]] OptionSet parse_command_line(Host& host, std::span<const std::string> parameters);
+
+}  // namespace korvelin

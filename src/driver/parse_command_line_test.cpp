@@ -1,0 +1,247 @@
+#include "driver/parse_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "support/run_end.h"
+
+namespace korvelin {
+
+void PrintTo(const OptionSet& o, std::ostream* os) {
+  *os << "{template " << o.template_ << " in " << o.search_directory << ", output "
+      << o.output_directory << " prefix " << o.output_prefix << (o.output_given ? " given" : "")
+      << ", size " << o.partition_size << ", flags " << o.trim << o.comma_list << o.option_c
+      << o.delete_from_archive << o.delete_from_directory << o.force << o.individual << o.list
+      << o.partition << o.subdirectories << o.test << o.verify << " (ACa d F I L P S T V)}";
+}
+
+namespace {
+
+enum class Outcome { options, usage, fatal };
+
+// One command line: the words, the current directory, and what comes out. For `options`,
+// `expect` turns the defaults into the expected set.
+struct Case {
+  std::vector<std::string> words;
+  void (*expect)(OptionSet&) = nullptr;
+  Outcome outcome = Outcome::options;
+  std::string message = "";
+  std::string current_directory = "C:\\WORK";
+};
+
+// 64 characters: one more component of one character makes a directory of exactly 67.
+const std::string kLongDirectory = "C:\\" + std::string(30, 'A') + "\\" + std::string(30, 'B');
+
+const Case kCases[] = {
+    // Options, read a letter and its separator at a time.
+    {{"/L"}, [](OptionSet& o) { o.list = true; }},
+    {{"/l"}, [](OptionSet& o) { o.list = true; }},
+    {{"/L/S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
+    {{"-L-S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
+    {{"/LS"}, [](OptionSet& o) { o.list = true; }},
+    {{"//L"}, [](OptionSet&) {}},
+    {{"/L", "/S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
+    {{"/L /S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},  // one shell word
+    {{"/A/C/F/T/V"},
+     [](OptionSet& o) { o.trim = o.option_c = o.force = o.test = o.verify = true; }},
+    {{"/L", "/,"}, [](OptionSet& o) { o.list = o.comma_list = true; }},
+    {{"/,", "/L"}, [](OptionSet& o) { o.list = o.comma_list = true; }},
+    // D, DA and DD.
+    {{"/D"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    {{"/DD"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    {{"/DQ"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    {{"/DA"}, [](OptionSet& o) { o.delete_from_archive = true; }},
+    {{"/DD", "/DA"}, [](OptionSet& o) { o.delete_from_archive = true; }},
+    {{"/DA", "/DD"}, [](OptionSet& o) { o.delete_from_archive = o.delete_from_directory = true; }},
+    {{"/DAS"}, [](OptionSet& o) { o.delete_from_archive = true; }},
+    {{"/DA/S"}, [](OptionSet& o) { o.delete_from_archive = o.subdirectories = true; }},
+    // I against P, and the size after P.
+    {{"/I", "/P200"}, [](OptionSet& o) { o.partition = true, o.partition_size = 204798; }},
+    {{"/P200", "/I"}, [](OptionSet& o) { o.individual = true, o.partition_size = 204798; }},
+    {{"/P"}, [](OptionSet& o) { o.partition = true; }},
+    {{"/P/S"}, [](OptionSet& o) { o.partition = o.subdirectories = true; }},
+    {{"/P100/S"},
+     [](OptionSet& o) { o.partition = o.subdirectories = true, o.partition_size = 102398; }},
+    {{"/P1/S"},
+     [](OptionSet& o) { o.partition = o.subdirectories = true, o.partition_size = 1022; }},
+    {{"/P0"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2; }},
+    {{"/P-5"}, [](OptionSet& o) { o.partition = true, o.partition_size = -5122; }},
+    {{"/P+3"}, [](OptionSet& o) { o.partition = true, o.partition_size = 3070; }},
+    {{"/P$10"}, [](OptionSet& o) { o.partition = true, o.partition_size = 16382; }},
+    {{"/p$1a"}, [](OptionSet& o) { o.partition = true, o.partition_size = 26622; }},
+    // The product wraps around in 32 bits.
+    {{"/P2097152"}, [](OptionSet& o) { o.partition = true, o.partition_size = 2147483646; }},
+    {{"/P2097153"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2147482626; }},
+    {{"/P2147483647"}, [](OptionSet& o) { o.partition = true, o.partition_size = -1026; }},
+    {{"/P$7FFFFFFF"}, [](OptionSet& o) { o.partition = true, o.partition_size = -1026; }},
+    {{"/P-2147483648"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2; }},
+    {{"/PX"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P100-S"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P2147483648"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P$80000000"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P$"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P-"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P5$"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/PX", "/?"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    // The usage screen.
+    {{}, nullptr, Outcome::usage},
+    {{""}, nullptr, Outcome::usage},
+    {{"/?"}, nullptr, Outcome::usage},
+    {{"/H"}, nullptr, Outcome::usage},
+    {{"/X"}, nullptr, Outcome::usage},
+    {{"-5"}, nullptr, Outcome::usage},
+    {{"/L", "/Q", "/PX"}, nullptr, Outcome::usage},
+    // The template.
+    {{"x"}, [](OptionSet& o) { o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\"; }},
+    {{"c:\\arcs\\"},
+     [](OptionSet& o) { o.template_ = "*.ARC", o.search_directory = "C:\\ARCS\\"; }},
+    {{"C:\\ARCS"}, [](OptionSet& o) { o.template_ = "ARCS.ARC", o.search_directory = "C:\\"; }},
+    {{"X."}, [](OptionSet& o) { o.template_ = "X.", o.search_directory = "C:\\WORK\\"; }},
+    {{"*.*"}, [](OptionSet& o) { o.template_ = "*.*", o.search_directory = "C:\\WORK\\"; }},
+    {{"VERYLONGNAME.ARCHIVE"},
+     [](OptionSet& o) { o.template_ = "VERYLONG.ARC", o.search_directory = "C:\\WORK\\"; }},
+    {{"..\\OLD\\*.ARK"},
+     [](OptionSet& o) { o.template_ = "*.ARK", o.search_directory = "C:\\OLD\\"; }},
+    {{"A:"}, [](OptionSet& o) { o.template_ = "*.ARC", o.search_directory = "A:\\"; }},
+    {{"?", "/L"},
+     [](OptionSet& o) { o.template_ = "?.ARC", o.search_directory = "C:\\WORK\\", o.list = true; }},
+    {{"\x84.ARC"},
+     [](OptionSet& o) { o.template_ = "\x84.ARC", o.search_directory = "C:\\WORK\\"; }},
+    // The output path and prefix.
+    {{"X", "A:"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "A:\\", o.output_given = true;
+     }},
+    {{"X", "C:\\OUT\\PRE"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "C:\\OUT\\", o.output_prefix = "PRE", o.output_given = true;
+     }},
+    {{"X", "C:\\OUT"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "C:\\", o.output_prefix = "OUT", o.output_given = true;
+     }},
+    {{"X", "C:\\ONE\\", "/L", "two\\longprefix.ext"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\", o.list = true;
+       o.output_directory = "C:\\WORK\\TWO\\", o.output_prefix = "LONGPREF", o.output_given = true;
+     }},
+    {{"/L"},
+     [](OptionSet& o) { o.output_directory = "C:\\", o.list = true; },
+     Outcome::options,
+     "",
+     "C:\\"},
+    // Paths that DOS would have to cut end the run; the cuts of names stay.
+    {{kLongDirectory + "\\CC\\X"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\CC\\X"},
+    {{kLongDirectory + "\\C\\X"},
+     [](OptionSet& o) { o.template_ = "X.ARC", o.search_directory = kLongDirectory + "\\C\\"; }},
+    {{kLongDirectory + "\\C\\LONGNAMEXY.ARCHIVE"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\C\\LONGNAMEXY.ARCHIVE"},
+    {{"X", kLongDirectory + "\\CC\\"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\CC\\"},
+    {{"X", kLongDirectory + "\\C\\PREFIX"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\C\\PREFIX"},
+    {{"X"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\CC\\X",
+     kLongDirectory + "\\CC"},
+    {{"LONGNAME.ARC", "/L"},
+     [](OptionSet& o) {
+       o.template_ = "LONGNAME.ARC", o.search_directory = kLongDirectory + "\\C\\", o.list = true;
+       o.output_directory = kLongDirectory + "\\C\\";
+     },
+     Outcome::options,
+     "",
+     kLongDirectory + "\\C"},
+    // A long current directory matters only where a job would write or compare in it.
+    {{"/P"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\CC\\",
+     kLongDirectory + "\\CC"},
+    {{"/DD"},
+     nullptr,
+     Outcome::fatal,
+     "Error -- path too long: " + kLongDirectory + "\\CC\\",
+     kLongDirectory + "\\CC"},
+    {{"/P", "/L"},
+     [](OptionSet& o) {
+       o.partition = o.list = true, o.output_directory = kLongDirectory + "\\CC\\";
+     },
+     Outcome::options,
+     "",
+     kLongDirectory + "\\CC"},
+    {{"/P/S"},
+     [](OptionSet& o) {
+       o.partition = o.subdirectories = true, o.output_directory = kLongDirectory + "\\CC\\";
+     },
+     Outcome::options,
+     "",
+     kLongDirectory + "\\CC"},
+    {{"/I", "C:\\X", "C:\\OUT\\"},
+     [](OptionSet& o) {
+       o.individual = true, o.template_ = "X.ARC", o.search_directory = "C:\\";
+       o.output_directory = "C:\\OUT\\", o.output_given = true;
+     },
+     Outcome::options,
+     "",
+     kLongDirectory + "\\CC"},
+};
+
+std::string describe(const Case& c) {
+  std::string text = "parameters:";
+  for (const std::string& word : c.words) text += " [" + word + "]";
+  return text + " in " + c.current_directory;
+}
+
+TEST(ParseCommandLine, EveryCaseOfTheTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(describe(c));
+    FakeHost h;
+    h.fs.add_drive('A');
+    h.fs.set_current_directory(c.current_directory);
+    OptionSet expected;
+    expected.output_directory = c.current_directory;
+    if (expected.output_directory.back() != '\\') expected.output_directory += '\\';
+    if (c.expect != nullptr) c.expect(expected);
+    try {
+      const OptionSet got = parse_command_line(h.host, c.words);
+      EXPECT_EQ(c.outcome, Outcome::options);
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(h.console.out, "");
+    } catch (const RunEnded& end) {
+      EXPECT_EQ(end.status, 0);
+      h.host.out.flush();
+      if (c.outcome == Outcome::usage) {
+        EXPECT_EQ(h.console.out.substr(0, 17), "\aKORVELIN.EXE -- ");
+      } else {
+        EXPECT_EQ(c.outcome, Outcome::fatal);
+        EXPECT_EQ(h.console.out, "\a\r\n" + c.message + "\r\n\r\n");
+      }
+    }
+  }
+}
+
+TEST(ParseCommandLine, UpperCaseTextCutsTo79AndKeepsOtherBytes) {
+  EXPECT_EQ(upper_case_text("abz-AZ\x84\xe1{"), "ABZ-AZ\x84\xe1{");
+  EXPECT_EQ(upper_case_text(std::string(100, 'q')), std::string(79, 'Q'));
+}
+
+}  // namespace
+}  // namespace korvelin

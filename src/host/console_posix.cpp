@@ -1,0 +1,231 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "host/cp437.h"
+#include "host/dos.h"
+#include "host/posix_host.h"
+#include "host/terminal_text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr char kEscape = 27;
+// The clock of the PC's timer, which KDMKTONE counts its period in.
+constexpr int kTimerHertz = 1193180;
+
+// Writes all of `bytes` to `fd`; 0 or the failure number.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return kShortWrite;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return kOk;
+}
+
+// Whether the locale's character set is UTF-8; the process's locale is left as it was.
+bool locale_is_utf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+void sleep_milliseconds(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+// The terminal mode to put back if a signal ends the run while a key is awaited.
+int raw_fd = -1;
+termios raw_saved{};
+
+extern "C" void restore_terminal_and_end(int signal_number) {
+  if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSANOW, &raw_saved);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Puts a terminal into non-canonical mode without echo, and back when it goes, also when Ctrl-C
+// ends the run meanwhile.
+class RawMode {
+ public:
+  explicit RawMode(int fd) : fd_(fd) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    raw_fd = fd_;
+    raw_saved = saved_;
+    struct sigaction action {};
+    action.sa_handler = restore_terminal_and_end;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &action, &previous_[i]);
+    }
+    active_ = set(1, 0);
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  ~RawMode() {
+    if (raw_fd < 0) return;
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+    raw_fd = -1;
+  }
+  /// From now on a read waits at most a tenth of a second and may return nothing.
+  void briefly() { set(0, 1); }
+  [[nodiscard]] bool active() const { return active_; }
+
+ private:
+  bool set(cc_t minimum, cc_t tenths) {
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = minimum;
+    raw.c_cc[VTIME] = tenths;
+    return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+
+  int fd_;
+  termios saved_{};
+  struct sigaction previous_[std::size(kEndingSignals)] {};
+  bool active_ = false;
+};
+
+std::optional<unsigned char> read_byte(int fd) {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
+class PosixConsole : public Console {
+ public:
+  PosixConsole();
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+  ~PosixConsole() override;
+
+  int write_out(std::string_view bytes) override;
+  void write_error(std::string_view bytes) override { (void)write_all(2, bytes); }
+  void clear_screen() override { screen_control("\x1b[H\x1b[2J"); }
+  void cursor_up() override { screen_control("\x1b[A"); }
+  void screen_write(std::string_view text) override;
+  int read_key() override;
+  void tone(int hertz, int milliseconds) override;
+  void pause(int milliseconds) override { sleep_milliseconds(milliseconds); }
+
+ private:
+  void screen_control(std::string_view sequence);
+  int key_character(RawMode& mode, unsigned char first);
+
+  bool out_is_terminal_;
+  int tty_ = -1;
+  TerminalText out_text_;
+  TerminalText screen_text_;
+};
+
+PosixConsole::PosixConsole() : out_is_terminal_(::isatty(1) == 1) {
+  tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const bool utf8 = locale_is_utf8();
+  out_text_.utf8 = utf8;
+  screen_text_.utf8 = utf8;
+}
+
+PosixConsole::~PosixConsole() {
+  // A CR held back at the very end still shows, as its glyph.
+  if (out_is_terminal_) (void)write_all(1, terminal_text_end(out_text_));
+  if (tty_ >= 0) {
+    (void)write_all(tty_, terminal_text_end(screen_text_));
+    ::close(tty_);
+  }
+}
+
+int PosixConsole::write_out(std::string_view bytes) {
+  if (!out_is_terminal_) return write_all(1, bytes);
+  return write_all(1, terminal_text(out_text_, bytes));
+}
+
+void PosixConsole::screen_write(std::string_view text) {
+  if (tty_ >= 0) (void)write_all(tty_, terminal_text(screen_text_, text));
+}
+
+void PosixConsole::screen_control(std::string_view sequence) {
+  if (tty_ >= 0) (void)write_all(tty_, sequence);
+}
+
+int PosixConsole::read_key() {
+  if (tty_ < 0) return 0;
+  RawMode mode(tty_);
+  if (!mode.active()) return 0;
+  const std::optional<unsigned char> first = read_byte(tty_);
+  if (!first) return 0;
+  return key_character(mode, *first);
+}
+
+// The character of a key whose first byte is `first`: a key that sends an escape sequence has
+// none (the rest of the sequence is read and dropped); a UTF-8 character is given in code page
+// 437, or as none when code page 437 lacks it.
+int PosixConsole::key_character(RawMode& mode, unsigned char first) {
+  if (first != kEscape && (first < 0x80 || !out_text_.utf8)) return first;
+  mode.briefly();
+  if (first == kEscape) {
+    while (read_byte(tty_)) {
+    }
+    return 0;
+  }
+  std::string bytes(1, static_cast<char>(first));
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+  while (bytes.size() < length) {
+    const std::optional<unsigned char> next = read_byte(tty_);
+    if (!next) break;
+    bytes += static_cast<char>(*next);
+  }
+  std::string_view text = bytes;
+  const std::optional<char32_t> character = take_utf8(text);
+  const std::optional<uint8_t> byte = character ? cp437_byte(*character) : std::nullopt;
+  return byte ? *byte : 0;
+}
+
+void PosixConsole::tone(int hertz, int milliseconds) {
+  if (tty_ < 0) return;
+  char keyboard_type = 0;
+  const bool virtual_console = ::ioctl(tty_, KDGKBTYPE, &keyboard_type) == 0;
+  const unsigned long period = hertz > 0 ? static_cast<unsigned long>(kTimerHertz / hertz) : 0;
+  const unsigned long argument = (static_cast<unsigned long>(milliseconds) << 16) | period;
+  if (!virtual_console || ::ioctl(tty_, KDMKTONE, argument) != 0) {
+    (void)write_all(tty_, "\a");
+  }
+  sleep_milliseconds(milliseconds);
+}
+
+}  // namespace
+
+std::unique_ptr<Console> make_posix_console() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace korvelin

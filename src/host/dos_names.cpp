@@ -1,0 +1,128 @@
+#include "host/dos_names.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "host/cp437.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr size_t kBasisLimit = 6;
+constexpr size_t kNameLimit = 8;
+constexpr size_t kExtensionLimit = 3;
+
+bool is_valid_dos_char(uint8_t byte) {
+  constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|. ";
+  return byte >= 32 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_valid_field(std::string_view field, size_t limit) {
+  if (field.empty() || field.size() > limit) return false;
+  return std::all_of(field.begin(), field.end(),
+                     [](char c) { return is_valid_dos_char(static_cast<uint8_t>(c)); });
+}
+
+// One character of an alias: blanks and dots are dropped (nullopt), what cannot stand in a DOS
+// name becomes '_'.
+std::optional<char> alias_char(std::optional<char32_t> character) {
+  if (character && (*character == ' ' || *character == '.')) return std::nullopt;
+  const std::optional<uint8_t> byte = character ? cp437_byte(*character) : std::nullopt;
+  if (!byte || !is_valid_dos_char(*byte)) return '_';
+  return upper(static_cast<char>(*byte));
+}
+
+std::string alias_part(std::string_view host_part, size_t limit) {
+  std::string part;
+  while (!host_part.empty() && part.size() < limit) {
+    if (const std::optional<char> c = alias_char(take_utf8(host_part))) part += *c;
+  }
+  return part;
+}
+
+}  // namespace
+
+bool is_valid_dos_name(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return is_valid_field(name, kNameLimit);
+  return is_valid_field(name.substr(0, dot), kNameLimit) &&
+         is_valid_field(name.substr(dot + 1), kExtensionLimit);
+}
+
+std::optional<std::string> dos_form(std::string_view host_name) {
+  std::string form;
+  while (!host_name.empty()) {
+    const std::optional<char32_t> character = take_utf8(host_name);
+    const std::optional<uint8_t> byte = character ? cp437_byte(*character) : std::nullopt;
+    if (!byte) return std::nullopt;
+    form += upper(static_cast<char>(*byte));
+  }
+  return form;
+}
+
+bool is_exact_dos_name(std::string_view host_name) {
+  const std::optional<std::string> form = dos_form(host_name);
+  return form && is_valid_dos_name(*form) && cp437_to_utf8(*form) == host_name;
+}
+
+AliasStem alias_stem(std::string_view host_name) {
+  // Leading dots are no extension separator: ".profile" has the basis PROFIL.
+  const size_t start = std::min(host_name.find_first_not_of('.'), host_name.size());
+  const std::string_view name = host_name.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {alias_part(name, kBasisLimit), ""};
+  return {alias_part(name.substr(0, dot), kBasisLimit),
+          alias_part(name.substr(dot + 1), kExtensionLimit)};
+}
+
+std::string alias_name(const AliasStem& stem, int n) {
+  const std::string tail = "~" + std::to_string(n);
+  std::string alias = stem.basis.substr(0, kNameLimit - std::min(tail.size(), kNameLimit));
+  alias += tail;
+  if (!stem.extension.empty()) alias += "." + stem.extension;
+  return alias;
+}
+
+std::vector<std::string> assign_dos_names(std::span<const std::string> host_names) {
+  std::vector<std::optional<std::string>> forms(host_names.size());
+  std::unordered_map<std::string, int> form_count;
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    forms[i] = dos_form(host_names[i]);
+    if (forms[i] && !is_valid_dos_name(*forms[i])) forms[i].reset();
+    if (forms[i]) ++form_count[*forms[i]];
+  }
+  std::vector<std::string> names(host_names.size());
+  std::unordered_set<std::string> taken;
+  std::vector<size_t> need_alias;
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    const bool plain = forms[i] && (form_count[*forms[i]] == 1 ||
+                                    cp437_to_utf8(*forms[i]) == host_names[i]);
+    if (plain) {
+      names[i] = *forms[i];
+      taken.insert(names[i]);
+    } else {
+      need_alias.push_back(i);
+    }
+  }
+  std::sort(need_alias.begin(), need_alias.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  // Numbers only grow per stem, so each stem's search starts where its last one ended.
+  std::map<AliasStem, int> next_number;
+  for (const size_t i : need_alias) {
+    const AliasStem stem = alias_stem(host_names[i]);
+    int& n = next_number.try_emplace(stem, 1).first->second;
+    while (taken.count(alias_name(stem, n)) != 0) ++n;
+    names[i] = alias_name(stem, n);
+    taken.insert(names[i]);
+  }
+  return names;
+}
+
+}  // namespace korvelin

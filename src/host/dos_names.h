@@ -1,0 +1,44 @@
+#pragma once
+// DOS names of host entries: the DOS form of a host name, its validity, and
+// the VFAT-style aliases that a directory's entries get when their forms are
+// not valid or not unique.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvelin {
+
+/// True when `name` (code page 437) is a DOS name: 1 to 8 characters, optionally a dot and 1 to
+/// 3 more, none of them a control character, a blank or one of " * + , / : ; < = > ? [ \ ] |.
+[[nodiscard]] bool is_valid_dos_name(std::string_view name);
+
+/// The DOS form of a host name: UTF-8 decoded, each character in code page 437, a to z in upper
+/// case. nullopt when the name is not UTF-8 or holds a character that code page 437 lacks.
+[[nodiscard]] std::optional<std::string> dos_form(std::string_view host_name);
+
+/// True when the host name is exactly its own DOS form (in UTF-8) and that form is valid.
+[[nodiscard]] bool is_exact_dos_name(std::string_view host_name);
+
+/// The basis and extension that the aliases of a host name are made from: at most 6 and 3
+/// characters, blanks and dots dropped, every character that cannot stand in a DOS name as '_'.
+struct AliasStem {
+  std::string basis;
+  std::string extension;
+  auto operator<=>(const AliasStem&) const = default;
+};
+[[nodiscard]] AliasStem alias_stem(std::string_view host_name);
+
+/// The alias with number `n`: the basis, cut so that "~N" fits in 8 characters, "~N", and the
+/// extension after a dot when there is one ("LONGNA~1.TXT").
+[[nodiscard]] std::string alias_name(const AliasStem& stem, int n);
+
+/// The DOS names of one directory's entries, in the order of `host_names` (which must differ).
+/// An entry keeps its DOS form when that is valid and no other entry has it, or when its host
+/// name is exactly that form; the others get the alias with the smallest free number, assigned
+/// in byte order of the host names.
+[[nodiscard]] std::vector<std::string> assign_dos_names(std::span<const std::string> host_names);
+
+}  // namespace korvelin

@@ -1,0 +1,189 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "host/dos.h"
+#include "host/host_files.h"
+
+namespace korvelin {
+
+namespace {
+
+// A file of this size or more has no DOS size.
+constexpr off_t kTooLarge = off_t{1} << 31;
+
+bool is_full_disk(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool copy_unsupported(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == ENOTSUP;
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override;
+  int write(std::span<const uint8_t> bytes) override;
+  int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override;
+  int size(int64_t& bytes) override;
+  int truncate(int64_t bytes) override;
+  int sync() override;
+  int close() override;
+
+ private:
+  int fd_;
+  off_t write_position_ = 0;
+};
+
+int PosixFile::read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) {
+  got = 0;
+  if (position < 0) return EINVAL;
+  // One pread in the usual case; only a short one is followed up.
+  while (got < buffer.size()) {
+    const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got,
+                              static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return kOk;
+}
+
+int PosixFile::write(std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, write_position_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return is_full_disk(errno) ? kShortWrite : errno;
+    if (n == 0) return kShortWrite;
+    done += static_cast<size_t>(n);
+    write_position_ += n;
+  }
+  return kOk;
+}
+
+int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t& copied) {
+  copied = 0;
+  auto* from = dynamic_cast<PosixFile*>(&source);
+  if (from == nullptr) return kCopyUnsupported;
+  if (position < 0 || length < 0) return EINVAL;
+  auto in = static_cast<off_t>(position);
+  while (copied < length) {
+    const ssize_t n = ::copy_file_range(from->fd_, &in, fd_, &write_position_,
+                                        static_cast<size_t>(length - copied), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && copied == 0 && copy_unsupported(errno)) return kCopyUnsupported;
+    if (n < 0) return is_full_disk(errno) ? kShortWrite : errno;
+    if (n == 0) break;
+    copied += n;
+  }
+  return kOk;
+}
+
+int PosixFile::size(int64_t& bytes) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  bytes = st.st_size;
+  return kOk;
+}
+
+int PosixFile::truncate(int64_t bytes) {
+  if (bytes < 0) return EINVAL;
+  return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? kOk : errno;
+}
+
+int PosixFile::sync() { return ::fdatasync(fd_) == 0 ? kOk : errno; }
+
+int PosixFile::close() {
+  if (fd_ < 0) return EBADF;
+  const int fd = fd_;
+  fd_ = -1;
+  // The descriptor is gone even when close reports a failure; EINTR is no failure of the data.
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return kOk;
+}
+
+// Closes a descriptor unless it is handed on.
+struct FdGuard {
+  int fd;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
+
+// The open descriptor names a regular file that DOS may write to, of a size DOS can express.
+int check_opened(int fd, bool size_limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+  if (size_limit && st.st_size >= kTooLarge) return EFBIG;
+  return kOk;
+}
+
+// The entry at `path` (through a link when `follow`) is one that may be opened.
+int check_before_open(const std::string& path, bool follow) {
+  struct stat st {};
+  const int result = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (result != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+  return kOk;
+}
+
+constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+int open_host_file(const std::string& path, std::unique_ptr<File>& file) {
+  // The type is checked before the open, so that no device or FIFO is ever opened.
+  if (const int refused = check_before_open(path, true)) return refused;
+  FdGuard guard{::open(path.c_str(), kOpenFlags)};
+  if (guard.fd < 0) return errno;
+  if (const int refused = check_opened(guard.fd, true)) return refused;
+  file = std::make_unique<PosixFile>(guard.release());
+  return kOk;
+}
+
+int create_host_file(const std::string& path, std::unique_ptr<File>& file, bool& created) {
+  created = false;
+  FdGuard guard{::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)};
+  if (guard.fd >= 0) {
+    created = true;
+    file = std::make_unique<PosixFile>(guard.release());
+    return kOk;
+  }
+  if (errno != EEXIST) return errno;
+  if (const int refused = check_before_open(path, false)) return refused;
+  guard.fd = ::open(path.c_str(), kOpenFlags | O_NOFOLLOW);
+  if (guard.fd < 0) return errno;
+  if (const int refused = check_opened(guard.fd, false)) return refused;
+  if (::ftruncate(guard.fd, 0) != 0) return errno;
+  file = std::make_unique<PosixFile>(guard.release());
+  return kOk;
+}
+
+int erase_host_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? kOk : errno;
+}
+
+int rename_host_file(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? kOk : errno;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,29 @@
+#pragma once
+// Opening, creating, erasing and renaming host files by host path, with the
+// safety rules of the DOS view. Implemented over POSIX in file_posix.cpp.
+
+#include <memory>
+#include <string>
+
+#include "host/file.h"
+
+namespace korvelin {
+
+/// Opens the regular file at `path` (through a link) for reading and writing, without blocking
+/// and without touching anything else first. Refuses every other kind of entry, a file whose
+/// owner write bit is clear (also for root) and a file of 2 GiB or more.
+[[nodiscard]] int open_host_file(const std::string& path, std::unique_ptr<File>& file);
+
+/// Creates the regular file at `path`, or empties the one there, for reading and writing.
+/// Refuses a symbolic link, anything that is not a regular file and a file whose owner write bit
+/// is clear. `created` tells whether a new entry was made.
+[[nodiscard]] int create_host_file(const std::string& path, std::unique_ptr<File>& file,
+                                   bool& created);
+
+/// Removes the entry at `path`.
+[[nodiscard]] int erase_host_file(const std::string& path);
+
+/// Renames `from` to `to` in one atomic step, replacing what `to` names.
+[[nodiscard]] int rename_host_file(const std::string& from, const std::string& to);
+
+}  // namespace korvelin

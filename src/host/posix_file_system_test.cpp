@@ -1,0 +1,379 @@
+#include "host/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/posix_host.h"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory mapped as drive C:, the only drive, in UTC.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvelin-fs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern);
+    setenv("KORVELIN_DRIVE_C", root_.c_str(), 1);
+    for (const char* name :
+         {"KORVELIN_DRIVE_A", "KORVELIN_DRIVE_D", "KORVELIN_LABEL_A", "KORVELIN_LABEL_C"}) {
+      unsetenv(name);
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+    saved_cwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+
+  fs::path host(const std::string& relative) const { return root_ / relative; }
+  void put(const std::string& relative, std::string_view bytes = "") const {
+    fs::create_directories(host(relative).parent_path());
+    std::ofstream(host(relative), std::ios::binary) << bytes;
+  }
+  std::string contents(const std::string& relative) const {
+    std::ifstream in(host(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The names a search finds, each with its attribute byte: "README.TXT 32".
+  static std::vector<std::string> found(FileSystem& fs, std::string_view pattern, uint8_t mask) {
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(fs.search(pattern, mask, entries), 0);
+    std::vector<std::string> names;
+    for (const DirEntry& e : entries) names.push_back(e.name + " " + std::to_string(e.attributes));
+    return names;
+  }
+  static std::string read_all(File& file) {
+    std::vector<uint8_t> buffer(100);
+    size_t got = 0;
+    EXPECT_EQ(file.read_at(0, buffer, got), 0);
+    return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)};
+  }
+
+  fs::path root_;
+  fs::path saved_cwd_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PosixFileSystemTest, LowerCaseHostNamesAreFoundByTheirDosNames) {
+  put("arcs/readme.txt", "hello");
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.attributes("C:\\ARCS"), kAttrDirectory);
+  EXPECT_EQ(fs.attributes("C:\\ARCS\\README.TXT"), kAttrArchive);
+  EXPECT_EQ(fs.attributes("c:\\arcs\\readme.txt"), kAttrArchive);
+  EXPECT_EQ(fs.attributes("C:\\ARCS\\MISSING.TXT"), 0);
+  EXPECT_EQ(found(fs, "C:\\ARCS\\*.*", kAttrAll), (Names{". 16", ".. 16", "README.TXT 32"}));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\ARCS\\README.TXT", file), 0);
+  EXPECT_EQ(read_all(*file), "hello");
+}
+
+TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
+  put("foo.txt", "lower");
+  put("Foo.txt", "mixed");
+  put("FOO.TXT", "upper");
+  put("longfilename.arc", "long");
+  put("\xff\xfe.arc", "bytes");
+  // In byte order of the host names: FOO.TXT, Foo.txt, foo.txt, longfilename.arc, \xff\xfe.arc.
+  const Names expected{"FOO.TXT 32", "FOO~1.TXT 32", "FOO~2.TXT 32", "LONGFI~1.ARC 32",
+                       "__~1.ARC 32"};
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), expected);
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"LONGFI~1.ARC 32", "__~1.ARC 32"}));
+  for (const auto& [dos, bytes] : {std::pair{"C:\\FOO.TXT", "upper"}, {"C:\\FOO~1.TXT", "mixed"},
+                                   {"C:\\FOO~2.TXT", "lower"}, {"C:\\LONGFI~1.ARC", "long"},
+                                   {"C:\\__~1.ARC", "bytes"}}) {
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open(dos, file), 0) << dos;
+    EXPECT_EQ(read_all(*file), bytes) << dos;
+  }
+  PosixFileSystem again;
+  EXPECT_EQ(found(again, "C:\\*.*", kAttrAll), expected);
+}
+
+TEST_F(PosixFileSystemTest, DotFilesAreHidden) {
+  put(".profile", "x");
+  put("plain", "y");
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"PROFIL~1 34", "PLAIN 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory | kAttrArchive), (Names{"PLAIN 32"}));
+  EXPECT_EQ(fs.attributes("C:\\PROFIL~1"), kAttrHidden | kAttrArchive);
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
+  put("keep.arc", "data");
+  chmod(host("keep.arc").c_str(), 0444);
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.attributes("C:\\KEEP.ARC"), kAttrReadOnly | kAttrArchive);
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\KEEP.ARC", file), 0);
+  EXPECT_NE(fs.create("C:\\KEEP.ARC", file), 0);
+  EXPECT_NE(fs.erase("C:\\KEEP.ARC"), 0);
+  put("new.arc", "x");
+  EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(contents("keep.arc"), "data");
+}
+
+TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass) {
+  put("real/inner.arc", "inside");
+  fs::create_directory_symlink(host("real"), host("link"));
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory), (Names{"REAL 16"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"LINK 4", "REAL 16"}));
+  EXPECT_EQ(fs.attributes("C:\\LINK"), kAttrSystem);
+  EXPECT_EQ(found(fs, "C:\\LINK\\*.ARC", kAttrAll), (Names{"INNER.ARC 32"}));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\LINK\\INNER.ARC", file), 0);
+  EXPECT_EQ(read_all(*file), "inside");
+  EXPECT_TRUE(fs.same_file("C:\\LINK\\INNER.ARC", "C:\\REAL\\INNER.ARC"));
+  EXPECT_FALSE(fs.same_file("C:\\LINK\\INNER.ARC", "C:\\REAL"));
+}
+
+TEST_F(PosixFileSystemTest, FifosAndDanglingLinksAreSystemAndNeverOpened) {
+  ASSERT_EQ(mkfifo(host("pipe.arc").c_str(), 0644), 0);
+  fs::create_symlink(host("nowhere.arc"), host("dangle.arc"));
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DANGLE.ARC 4", "PIPE.ARC 4"}));
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrArchive), Names{});
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\PIPE.ARC", file), 0);  // a blocking open would hang here
+  EXPECT_NE(fs.create("C:\\PIPE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\DANGLE.ARC", file), 0);
+  EXPECT_NE(fs.create("C:\\DANGLE.ARC", file), 0);
+  EXPECT_FALSE(fs::exists(host("nowhere.arc")));
+}
+
+TEST_F(PosixFileSystemTest, CreateNeverWritesThroughALink) {
+  put("target.txt", "keep");
+  fs::create_symlink(host("target.txt"), host("out.arc"));
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.create("C:\\OUT.ARC", file), 0);
+  EXPECT_EQ(contents("target.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(host("out.arc")));
+}
+
+TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearches) {
+  put("out/old.arc", "old contents");
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive), (Names{"OLD.ARC 32"}));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create("C:\\OUT\\T~01~001.ARC", file), 0);
+  ASSERT_EQ(fs.create("C:\\OUT\\prog.\xE0" "01", file), 0);
+  ASSERT_EQ(fs.create("C:\\OUT\\OLD.ARC", file), 0);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_TRUE(fs::exists(host("out/T~01~001.ARC")));
+  EXPECT_TRUE(fs::exists(host("out/PROG.α01")));
+  EXPECT_EQ(contents("out/old.arc"), "new");
+  EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive),
+            (Names{"PROG.\xE0" "01 32", "T~01~001.ARC 32", "OLD.ARC 32"}));
+  ASSERT_EQ(fs.erase("C:\\OUT\\T~01~001.ARC"), 0);
+  EXPECT_EQ(found(fs, "C:\\OUT\\T*.*", kAttrArchive), Names{});
+  EXPECT_FALSE(fs::exists(host("out/T~01~001.ARC")));
+}
+
+TEST_F(PosixFileSystemTest, EraseRefusesDirectoriesAndMissingFiles) {
+  put("dir/x", "");
+  PosixFileSystem fs;
+  EXPECT_NE(fs.erase("C:\\DIR"), 0);
+  EXPECT_NE(fs.erase("C:\\NONE.ARC"), 0);
+  EXPECT_TRUE(fs::exists(host("dir")));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  put("store/docs.arc", "old");
+  fs::create_symlink("store/docs.arc", host("docs.arc"));
+  put("~!~.arc", "new");
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32", "~!~.ARC 32"}));
+  ASSERT_EQ(fs.replace("C:\\~!~.ARC", "C:\\DOCS.ARC"), 0);
+  EXPECT_TRUE(fs::is_symlink(host("docs.arc")));
+  EXPECT_EQ(contents("store/docs.arc"), "new");
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32"}));
+  put("A.TMP", "moved");
+  ASSERT_EQ(fs.replace("C:\\A.TMP", "C:\\B.ARC"), 0);
+  EXPECT_EQ(contents("B.ARC"), "moved");
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"B.ARC 32", "DOCS.ARC 32"}));
+}
+
+TEST_F(PosixFileSystemTest, DatesAreLocalTimeClampedToTheDosRange) {
+  struct Case {
+    const char* zone;
+    time_t seconds;
+    uint32_t packed;
+  };
+  const Case cases[] = {
+      // 1989-03-07 09:05:07 UTC
+      {"UTC", 605264707, ((9u << 9 | 3u << 5 | 7u) << 16) | (9u << 11 | 5u << 5 | 3u)},
+      {"XYZ-2", 605264707, ((9u << 9 | 3u << 5 | 7u) << 16) | (11u << 11 | 5u << 5 | 3u)},
+      {"UTC", 0, (1u << 5 | 1u) << 16},
+      {"UTC", 7258118400, ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u)},
+  };
+  put("dated.arc", "x");
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("dated.arc").c_str(), times, 0), 0);
+    PosixFileSystem fs;
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(fs.search("C:\\DATED.ARC", kAttrAll, entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].date_time, c.packed) << c.zone << " " << c.seconds;
+  }
+}
+
+TEST_F(PosixFileSystemTest, FilesOfTwoGibibytesOrMoreShowTheLargestSizeAndCannotBeOpened) {
+  put("huge.arc", "");
+  fs::resize_file(host("huge.arc"), uintmax_t{1} << 31);
+  put("small.arc", "12345");
+  PosixFileSystem fs;
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, entries), 0);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].size, 2147483647);
+  EXPECT_EQ(entries[1].size, 5);
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\HUGE.ARC", file), 0);
+}
+
+TEST_F(PosixFileSystemTest, LabelsFromTheEnvironment) {
+  put("sub/x.arc", "");
+  setenv("KORVELIN_LABEL_C", "music collection", 1);
+  {
+    PosixFileSystem fs;
+    EXPECT_EQ(found(fs, "C:\\*.*", kAttrVolumeLabel), (Names{"MUSIC CO.LLE 8"}));
+    EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"MUSIC CO.LLE 8", "SUB 16"}));
+    EXPECT_EQ(found(fs, "C:\\SUB\\*.*", kAttrVolumeLabel), Names{});
+    EXPECT_EQ(found(fs, "C:\\SUB", kAttrAll), (Names{"SUB 16"}));
+  }
+  setenv("KORVELIN_LABEL_C", "", 1);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrVolumeLabel), Names{});
+}
+
+TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
+  fs::create_directories(host("Arcs/old stuff"));
+  fs::current_path(host("Arcs/old stuff"));
+  {
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.current_drive(), 'C');
+    EXPECT_EQ(fs.current_directory('C'), "C:\\ARCS\\OLDSTU~1");
+    EXPECT_EQ(fs.current_directory('D'), "D:\\");
+    EXPECT_EQ(fs.attributes("OLD.ARC"), 0);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.create("OLD.ARC", file), 0);
+    EXPECT_TRUE(fs::exists(host("Arcs/old stuff/OLD.ARC")));
+  }
+  // The longest match wins; outside every drive, the root of C: is current.
+  setenv("KORVELIN_DRIVE_D", host("Arcs").c_str(), 1);
+  {
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.current_drive(), 'D');
+    EXPECT_EQ(fs.current_directory('D'), "D:\\OLDSTU~1");
+  }
+  fs::current_path(host("Arcs"));
+  {
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.current_directory('D'), "D:\\");
+  }
+  fs::current_path("/");
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.current_drive(), 'C');
+  EXPECT_EQ(fs.current_directory('C'), "C:\\");
+}
+
+TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
+  put("x.arc", "x");
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.free_space(4), -1);
+  EXPECT_GT(fs.free_space(3), 0);
+  EXPECT_EQ(found(fs, "D:\\*.*", kAttrAll), Names{});
+  EXPECT_EQ(fs.attributes("D:\\X.ARC"), 0);
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("D:\\X.ARC", file), 0);
+  EXPECT_NE(fs.create("D:\\X.ARC", file), 0);
+  setenv("KORVELIN_DRIVE_A", host("missing").c_str(), 1);
+  PosixFileSystem with_a;
+  EXPECT_EQ(with_a.free_space(1), -1);
+}
+
+TEST_F(PosixFileSystemTest, AnotherDisketteIsReadAfresh) {
+  put("floppy/old.arc", "");
+  setenv("KORVELIN_DRIVE_A", host("floppy").c_str(), 1);
+  setenv("KORVELIN_LABEL_A", "first", 1);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"FIRST 8", "OLD.ARC 32"}));
+  fs::remove_all(host("floppy"));
+  EXPECT_EQ(fs.free_space(1), -1);
+  put("floppy/new.arc", "");
+  setenv("KORVELIN_LABEL_A", "second", 1);
+  EXPECT_GT(fs.free_space(1), 0);
+  EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"SECOND 8", "NEW.ARC 32"}));
+}
+
+TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {
+  fs::create_directories(host("inner"));
+  setenv("KORVELIN_DRIVE_C", host("inner").c_str(), 1);
+  put("secret.arc", "outside");
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\..\\SECRET.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\X/..\\..\\SECRET.ARC", file), 0);
+  EXPECT_NE(fs.create("C:\\A/B.ARC", file), 0);
+  EXPECT_FALSE(fs::exists(host("A")));
+}
+
+TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
+  put("in.arc", "0123456789");
+  PosixFileSystem fs;
+  std::unique_ptr<File> in;
+  std::unique_ptr<File> out;
+  ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
+  ASSERT_EQ(fs.create("C:\\OUT.ARC", out), 0);
+  std::vector<uint8_t> buffer(4);
+  size_t got = 0;
+  ASSERT_EQ(in->read_at(8, buffer, got), 0);
+  EXPECT_EQ(got, 2u);
+  const uint8_t head[] = {'>', '>'};
+  ASSERT_EQ(out->write(head), 0);
+  int64_t copied = 0;
+  const int result = out->copy_from(*in, 2, 20, copied);
+  ASSERT_TRUE(result == 0 || result == kCopyUnsupported);
+  if (result == 0) {
+    EXPECT_EQ(copied, 8);
+  }
+  int64_t size = 0;
+  ASSERT_EQ(in->truncate(5), 0);
+  ASSERT_EQ(in->size(size), 0);
+  EXPECT_EQ(size, 5);
+  ASSERT_EQ(out->sync(), 0);
+  ASSERT_EQ(out->close(), 0);
+  EXPECT_NE(out->close(), 0);
+  EXPECT_EQ(contents("in.arc"), "01234");
+  if (result == 0) {
+    EXPECT_EQ(contents("OUT.ARC"), ">>23456789");
+  }
+}
+
+}  // namespace
+}  // namespace korvelin

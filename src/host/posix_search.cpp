@@ -1,0 +1,72 @@
+#include <algorithm>
+
+#include "host/dos_path.h"
+#include "host/dos_values.h"
+#include "host/host_attributes.h"
+#include "host/posix_file_system.h"
+
+namespace korvelin {
+
+namespace {
+
+// Whether an entry can be left out on what the directory read told, before any stat: hidden
+// names, directories and special files each need their bit, and a mask of 16 asks for nothing
+// but directories.
+bool skip_unseen(uint8_t mask, const std::string& host_name, HostType type) {
+  if (host_name[0] == '.' && (mask & kAttrHidden) == 0) return true;
+  if (type == HostType::directory) return (mask & kAttrDirectory) == 0;
+  if (type == HostType::other) return (mask & kAttrSystem) == 0;
+  if (mask == kAttrDirectory) return type != HostType::unknown;
+  return false;
+}
+
+}  // namespace
+
+int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
+  found.clear();
+  const DosPath dos = full_path(pattern);
+  const std::optional<std::string> directory = host_directory(dos.directory);
+  if (!directory || dos.name.empty()) return kOk;
+  const bool at_root = dos.directory.size() == 2;
+  if ((mask & kAttrVolumeLabel) != 0 && at_root) {
+    const std::optional<std::string>& name = label(dos.directory[0]);
+    if (name && wildcard_match(dos.name, label_entry_name(*name))) {
+      found.push_back({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
+    }
+  }
+  // A mask of the label bit alone asks for the label only, as DOS has it.
+  if (mask == kAttrVolumeLabel) return kOk;
+  if (!has_wildcard(dos.name)) {
+    const Child child = find_child(*directory, dos.name);
+    if (!child.info.exists) return kOk;
+    const DirEntry entry = dos_entry(child.info, child.name, child.dos);
+    if (mask_admits(mask, entry.attributes)) found.push_back(entry);
+    return kOk;
+  }
+  if (!at_root && (mask & kAttrDirectory) != 0) add_dots(*directory, dos, found);
+  search_directory(*directory, dos, mask, found);
+  return kOk;
+}
+
+void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
+                               std::vector<DirEntry>& found) {
+  for (const std::string_view dots : {".", ".."}) {
+    if (!wildcard_match(dos.name, dots)) continue;
+    const HostInfo info = host_info(join_host_path(host, dots));
+    if (!info.exists) continue;
+    found.push_back({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});
+  }
+}
+
+void PosixFileSystem::search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
+                                       std::vector<DirEntry>& found) {
+  for (const auto& [name, entry] : listing(host).entries()) {
+    if (!wildcard_match(dos.name, entry.dos) || skip_unseen(mask, name, entry.type)) continue;
+    const HostInfo info = host_info(join_host_path(host, name));
+    if (!info.exists) continue;
+    DirEntry result = dos_entry(info, name, entry.dos);
+    if (mask_admits(mask, result.attributes)) found.push_back(std::move(result));
+  }
+}
+
+}  // namespace korvelin

@@ -1,0 +1,61 @@
+#include "host/terminal_text.h"
+
+#include <cstdint>
+
+#include "host/cp437.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr char kBellByte = 7;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+// One byte that is not part of a line end.
+void append_shown(std::string& out, bool utf8, char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  if (c == kBellByte || (byte >= 32 && byte < 127)) {
+    out += c;
+  } else if (utf8) {
+    append_utf8(out, cp437_glyph(byte));
+  } else {
+    out += '?';
+  }
+}
+
+}  // namespace
+
+std::string terminal_text(TerminalText& state, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  if (state.pending_cr && !bytes.empty()) {
+    state.pending_cr = false;
+    if (bytes[0] == kLf) {
+      out += "\r\n";
+      bytes.remove_prefix(1);
+    } else {
+      append_shown(out, state.utf8, kCr);
+    }
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == kCr && i + 1 == bytes.size()) {
+      state.pending_cr = true;
+    } else if (bytes[i] == kCr && bytes[i + 1] == kLf) {
+      out += "\r\n";
+      ++i;
+    } else {
+      append_shown(out, state.utf8, bytes[i]);
+    }
+  }
+  return out;
+}
+
+std::string terminal_text_end(TerminalText& state) {
+  std::string out;
+  if (state.pending_cr) append_shown(out, state.utf8, kCr);
+  state.pending_cr = false;
+  return out;
+}
+
+}  // namespace korvelin

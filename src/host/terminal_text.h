@@ -1,0 +1,25 @@
+#pragma once
+// What goes to a terminal in place of the program's code page 437 bytes, so
+// that nothing read from an archive or a file name can act on the terminal.
+
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+/// The translation state carried from one write to the next.
+struct TerminalText {
+  bool utf8 = true;         ///< the terminal's character set is UTF-8
+  bool pending_cr = false;  ///< the last write ended in a CR that may start a line end
+};
+
+/// `bytes` as the terminal is to show them: BEL and CR LF as they are, every other control byte
+/// (below 32, and 127) as its code page 437 glyph and bytes 128 to 255 as their characters, in
+/// UTF-8; without UTF-8, '?' for every byte that is not printable ASCII. A CR at the end is held
+/// back in `state` until the next call shows whether an LF follows.
+[[nodiscard]] std::string terminal_text(TerminalText& state, std::string_view bytes);
+
+/// What a CR still held back shows as, once no LF can follow it; empty when none is held.
+[[nodiscard]] std::string terminal_text_end(TerminalText& state);
+
+}  // namespace korvelin

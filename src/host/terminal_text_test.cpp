@@ -1,0 +1,42 @@
+#include "host/terminal_text.h"
+
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+TEST(TerminalTextTest, ControlBytesShowAsGlyphsExceptBellAndLineEnd) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view utf8;
+    std::string_view ascii;
+  };
+  const Case cases[] = {
+      {"DOCS.ARC\r\n", "DOCS.ARC\r\n", "DOCS.ARC\r\n"},
+      {"\a\r\nError\r\n", "\a\r\nError\r\n", "\a\r\nError\r\n"},
+      {"A\x1b[2JB", "A←[2JB", "A?[2JB"},
+      {"x\ry\nz\tw", "x♪y◙z○w", "x?y?z?w"},
+      {"\x7f\x01", "⌂☺", "??"},
+      {"\xDB\xDB\xDB T \xF0", "███ T ≡", "??? T ?"},
+      {"\r\r\n", "♪\r\n", "?\r\n"},
+  };
+  for (const Case& c : cases) {
+    TerminalText utf8{true};
+    TerminalText ascii{false};
+    EXPECT_EQ(terminal_text(utf8, c.bytes) + terminal_text_end(utf8), c.utf8) << c.bytes;
+    EXPECT_EQ(terminal_text(ascii, c.bytes) + terminal_text_end(ascii), c.ascii) << c.bytes;
+  }
+}
+
+TEST(TerminalTextTest, CrAndLfInSeparateWritesStayALineEnd) {
+  TerminalText state{true};
+  EXPECT_EQ(terminal_text(state, "line\r"), "line");
+  EXPECT_EQ(terminal_text(state, "\nnext\r"), "\r\nnext");
+  EXPECT_EQ(terminal_text(state, "x"), "♪x");
+  EXPECT_EQ(terminal_text(state, "end\r"), "end");
+  EXPECT_EQ(terminal_text_end(state), "♪");
+  EXPECT_EQ(terminal_text_end(state), "");
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,33 @@
+#include "support/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "host/fake_host.h"
+#include "support/run_end.h"
+
+namespace korvelin {
+namespace {
+
+TEST(Messages, FatalErrorWritesBellAndMessageThenEndsWithStatusZero) {
+  FakeHost h;
+  try {
+    fatal_error(h.host, "Error -- too many output files");
+    FAIL() << "fatal_error returned";
+  } catch (const RunEnded& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(h.console.out, "\a\r\nError -- too many output files\r\n\r\n");
+}
+
+TEST(Messages, ClosingNoticeWritesItsLinesThenSoundsTheTone) {
+  FakeHost h;
+  closing_notice(h.host, "KORVELIN processing done.");
+  EXPECT_EQ(h.console.out, "\r\nKORVELIN processing done.\r\n\r\n");
+  ASSERT_EQ(h.console.tones.size(), 1U);
+  EXPECT_EQ(h.console.tones[0], std::make_pair(560, 50));
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,273 @@
+#include "e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace korvelin::e2e {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the child needs, built before the fork: after it only async-signal-safe calls.
+struct ChildPlan {
+  std::vector<std::string> argv_text;
+  std::vector<std::string> env_text;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+bool overridden(std::string_view entry, const Environment& env) {
+  if (entry.starts_with("KORVELIN_")) return true;
+  for (const auto& [name, value] : env) {
+    if (entry.starts_with(name + "=")) return true;
+  }
+  return false;
+}
+
+ChildPlan plan_child(const RunSpec& spec, const Environment& extra) {
+  ChildPlan plan;
+  plan.argv_text.push_back(spec.program.empty() ? KORVELIN_BINARY : spec.program);
+  plan.argv_text.insert(plan.argv_text.end(), spec.args.begin(), spec.args.end());
+  Environment env = extra;
+  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!overridden(*entry, env)) plan.env_text.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : env) plan.env_text.push_back(name + "=" + value);
+  for (std::string& text : plan.argv_text) plan.argv.push_back(text.data());
+  plan.argv.push_back(nullptr);
+  for (std::string& text : plan.env_text) plan.envp.push_back(text.data());
+  plan.envp.push_back(nullptr);
+  return plan;
+}
+
+// In the child, after its descriptors are set up.
+[[noreturn]] void exec_child(const RunSpec& spec, const ChildPlan& plan) {
+  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+  alarm(static_cast<unsigned>(spec.timeout_seconds));
+  execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+  _exit(127);
+}
+
+int open_stdout_path(const RunSpec& spec) {
+  if (spec.stdout_path.empty()) return -1;
+  const int fd = open(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + spec.stdout_path);
+  return fd;
+}
+
+void decode_status(int wait_status, int& status, int& signal) {
+  if (WIFEXITED(wait_status)) {
+    status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    signal = WTERMSIG(wait_status);
+  }
+}
+
+int wait_for(pid_t child) {
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return wait_status;
+}
+
+std::string read_all(std::FILE* file) {
+  std::string bytes;
+  std::rewind(file);
+  char buffer[65536];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, got);
+  return bytes;
+}
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Closed on exec: the program gets only the copy on its descriptor 1 or 2.
+FilePtr temporary_file() {
+  FilePtr file(std::tmpfile(), &std::fclose);
+  if (!file) throw std::runtime_error("cannot make a temporary file");
+  fcntl(fileno(file.get()), F_SETFD, FD_CLOEXEC);
+  return file;
+}
+
+// True when the terminal is in the mode of a key read: not line by line.
+bool waits_for_key(int master) {
+  termios mode{};
+  return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+}
+
+void write_keys(int master, std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t put = write(master, keys.data(), keys.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    keys.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+// Reads what is there within 20 ms; false once the program's side of the terminal is closed.
+bool read_some(int master, std::string& screen) {
+  pollfd ready{master, POLLIN, 0};
+  if (poll(&ready, 1, 20) <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(master, buffer, sizeof buffer);
+  if (got > 0) screen.append(buffer, static_cast<size_t>(got));
+  return got > 0 || (got < 0 && errno == EINTR);
+}
+
+// Types each step's keys once its text has shown; reads until the terminal closes.
+int drive_terminal(int master, const std::vector<Keystrokes>& script, std::string& screen,
+                   std::chrono::steady_clock::time_point deadline, pid_t child) {
+  size_t step = 0;
+  size_t search_from = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (step < script.size()) {
+      const size_t found = screen.find(script[step].after, search_from);
+      if (found != std::string::npos && (!script[step].at_key_read || waits_for_key(master))) {
+        write_keys(master, script[step].keys);
+        search_from = found + script[step].after.size();
+        ++step;
+        continue;
+      }
+    }
+    if (!read_some(master, screen)) return static_cast<int>(step);
+  }
+  kill(child, SIGKILL);
+  return static_cast<int>(step);
+}
+
+}  // namespace
+
+RunResult run_korvelin(const RunSpec& spec) {
+  const ChildPlan plan = plan_child(spec, {});
+  const FilePtr out = temporary_file();
+  const FilePtr err = temporary_file();
+  const int stdout_fd = open_stdout_path(spec);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    dup2(null_fd, 0);
+    dup2(stdout_fd >= 0 ? stdout_fd : fileno(out.get()), 1);
+    dup2(fileno(err.get()), 2);
+    exec_child(spec, plan);
+  }
+  if (stdout_fd >= 0) close(stdout_fd);
+  if (child < 0) throw std::runtime_error("cannot fork");
+  RunResult result;
+  decode_status(wait_for(child), result.status, result.signal);
+  result.out = read_all(out.get());
+  result.err = read_all(err.get());
+  return result;
+}
+
+TerminalResult run_on_terminal(const RunSpec& spec, const std::vector<Keystrokes>& script) {
+  const ChildPlan plan = plan_child(spec, {{"TERM", "vt100"}});
+  const int stdout_fd = open_stdout_path(spec);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    termios mode{};
+    tcgetattr(0, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(0, TCSANOW, &mode);
+    if (stdout_fd >= 0) dup2(stdout_fd, 1);
+    exec_child(spec, plan);
+  }
+  if (stdout_fd >= 0) close(stdout_fd);
+  if (child < 0) throw std::runtime_error("cannot forkpty");
+  TerminalResult result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds + 5);
+  result.steps_done = drive_terminal(master, script, result.screen, deadline, child);
+  close(master);
+  decode_status(wait_for(child), result.status, result.signal);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "korvelin-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // A test may leave directories without write permission; removing needs it back.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::at(std::string_view relative) const {
+  return path_ + "/" + std::string(relative);
+}
+
+std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
+  const std::string path = at(relative);
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string TempDir::make_directory(std::string_view relative) const {
+  const std::string path = at(relative);
+  fs::create_directories(path);
+  return path;
+}
+
+std::string TempDir::read(std::string_view relative) const {
+  return read_file(at(relative));
+}
+
+bool TempDir::exists(std::string_view relative) const {
+  std::error_code ignored;
+  return fs::symlink_status(at(relative), ignored).type() != fs::file_type::not_found;
+}
+
+Environment TempDir::as_drive(char drive) const {
+  return {{std::string("KORVELIN_DRIVE_") + drive, path_}};
+}
+
+RunSpec TempDir::spec(std::vector<std::string> args) const {
+  RunSpec spec;
+  spec.args = std::move(args);
+  spec.env = as_drive('C');
+  spec.cwd = path_;
+  return spec;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace korvelin::e2e

@@ -1,0 +1,105 @@
+#pragma once
+// Running the built program for end-to-end tests.
+//
+//   TempDir dir;                          // a fresh directory, removed afterwards
+//   dir.write("ARCS/A.ARC", bytes);       // host files under it
+//   RunSpec spec = dir.spec({"ARCS\\*.ARC", "/L"});   // C: mapped to it, started in it
+//   RunResult r = run_korvelin(spec);
+//   EXPECT_EQ(r.status, 0); EXPECT_EQ(r.out, "...");
+//
+// run_korvelin starts the program with standard input from /dev/null, in a session of its own
+// with no controlling terminal, so screen operations do nothing and key reads answer 0.
+// run_on_terminal starts it on a pseudo-terminal and types keys when prompts appear.
+// Both start from this process's environment without any KORVELIN_ variable, then add `env`;
+// the program is killed (SIGALRM) when it runs longer than `timeout_seconds`.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvelin::e2e {
+
+/// Environment variables to set for one run, e.g. {{"KORVELIN_DRIVE_C", "/tmp/x"}}.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+/// How to start the program.
+struct RunSpec {
+  std::vector<std::string> args;  ///< the parameters after the program name
+  std::string program;            ///< empty: the built korvelin
+  Environment env;                ///< added to (or replacing) the inherited environment
+  std::string cwd;                ///< working directory; empty keeps the test's own
+  std::string stdout_path;        ///< when set, standard output goes to this file (created or
+                                  ///< emptied, e.g. "/dev/full") and is not captured
+  int timeout_seconds = 60;       ///< a safety net for a run that hangs, not a time limit
+};
+
+/// How a run ended.
+struct RunResult {
+  std::string out;  ///< standard output, byte for byte (empty when stdout_path was set)
+  std::string err;  ///< standard error
+  int status = -1;  ///< exit status, or -1 when a signal ended the program
+  int signal = 0;   ///< the signal that ended it, 0 when it exited
+};
+
+/// Runs the program without a terminal and waits for it.
+[[nodiscard]] RunResult run_korvelin(const RunSpec& spec);
+
+/// One step of a terminal session: when the terminal has shown `after` (counted from where the
+/// previous step's text was found) and the program waits for a key, `keys` are typed.
+/// With `at_key_read` off the keys go as soon as the text is seen (Ctrl-C during a wait).
+struct Keystrokes {
+  std::string after;
+  std::string keys;
+  bool at_key_read = true;
+};
+
+/// What a terminal session showed.
+struct TerminalResult {
+  std::string screen;  ///< every byte the terminal received: standard output (unless
+                       ///< redirected by stdout_path) and what was written on /dev/tty
+  int status = -1;     ///< as in RunResult
+  int signal = 0;
+  int steps_done = 0;  ///< how many steps found their text; fewer means a prompt never came
+};
+
+/// Runs the program on a pseudo-terminal of 80 x 25 (TERM=vt100 unless `env` sets it), typing
+/// the steps of `script` in order, and reads the terminal until the program ends. The terminal
+/// does not turn LF into CR LF, so `screen` holds the bytes as the program sent them; it echoes
+/// what is typed unless the program turned echo off.
+[[nodiscard]] TerminalResult run_on_terminal(const RunSpec& spec,
+                                             const std::vector<Keystrokes>& script);
+
+/// A fresh directory under the system's temporary directory, removed with all it holds.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  /// The directory's host path, without a final slash.
+  [[nodiscard]] const std::string& path() const { return path_; }
+  /// The host path of `relative` (with "/" separators) inside the directory.
+  [[nodiscard]] std::string at(std::string_view relative) const;
+  /// Writes a file (creating its parent directories) and returns its host path.
+  std::string write(std::string_view relative, std::string_view bytes) const;
+  /// Creates a directory (and its parents) and returns its host path.
+  std::string make_directory(std::string_view relative) const;
+  /// A file's bytes; empty when it cannot be read.
+  [[nodiscard]] std::string read(std::string_view relative) const;
+  /// True when something exists at `relative`.
+  [[nodiscard]] bool exists(std::string_view relative) const;
+  /// The environment that maps `drive` to this directory: KORVELIN_DRIVE_<drive>=path().
+  [[nodiscard]] Environment as_drive(char drive) const;
+  /// A run of `args` with this directory as drive C: and as working directory (so C:\).
+  [[nodiscard]] RunSpec spec(std::vector<std::string> args) const;
+
+ private:
+  std::string path_;
+};
+
+/// The bytes of a host file; empty when it cannot be read.
+[[nodiscard]] std::string read_file(const std::string& path);
+
+}  // namespace korvelin::e2e
