@@ -96,7 +96,8 @@ hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$results/dupes_dd.md" 
   -n "/DD /T, 101,024 files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D3\\' /DD /T" \
   --output=null
 
-copy="cp $work/A/BIG.ARC $work/A/W.ARC"
+# The copy is on the disk before each run, so that no run pays for the last one's writes.
+copy="sh -c 'cp $work/A/BIG.ARC $work/A/W.ARC && sync'"
 unflushed="strace -f --seccomp-bpf -e trace=fsync,fdatasync -e inject=fsync,fdatasync:retval=0 -o /dev/null"
 hyperfine -N --warmup 2 --runs "$runs" --export-markdown "$results/dupes_da.md" \
   --prepare "$copy" -n "/DA (flushed)" "$bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
