@@ -86,7 +86,7 @@ for ((i = 0; i < 1024; i += 2)); do removed+=("${big[i]}"); cp -a "big/${big[i]}
 first=${removed[*]:0:256}
 second=${removed[*]:256:256}
 
-hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$results/dupes_dd.md" \
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
   -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat -c %s" \
   -n "/DD /T" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
   -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat -c %s" \
@@ -99,10 +99,21 @@ hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$results/dupes_dd.md" 
 # The copy is on the disk before each run, so that no run pays for the last one's writes.
 copy="sh -c 'cp $work/A/BIG.ARC $work/A/W.ARC && sync'"
 unflushed="strace -f --seccomp-bpf -e trace=fsync,fdatasync -e inject=fsync,fdatasync:retval=0 -o /dev/null"
-hyperfine -N --warmup 2 --runs "$runs" --export-markdown "$results/dupes_da.md" \
+hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/dupes_da.json" \
   --prepare "$copy" -n "/DA (flushed)" "$bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
   --prepare "$copy" -n "/DA (flush skipped)" "$unflushed $bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
   --prepare "$copy" -n "arc d, two calls of 256" \
   "sh -c 'arc d $work/A/W.ARC $first > /dev/null && arc d $work/A/W.ARC $second > /dev/null'" \
   --prepare "$copy" -n "arc d, one call of 256" "arc d $work/A/W.ARC $first" \
   --output=null
+
+# Medians, each against the first command of its run.
+python3 - "$results/dupes_dd.json" "$results/dupes_da.json" <<'PY'
+import json, sys
+for path in sys.argv[1:]:
+    results = json.load(open(path))["results"]
+    base = results[0]["median"]
+    for r in results:
+        print("%-50s %8.1f ms  %5.2f x" % (r["command"], r["median"] * 1000, r["median"] / base))
+    print()
+PY
