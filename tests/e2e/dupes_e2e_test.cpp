@@ -198,6 +198,42 @@ void add_duplicate(const TempDir& dir, const std::string& relative, const Member
   set_mtime(dir.write(relative + "/" + member.name, member.data), kStampSeconds);
 }
 
+// --- What a crafted archive cannot make /DD do. ---
+
+TEST(CraftedArchive, DirectoryJobNeverLeavesTheComparisonDirectory) {
+  TempDir dir;
+  const std::string victim = "keep";
+  for (const char* path : {"VICTIM.TXT", "ETC/VICTIM.TXT", "ARCS/OUT/VICTIM.TXT"}) {
+    set_mtime(dir.write(path, victim), kStampSeconds);
+  }
+  const std::vector<Member> members = {
+      {"..\\VICTIM.TXT", victim}, {"\\VICTIM.TXT", victim}, {"\\ETC\\VICTIM.TXT", victim},
+      {"C:VICTIM.TXT", victim},   {"*.*", victim},          {"../VICTIM.TXT", victim}};
+  dir.write("ARCS/DOCS.ARC", archive_bytes(members));
+  const RunResult run =
+      run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\ARCS\\OUT\\", "/DD", "/F"}));
+  EXPECT_EQ(count_of(run.out, " -- Not a plain file name, not compared\r\n"), members.size())
+      << run.out;
+  EXPECT_TRUE(dir.exists("VICTIM.TXT"));
+  EXPECT_TRUE(dir.exists("ETC/VICTIM.TXT"));
+  EXPECT_TRUE(dir.exists("ARCS/OUT/VICTIM.TXT"));
+}
+
+TEST(CraftedArchive, DirectoryJobNeverErasesTheArchiveItReads) {
+  TempDir dir;
+  dir.write("ARCS/SELF.ARC", archive_bytes({{"SELF.ARC", "x"}, {"OTHER.ARC", "y"}}));
+  fs::create_hard_link(dir.at("ARCS/SELF.ARC"), dir.at("ARCS/OTHER.ARC"));
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\SELF.ARC", "/DD", "/F", "/S"}));
+  EXPECT_NE(run.out.find("SELF.ARC     -- File size differs -- file NOT deleted\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("OTHER.ARC    -- File size differs -- file NOT deleted\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(dir.exists("ARCS/SELF.ARC"));
+  EXPECT_TRUE(dir.exists("ARCS/OTHER.ARC"));
+}
+
 // --- The /V question on a terminal: four identical files, answered y, Y, n, Enter. ---
 
 struct Question : ::testing::Test {
