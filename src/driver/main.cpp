@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line_text.h"
 #include "driver/run_driver.h"
 #include "host/posix_host.h"
 #include "support/host_services.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<korvelin::Console> console = korvelin::make_posix_console();
   korvelin::TextStream out(*console);
   korvelin::Host host{*fs, *console, out};
-  const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.push_back(korvelin::command_line_text(argv[i]));
   return korvelin::run_program(host, parameters);
 }

@@ -37,18 +37,17 @@ struct RunState {
 void dispatch(Host& host, RunState& run) {
   const OptionSet& o = run.options;
   Catalogue& catalogue = *run.catalogue;
-  if (o.list) return list_catalogue(host, catalogue, run.archive_path, o.comma_list);
+  const std::string_view path = run.archive_path;
+  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list);
   if (o.option_c) show_usage(host);
   if (o.individual) {
-    return write_individual_archives(host, o, catalogue, run.run_number, run.archive_path,
-                                     run.total_bytes);
+    return write_individual_archives(host, o, catalogue, run.run_number, path, run.total_bytes);
   }
   if (o.partition) {
-    return partition_archive(host, o, catalogue, run.run_number, run.archive_path, run.total_bytes);
+    return partition_archive(host, o, catalogue, run.run_number, path, run.total_bytes);
   }
-  if (o.delete_from_directory)
-    return delete_directory_duplicates(host, o, catalogue, run.archive_path);
-  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, run.archive_path);
+  if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, path);
+  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
 }
 
 // Scans and dispatches every archive of the search directory, in name order. The list lives

@@ -78,6 +78,12 @@ TEST_F(DriverE2e, PathTooLongForDosEndsTheRun) {
   EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "X.ARC\r\n\r\n");
 }
 
+TEST_F(DriverE2e, Utf8ParametersAreReadInCodePage437) {
+  const std::string deep = "C:\\" + std::string(70, 'A') + "\\";
+  const RunResult r = run_korvelin(spec({deep + "\xC3\x84.ARC"}));  // Ä typed in UTF-8
+  EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "\x8E.ARC\r\n\r\n");
+}
+
 TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"/L"}, {"/PX"}}) {
