@@ -1,17 +1,17 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <langinfo.h>
 #include <linux/kd.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <iterator>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -110,7 +110,7 @@ class RawMode {
 
   int fd_;
   termios saved_{};
-  struct sigaction previous_[std::size(kEndingSignals)] {};
+  struct sigaction previous_[std::size(kEndingSignals)]{};
   bool active_ = false;
 };
 
@@ -226,6 +226,8 @@ void PosixConsole::tone(int hertz, int milliseconds) {
 
 }  // namespace
 
-std::unique_ptr<Console> make_posix_console() { return std::make_unique<PosixConsole>(); }
+std::unique_ptr<Console> make_posix_console() {
+  return std::make_unique<PosixConsole>();
+}
 
 }  // namespace korvelin

@@ -19,7 +19,8 @@ TEST(Cp437Test, GlyphsAndUtf8) {
   EXPECT_EQ(cp437_glyph(1), U'☺');
   EXPECT_EQ(cp437_glyph(27), U'←');
   EXPECT_EQ(cp437_glyph(127), U'⌂');
-  EXPECT_EQ(cp437_to_utf8("PROG.\xE0" "01"), "PROG.α01");
+  // \340 is code page 437 0xE0, the alpha.
+  EXPECT_EQ(cp437_to_utf8("PROG.\34001"), "PROG.α01");
   EXPECT_EQ(cp437_to_utf8("\xDB\xC4\xF0\x01"), "█─≡\x01");
 }
 
@@ -30,13 +31,13 @@ TEST(Cp437Test, TakeUtf8RefusesMalformedSequencesByteByByte) {
     size_t left;
   };
   const Case cases[] = {
-      {"\xCE\xB1x", U'α', 1},          // two bytes
-      {"\xF0\x9F\x98\x80", 0x1F600, 0},  // four bytes
-      {"\xC0\xAF", std::nullopt, 1},   // overlong '/'
+      {"\xCE\xB1x", U'α', 1},             // two bytes
+      {"\xF0\x9F\x98\x80", 0x1F600, 0},   // four bytes
+      {"\xC0\xAF", std::nullopt, 1},      // overlong '/'
       {"\xED\xA0\x80", std::nullopt, 2},  // surrogate
-      {"\xE2\x82", std::nullopt, 1},   // cut short
+      {"\xE2\x82", std::nullopt, 1},      // cut short
       {"\xFF", std::nullopt, 0},
-      {"\x80z", std::nullopt, 1},      // lone continuation
+      {"\x80z", std::nullopt, 1},  // lone continuation
   };
   for (const Case& c : cases) {
     std::string_view text = c.text;

@@ -1,6 +1,5 @@
 #include "host/dir_listing.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace korvelin {
@@ -9,25 +8,36 @@ DirListing::DirListing(std::vector<HostName> names) {
   std::vector<std::string> hosts;
   hosts.reserve(names.size());
   for (const HostName& name : names) hosts.push_back(name.name);
-  const std::vector<std::string> dos = assign_dos_names(hosts);
+  std::vector<std::string> dos = assign_dos_names(hosts);
+  by_dos_.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    by_dos_.emplace(dos[i], names[i].name);
-    entries_.emplace(std::move(names[i].name), ListedEntry{dos[i], names[i].type});
+    entries_.push_back({std::move(names[i].name), std::move(dos[i]), names[i].type});
+    by_dos_.emplace(entries_.back().dos, static_cast<uint32_t>(i));
   }
 }
 
 const std::string* DirListing::find(std::string_view dos) const {
-  const auto it = by_dos_.find(std::string(dos));
-  return it == by_dos_.end() ? nullptr : &it->second;
+  const auto it = by_dos_.find(dos);
+  return it == by_dos_.end() ? nullptr : &entries_[it->second].host;
 }
 
-const ListedEntry* DirListing::entry(std::string_view host) const {
-  const auto it = entries_.find(host);
-  return it == entries_.end() ? nullptr : &it->second;
+void DirListing::index_hosts() {
+  if (hosts_indexed_) return;
+  by_host_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].gone) by_host_.emplace(entries_[i].host, static_cast<uint32_t>(i));
+  }
+  hosts_indexed_ = true;
+}
+
+const ListedEntry* DirListing::entry(std::string_view host) {
+  index_hosts();
+  const auto it = by_host_.find(host);
+  return it == by_host_.end() ? nullptr : &entries_[it->second];
 }
 
 void DirListing::add(const std::string& host, HostType type) {
-  if (entries_.count(host) != 0) return;
+  if (entry(host) != nullptr) return;
   std::optional<std::string> dos = dos_form(host);
   if (!dos || !is_valid_dos_name(*dos) || by_dos_.count(*dos) != 0) {
     const AliasStem stem = alias_stem(host);
@@ -35,15 +45,20 @@ void DirListing::add(const std::string& host, HostType type) {
     while (by_dos_.count(alias_name(stem, n)) != 0) ++n;
     dos = alias_name(stem, n);
   }
-  by_dos_.emplace(*dos, host);
-  entries_.emplace(host, ListedEntry{*dos, type});
+  const auto index = static_cast<uint32_t>(entries_.size());
+  entries_.push_back({host, std::move(*dos), type});
+  by_dos_.emplace(entries_.back().dos, index);
+  by_host_.emplace(entries_.back().host, index);
 }
 
 void DirListing::remove(std::string_view host) {
-  const auto it = entries_.find(host);
-  if (it == entries_.end()) return;
-  by_dos_.erase(it->second.dos);
-  entries_.erase(it);
+  index_hosts();
+  const auto it = by_host_.find(host);
+  if (it == by_host_.end()) return;
+  ListedEntry& gone = entries_[it->second];
+  by_dos_.erase(gone.dos);
+  by_host_.erase(it);
+  gone.gone = true;
 }
 
 }  // namespace korvelin

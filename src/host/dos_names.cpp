@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,7 +21,9 @@ bool is_valid_dos_char(uint8_t byte) {
   return byte >= 32 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool is_valid_field(std::string_view field, size_t limit) {
   if (field.empty() || field.size() > limit) return false;
@@ -45,6 +46,31 @@ std::string alias_part(std::string_view host_part, size_t limit) {
     if (const std::optional<char> c = alias_char(take_utf8(host_part))) part += *c;
   }
   return part;
+}
+
+}  // namespace
+
+namespace {
+
+// Gives the entries `need_alias` the alias with the smallest number that no entry has yet, in
+// byte order of their host names; `names` holds the names already given (empty for these).
+void give_aliases(std::span<const std::string> host_names, std::vector<size_t>& need_alias,
+                  std::vector<std::string>& names) {
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : names) {
+    if (!name.empty()) taken.insert(name);
+  }
+  std::sort(need_alias.begin(), need_alias.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  // Numbers only grow per stem, so each stem's search starts where its last one ended.
+  std::map<AliasStem, int> next_number;
+  for (const size_t i : need_alias) {
+    const AliasStem stem = alias_stem(host_names[i]);
+    int& n = next_number.try_emplace(stem, 1).first->second;
+    while (taken.count(alias_name(stem, n)) != 0) ++n;
+    names[i] = alias_name(stem, n);
+    taken.insert(names[i]);
+  }
 }
 
 }  // namespace
@@ -91,37 +117,26 @@ std::string alias_name(const AliasStem& stem, int n) {
 }
 
 std::vector<std::string> assign_dos_names(std::span<const std::string> host_names) {
-  std::vector<std::optional<std::string>> forms(host_names.size());
-  std::unordered_map<std::string, int> form_count;
-  for (size_t i = 0; i < host_names.size(); ++i) {
-    forms[i] = dos_form(host_names[i]);
-    if (forms[i] && !is_valid_dos_name(*forms[i])) forms[i].reset();
-    if (forms[i]) ++form_count[*forms[i]];
+  const size_t count = host_names.size();
+  // Each entry's valid DOS form, or empty; the views below point into this vector.
+  std::vector<std::string> names(count);
+  std::unordered_map<std::string_view, uint32_t> form_count;
+  form_count.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::optional<std::string> form = dos_form(host_names[i]);
+    if (!form || !is_valid_dos_name(*form)) continue;
+    names[i] = std::move(*form);
+    ++form_count[names[i]];
   }
-  std::vector<std::string> names(host_names.size());
-  std::unordered_set<std::string> taken;
   std::vector<size_t> need_alias;
-  for (size_t i = 0; i < host_names.size(); ++i) {
-    const bool plain = forms[i] && (form_count[*forms[i]] == 1 ||
-                                    cp437_to_utf8(*forms[i]) == host_names[i]);
-    if (plain) {
-      names[i] = *forms[i];
-      taken.insert(names[i]);
-    } else {
-      need_alias.push_back(i);
-    }
+  for (size_t i = 0; i < count; ++i) {
+    const bool plain = !names[i].empty() &&
+                       (form_count[names[i]] == 1 || cp437_to_utf8(names[i]) == host_names[i]);
+    if (!plain) need_alias.push_back(i);
   }
-  std::sort(need_alias.begin(), need_alias.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  // Numbers only grow per stem, so each stem's search starts where its last one ended.
-  std::map<AliasStem, int> next_number;
-  for (const size_t i : need_alias) {
-    const AliasStem stem = alias_stem(host_names[i]);
-    int& n = next_number.try_emplace(stem, 1).first->second;
-    while (taken.count(alias_name(stem, n)) != 0) ++n;
-    names[i] = alias_name(stem, n);
-    taken.insert(names[i]);
-  }
+  if (need_alias.empty()) return names;
+  for (const size_t i : need_alias) names[i].clear();
+  give_aliases(host_names, need_alias, names);
   return names;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace korvelin {
@@ -27,7 +28,9 @@ namespace korvelin {
 struct AliasStem {
   std::string basis;
   std::string extension;
-  auto operator<=>(const AliasStem&) const = default;
+  friend bool operator<(const AliasStem& a, const AliasStem& b) {
+    return std::tie(a.basis, a.extension) < std::tie(b.basis, b.extension);
+  }
 };
 [[nodiscard]] AliasStem alias_stem(std::string_view host_name);
 

@@ -10,20 +10,22 @@ namespace korvelin {
 namespace {
 
 TEST(DosNamesTest, Validity) {
-  for (const std::string_view good : {"A", "README.TXT", "T~01~001.ARC", "PROG.\xE0" "01", "12345678.123",
-                                      "X.Y", "$#&!.{}'"}) {
+  for (const std::string_view good :
+       {"A", "README.TXT", "T~01~001.ARC", "PROG.\34001", "12345678.123", "X.Y", "$#&!.{}'"}) {
     EXPECT_TRUE(is_valid_dos_name(good)) << good;
   }
-  for (const std::string_view bad : {"", ".", "..", "A.", ".ARC", "123456789", "A.1234", "A.B.C",
-                                     "A B", "A+B", "A\x01", "A*", "A?", "A/B", "A\\B", "A:B",
-                                     "[A]", "A|B", "A;B", "A=B", "A,B", "A\"B", "A<B"}) {
+  for (const std::string_view bad :
+       {"",    ".",   "..",    "A.",  ".ARC", "123456789", "A.1234", "A.B.C",
+        "A B", "A+B", "A\x01", "A*",  "A?",   "A/B",       "A\\B",   "A:B",
+        "[A]", "A|B", "A;B",   "A=B", "A,B",  "A\"B",      "A<B"}) {
     EXPECT_FALSE(is_valid_dos_name(bad)) << bad;
   }
 }
 
 TEST(DosNamesTest, DosFormAndExactNames) {
   EXPECT_EQ(dos_form("readme.txt"), "README.TXT");
-  EXPECT_EQ(dos_form("PROG.α01"), "PROG.\xE0" "01");
+  // \340 is code page 437 0xE0, the alpha.
+  EXPECT_EQ(dos_form("PROG.α01"), "PROG.\34001");
   EXPECT_EQ(dos_form("naïve"), "NA\x8BVE");
   EXPECT_EQ(dos_form("euro€"), std::nullopt);
   EXPECT_EQ(dos_form("bad\xff"), std::nullopt);
@@ -65,15 +67,16 @@ std::vector<std::string> names_for(std::vector<std::string> hosts) {
 TEST(DosNamesTest, UniqueValidFormsKeepTheirNamesOthersGetAliasesInByteOrder) {
   const std::vector<std::string> names =
       names_for({"readme.txt", "longfilename.txt", "longfile name.txt", "ok.arc", "\xff.arc"});
-  EXPECT_EQ(names, (std::vector<std::string>{"README.TXT", "LONGFI~2.TXT", "LONGFI~1.TXT",
-                                             "OK.ARC", "_~1.ARC"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"README.TXT", "LONGFI~2.TXT", "LONGFI~1.TXT", "OK.ARC",
+                                             "_~1.ARC"}));
 }
 
 TEST(DosNamesTest, OfCollidingFormsTheExactHostNameKeepsThePlainName) {
   EXPECT_EQ(names_for({"foo.txt", "FOO.TXT", "Foo.txt"}),
             (std::vector<std::string>{"FOO~2.TXT", "FOO.TXT", "FOO~1.TXT"}));
   // Without an exact one, every colliding entry gets an alias.
-  EXPECT_EQ(names_for({"foo.txt", "Foo.txt"}), (std::vector<std::string>{"FOO~2.TXT", "FOO~1.TXT"}));
+  EXPECT_EQ(names_for({"foo.txt", "Foo.txt"}),
+            (std::vector<std::string>{"FOO~2.TXT", "FOO~1.TXT"}));
   // An alias never takes a name that an entry already has.
   EXPECT_EQ(names_for({"FOO~1.TXT", "foo.txt", "Foo.txt"}),
             (std::vector<std::string>{"FOO~1.TXT", "FOO~3.TXT", "FOO~2.TXT"}));
@@ -81,6 +84,7 @@ TEST(DosNamesTest, OfCollidingFormsTheExactHostNameKeepsThePlainName) {
 
 TEST(DosNamesTest, NamesAreTheSameInAnyOrderOfTheDirectoryRead) {
   std::vector<std::string> hosts;
+  hosts.reserve(31);
   for (int i = 0; i < 30; ++i) hosts.push_back("long name " + std::to_string(i) + ".arc");
   hosts.push_back("LONGNA~1.ARC");
   std::vector<std::string> shuffled = hosts;
@@ -91,7 +95,7 @@ TEST(DosNamesTest, NamesAreTheSameInAnyOrderOfTheDirectoryRead) {
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-  EXPECT_EQ(names[0], "LONGNA~2.ARC");    // "long name 0.arc" is first in byte order
+  EXPECT_EQ(names[0], "LONGNA~2.ARC");  // "long name 0.arc" is first in byte order
   EXPECT_EQ(names[30], "LONGNA~1.ARC");
   EXPECT_TRUE(std::find(names.begin(), names.end(), "LONGN~10.ARC") != names.end());
 }
@@ -108,7 +112,11 @@ TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
   EXPECT_EQ(*listing.find("NEW_~1.ARC"), "NEW+.ARC");
   listing.remove("a.arc");
   EXPECT_EQ(listing.find("A.ARC"), nullptr);
-  EXPECT_EQ(listing.entries().size(), 3u);
+  EXPECT_EQ(std::count_if(listing.entries().begin(), listing.entries().end(),
+                          [](const ListedEntry& e) { return !e.gone; }),
+            3);
+  listing.add("a.arc", HostType::regular);
+  EXPECT_EQ(*listing.find("A.ARC"), "a.arc");
 }
 
 }  // namespace

@@ -82,7 +82,10 @@ std::string upper_case(std::string_view text) {
   return result;
 }
 
-std::string expand_path(FileSystem& fs, std::string_view path) {
+std::string expand_path(FileSystem& fs, std::string_view given) {
+  // DOS names are upper case; so is a drive letter typed in lower case.
+  const std::string upper = upper_case(given);
+  std::string_view path = upper;
   char drive = fs.current_drive();
   if (is_drive_prefix(path)) {
     drive = path[0];

@@ -8,8 +8,8 @@
 
 namespace korvelin {
 
-/// `path` as a full path: drive letter, the drive's current directory when the path does not
-/// start at the root, "." and ".." resolved. A final backslash stays.
+/// `path` as a full path in upper case: drive letter, the drive's current directory when the
+/// path does not start at the root, "." and ".." resolved. A final backslash stays.
 [[nodiscard]] std::string expand_path(FileSystem& fs, std::string_view path);
 
 /// A full path split into directory (through the last backslash or colon), name (to the first

@@ -16,7 +16,9 @@ namespace {
 // A file of this size or more has no DOS size.
 constexpr off_t kTooLarge = off_t{1} << 31;
 
-bool is_full_disk(int error) { return error == ENOSPC || error == EDQUOT; }
+bool is_full_disk(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
 
 bool copy_unsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -48,16 +50,14 @@ class PosixFile : public File {
 int PosixFile::read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
   if (position < 0) return EINVAL;
-  // One pread in the usual case; only a short one is followed up.
-  while (got < buffer.size()) {
-    const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got,
-                              static_cast<off_t>(position) + static_cast<off_t>(got));
+  // One pread: on a regular file it comes back short only at the end of the file.
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    got = static_cast<size_t>(n);
+    return kOk;
   }
-  return kOk;
 }
 
 int PosixFile::write(std::span<const uint8_t> bytes) {
@@ -103,7 +103,9 @@ int PosixFile::truncate(int64_t bytes) {
   return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? kOk : errno;
 }
 
-int PosixFile::sync() { return ::fdatasync(fd_) == 0 ? kOk : errno; }
+int PosixFile::sync() {
+  return ::fdatasync(fd_) == 0 ? kOk : errno;
+}
 
 int PosixFile::close() {
   if (fd_ < 0) return EBADF;
@@ -134,11 +136,10 @@ int check_opened(int fd, bool size_limit) {
   return kOk;
 }
 
-// The entry at `path` (through a link when `follow`) is one that may be opened.
-int check_before_open(const std::string& path, bool follow) {
+// The entry at `path` is one that may be emptied.
+int check_before_create(const std::string& path) {
   struct stat st {};
-  const int result = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-  if (result != 0) return errno;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
@@ -150,9 +151,12 @@ constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
-int open_host_file(const std::string& path, std::unique_ptr<File>& file) {
-  // The type is checked before the open, so that no device or FIFO is ever opened.
-  if (const int refused = check_before_open(path, true)) return refused;
+int open_host_file(const std::string& path, const HostInfo& info, std::unique_ptr<File>& file) {
+  // The type is checked before the open, so that no device or FIFO is ever opened; the open
+  // itself never blocks, and what it opened is checked again.
+  if (!info.exists) return info.error != 0 ? info.error : ENOENT;
+  if (info.kind == HostType::directory) return EISDIR;
+  if (info.kind != HostType::regular || !info.owner_writable) return EACCES;
   FdGuard guard{::open(path.c_str(), kOpenFlags)};
   if (guard.fd < 0) return errno;
   if (const int refused = check_opened(guard.fd, true)) return refused;
@@ -169,7 +173,7 @@ int create_host_file(const std::string& path, std::unique_ptr<File>& file, bool&
     return kOk;
   }
   if (errno != EEXIST) return errno;
-  if (const int refused = check_before_open(path, false)) return refused;
+  if (const int refused = check_before_create(path)) return refused;
   guard.fd = ::open(path.c_str(), kOpenFlags | O_NOFOLLOW);
   if (guard.fd < 0) return errno;
   if (const int refused = check_opened(guard.fd, false)) return refused;

@@ -14,20 +14,20 @@ namespace korvelin {
 
 /// What the host tells of one path: the entry itself, and what a symbolic link points to.
 struct HostInfo {
-  bool exists = false;          ///< there is an entry (a dangling link counts)
-  int error = 0;                ///< the host's error number when there is none
-  bool link = false;            ///< the entry is a symbolic link
+  bool exists = false;              ///< there is an entry (a dangling link counts)
+  int error = 0;                    ///< the host's error number when there is none
+  bool link = false;                ///< the entry is a symbolic link
   HostType kind = HostType::other;  ///< regular, directory or other, through a link
-  bool owner_writable = true;   ///< the owner's write bit
+  bool owner_writable = true;       ///< the owner's write bit
   uint64_t size = 0;
-  int64_t modified = 0;         ///< last write, seconds since 1970
+  int64_t modified = 0;  ///< last write, seconds since 1970
   uint64_t device = 0;
   uint64_t inode = 0;
 };
 
 /// `name` in the host directory `directory`.
 [[nodiscard]] inline std::string join_host_path(const std::string& directory,
-                                               std::string_view name) {
+                                                std::string_view name) {
   std::string path = directory;
   if (path.empty() || path.back() != '/') path += '/';
   path += name;

@@ -28,11 +28,16 @@ HostType type_of_mode(mode_t mode) {
 
 HostType type_of_dirent(unsigned char type) {
   switch (type) {
-    case DT_REG: return HostType::regular;
-    case DT_DIR: return HostType::directory;
-    case DT_LNK: return HostType::link;
-    case DT_UNKNOWN: return HostType::unknown;
-    default: return HostType::other;
+    case DT_REG:
+      return HostType::regular;
+    case DT_DIR:
+      return HostType::directory;
+    case DT_LNK:
+      return HostType::link;
+    case DT_UNKNOWN:
+      return HostType::unknown;
+    default:
+      return HostType::other;
   }
 }
 
@@ -85,7 +90,8 @@ int read_directory(const std::string& path, std::vector<HostName>& names) {
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.push_back({std::string(name), type_of_dirent(entry->d_type)});
+    if (name != "." && name != "..")
+      names.push_back({std::string(name), type_of_dirent(entry->d_type)});
     errno = 0;
   }
   return errno;

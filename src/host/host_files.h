@@ -6,13 +6,16 @@
 #include <string>
 
 #include "host/file.h"
+#include "host/host_calls.h"
 
 namespace korvelin {
 
 /// Opens the regular file at `path` (through a link) for reading and writing, without blocking
-/// and without touching anything else first. Refuses every other kind of entry, a file whose
-/// owner write bit is clear (also for root) and a file of 2 GiB or more.
-[[nodiscard]] int open_host_file(const std::string& path, std::unique_ptr<File>& file);
+/// and without opening anything else: `info` is what the host told of `path` just before.
+/// Refuses every other kind of entry, a file whose owner write bit is clear (also for root) and
+/// a file of 2 GiB or more.
+[[nodiscard]] int open_host_file(const std::string& path, const HostInfo& info,
+                                 std::unique_ptr<File>& file);
 
 /// Creates the regular file at `path`, or empties the one there, for reading and writing.
 /// Refuses a symbolic link, anything that is not a regular file and a file whose owner write bit

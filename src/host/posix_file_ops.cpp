@@ -8,15 +8,16 @@ namespace korvelin {
 namespace {
 
 // The error for an entry that is not there.
-int missing(const HostInfo& info) { return info.error != 0 ? info.error : ENOENT; }
+int missing(const HostInfo& info) {
+  return info.error != 0 ? info.error : ENOENT;
+}
 
 }  // namespace
 
 int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   const Resolved resolved = resolve(path);
   if (resolved.error != 0) return resolved.error;
-  if (!resolved.child.info.exists) return missing(resolved.child.info);
-  return open_host_file(resolved.child.host, file);
+  return open_host_file(resolved.child.host, resolved.child.info, file);
 }
 
 int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
@@ -45,6 +46,7 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
   const Resolved source = resolve(from);
   if (source.error != 0) return source.error;
   if (!source.child.info.exists) return missing(source.child.info);
+  if (source.root || source.child.info.kind == HostType::directory) return EISDIR;
   const Resolved target = resolve(to);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;

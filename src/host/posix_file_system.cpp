@@ -1,6 +1,5 @@
 #include "host/posix_file_system.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "host/cp437.h"
@@ -56,6 +55,7 @@ const std::optional<std::string>& PosixFileSystem::root_of(char drive) const {
 void PosixFileSystem::find_current_directory() {
   const std::optional<std::string> cwd = working_directory();
   if (!cwd) return;
+  // Of the drives whose directory holds the working directory, the deepest.
   size_t best = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::optional<std::string>& root = root_of(letter);
@@ -63,10 +63,12 @@ void PosixFileSystem::find_current_directory() {
     best = root->size();
     current_drive_ = letter;
   }
-  if (best == 0) return;
-  std::string host = *root_of(current_drive_);
-  std::string dos = std::string(1, current_drive_) + ":";
-  std::string_view rest = std::string_view(*cwd).substr(std::min(cwd->size(), best));
+  if (best != 0) current_directory_ = dos_directory(current_drive_, cwd->substr(best));
+}
+
+std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
+  std::string host = *root_of(drive);
+  std::string dos = std::string(1, drive) + ":";
   while (!rest.empty()) {
     const size_t slash = rest.find('/');
     const std::string name(rest.substr(0, slash));
@@ -76,7 +78,7 @@ void PosixFileSystem::find_current_directory() {
     host = join_host_path(host, name);
     directories_.emplace(dos, host);
   }
-  current_directory_ = dos.size() == 2 ? dos + "\\" : dos;
+  return dos.size() == 2 ? dos + "\\" : dos;
 }
 
 std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
@@ -142,7 +144,7 @@ DirListing& PosixFileSystem::listing(const std::string& host_directory) {
 }
 
 PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
-  const std::string full = expand_path(*this, upper_case(path));
+  const std::string full = expand_path(*this, path);
   const size_t last = full.rfind('\\');
   if (last == std::string::npos) return {full.substr(0, 2), ""};
   return {full.substr(0, last == 2 ? 2 : last), full.substr(last + 1)};
@@ -168,11 +170,16 @@ PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
     child.info.error = EINVAL;
     return child;
   }
-  // The name as given settles it whenever it exists: such an entry is its own DOS name.
+  // A listing in hand settles the name; else the name as given does whenever it exists (such
+  // an entry is its own DOS name), and only then is the directory read.
+  const auto cached = listings_.find(parent);
+  const bool listed = cached != listings_.end();
+  const std::string* host_name = listed ? cached->second.find(component) : nullptr;
+  if (host_name != nullptr) child.name = *host_name;
   child.host = join_host_path(parent, child.name);
   child.info = host_info(child.host);
-  if (child.info.exists || child.info.error != ENOENT) return child;
-  if (const std::string* host_name = listing(parent).find(component)) {
+  if (listed || child.info.exists || child.info.error != ENOENT) return child;
+  if ((host_name = listing(parent).find(component)) != nullptr) {
     child.name = *host_name;
     child.host = join_host_path(parent, child.name);
     child.info = host_info(child.host);

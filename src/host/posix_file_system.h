@@ -44,7 +44,7 @@ class PosixFileSystem : public FileSystem {
   /// A DOS path mapped onto the host.
   struct Resolved {
     int error = 0;       ///< not 0 when the path cannot name anything on the host
-    bool root = false;   ///< the path is a drive's root directory
+    bool root = false;   ///< the path names a directory as a whole: "C:\" or "C:\ARCS\"
     std::string parent;  ///< host path of the directory holding the entry
     Child child;         ///< the entry (at a root: the root itself)
   };
@@ -63,10 +63,14 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   [[nodiscard]] const std::optional<std::string>& label(char drive);
   void find_current_directory();
+  [[nodiscard]] std::string dos_directory(char drive, std::string_view host_rest);
   [[nodiscard]] uint64_t medium_of(char drive) const;
   void notice_medium(char drive, bool present);
   void search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                         std::vector<DirEntry>& found);
+  void add_label(const DosPath& dos, std::vector<DirEntry>& found);
+  void add_named(const std::string& host, const DosPath& dos, uint8_t mask,
+                 std::vector<DirEntry>& found);
   void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
@@ -76,7 +80,7 @@ class PosixFileSystem : public FileSystem {
   std::array<uint64_t, 26> media_{};  // device of each drive's directory, 0 when absent
   char current_drive_ = 'C';
   std::string current_directory_ = "C:\\";
-  std::unordered_map<std::string, DirListing> listings_;     // by host directory
+  std::unordered_map<std::string, DirListing> listings_;      // by host directory
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
 };
 

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "host/dos_path.h"
 #include "host/posix_host.h"
 
 namespace korvelin {
@@ -50,12 +52,16 @@ class PosixFileSystemTest : public ::testing::Test {
     std::ifstream in(host(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  // The names a search finds, each with its attribute byte: "README.TXT 32".
+  // The names a search finds, each with its attribute byte ("README.TXT 32"), in name order
+  // after a volume label that comes first.
   static std::vector<std::string> found(FileSystem& fs, std::string_view pattern, uint8_t mask) {
     std::vector<DirEntry> entries;
     EXPECT_EQ(fs.search(pattern, mask, entries), 0);
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const DirEntry& e : entries) names.push_back(e.name + " " + std::to_string(e.attributes));
+    const bool label_first = !entries.empty() && entries[0].attributes == kAttrVolumeLabel;
+    std::sort(names.begin() + (label_first ? 1 : 0), names.end());
     return names;
   }
   static std::string read_all(File& file) {
@@ -77,6 +83,7 @@ TEST_F(PosixFileSystemTest, LowerCaseHostNamesAreFoundByTheirDosNames) {
   EXPECT_EQ(fs.attributes("C:\\ARCS"), kAttrDirectory);
   EXPECT_EQ(fs.attributes("C:\\ARCS\\README.TXT"), kAttrArchive);
   EXPECT_EQ(fs.attributes("c:\\arcs\\readme.txt"), kAttrArchive);
+  EXPECT_EQ(expand_path(fs, "c:arcs\\.\\old\\..\\readme.txt"), "C:\\ARCS\\README.TXT");
   EXPECT_EQ(fs.attributes("C:\\ARCS\\MISSING.TXT"), 0);
   EXPECT_EQ(found(fs, "C:\\ARCS\\*.*", kAttrAll), (Names{". 16", ".. 16", "README.TXT 32"}));
   std::unique_ptr<File> file;
@@ -90,14 +97,16 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
   put("FOO.TXT", "upper");
   put("longfilename.arc", "long");
   put("\xff\xfe.arc", "bytes");
-  // In byte order of the host names: FOO.TXT, Foo.txt, foo.txt, longfilename.arc, \xff\xfe.arc.
+  // Aliases go in byte order of the host names: Foo.txt before foo.txt.
   const Names expected{"FOO.TXT 32", "FOO~1.TXT 32", "FOO~2.TXT 32", "LONGFI~1.ARC 32",
                        "__~1.ARC 32"};
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), expected);
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"LONGFI~1.ARC 32", "__~1.ARC 32"}));
-  for (const auto& [dos, bytes] : {std::pair{"C:\\FOO.TXT", "upper"}, {"C:\\FOO~1.TXT", "mixed"},
-                                   {"C:\\FOO~2.TXT", "lower"}, {"C:\\LONGFI~1.ARC", "long"},
+  for (const auto& [dos, bytes] : {std::pair{"C:\\FOO.TXT", "upper"},
+                                   {"C:\\FOO~1.TXT", "mixed"},
+                                   {"C:\\FOO~2.TXT", "lower"},
+                                   {"C:\\LONGFI~1.ARC", "long"},
                                    {"C:\\__~1.ARC", "bytes"}}) {
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open(dos, file), 0) << dos;
@@ -110,9 +119,11 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
 TEST_F(PosixFileSystemTest, DotFilesAreHidden) {
   put(".profile", "x");
   put("plain", "y");
+  put(".git/config", "z");
   PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"PROFIL~1 34", "PLAIN 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"GIT~1 18", "PLAIN 32", "PROFIL~1 34"}));
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory | kAttrArchive), (Names{"PLAIN 32"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory), Names{});
   EXPECT_EQ(fs.attributes("C:\\PROFIL~1"), kAttrHidden | kAttrArchive);
 }
 
@@ -133,10 +144,13 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
 
 TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass) {
   put("real/inner.arc", "inside");
+  put("file.arc", "");
   fs::create_directory_symlink(host("real"), host("link"));
+  fs::create_directory_symlink(root_, host("real/loop"));
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\*.*", kAttrDirectory), (Names{"REAL 16"}));
-  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"LINK 4", "REAL 16"}));
+  EXPECT_EQ(found(fs, "C:\\REAL\\*.*", kAttrDirectory), (Names{". 16", ".. 16"}));
+  EXPECT_EQ(found(fs, "C:\\*.*", kAttrAll), (Names{"FILE.ARC 32", "LINK 4", "REAL 16"}));
   EXPECT_EQ(fs.attributes("C:\\LINK"), kAttrSystem);
   EXPECT_EQ(found(fs, "C:\\LINK\\*.ARC", kAttrAll), (Names{"INNER.ARC 32"}));
   std::unique_ptr<File> file;
@@ -176,7 +190,8 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive), (Names{"OLD.ARC 32"}));
   std::unique_ptr<File> file;
   ASSERT_EQ(fs.create("C:\\OUT\\T~01~001.ARC", file), 0);
-  ASSERT_EQ(fs.create("C:\\OUT\\prog.\xE0" "01", file), 0);
+  // \340 is code page 437 0xE0, the alpha.
+  ASSERT_EQ(fs.create("C:\\OUT\\prog.\34001", file), 0);
   ASSERT_EQ(fs.create("C:\\OUT\\OLD.ARC", file), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
@@ -185,7 +200,7 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   EXPECT_TRUE(fs::exists(host("out/PROG.α01")));
   EXPECT_EQ(contents("out/old.arc"), "new");
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive),
-            (Names{"PROG.\xE0" "01 32", "T~01~001.ARC 32", "OLD.ARC 32"}));
+            (Names{"OLD.ARC 32", "PROG.\34001 32", "T~01~001.ARC 32"}));
   ASSERT_EQ(fs.erase("C:\\OUT\\T~01~001.ARC"), 0);
   EXPECT_EQ(found(fs, "C:\\OUT\\T*.*", kAttrArchive), Names{});
   EXPECT_FALSE(fs::exists(host("out/T~01~001.ARC")));
@@ -247,11 +262,12 @@ TEST_F(PosixFileSystemTest, FilesOfTwoGibibytesOrMoreShowTheLargestSizeAndCannot
   fs::resize_file(host("huge.arc"), uintmax_t{1} << 31);
   put("small.arc", "12345");
   PosixFileSystem fs;
-  std::vector<DirEntry> entries;
-  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, entries), 0);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].size, 2147483647);
-  EXPECT_EQ(entries[1].size, 5);
+  for (const auto& [pattern, size] : {std::pair{"C:\\HUGE.ARC", 2147483647}, {"C:\\S*.ARC", 5}}) {
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(fs.search(pattern, kAttrAll, entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].size, size);
+  }
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\HUGE.ARC", file), 0);
 }

@@ -28,24 +28,33 @@ int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<
   const std::optional<std::string> directory = host_directory(dos.directory);
   if (!directory || dos.name.empty()) return kOk;
   const bool at_root = dos.directory.size() == 2;
-  if ((mask & kAttrVolumeLabel) != 0 && at_root) {
-    const std::optional<std::string>& name = label(dos.directory[0]);
-    if (name && wildcard_match(dos.name, label_entry_name(*name))) {
-      found.push_back({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
-    }
-  }
+  if ((mask & kAttrVolumeLabel) != 0 && at_root) add_label(dos, found);
   // A mask of the label bit alone asks for the label only, as DOS has it.
   if (mask == kAttrVolumeLabel) return kOk;
   if (!has_wildcard(dos.name)) {
-    const Child child = find_child(*directory, dos.name);
-    if (!child.info.exists) return kOk;
-    const DirEntry entry = dos_entry(child.info, child.name, child.dos);
-    if (mask_admits(mask, entry.attributes)) found.push_back(entry);
+    add_named(*directory, dos, mask, found);
     return kOk;
   }
   if (!at_root && (mask & kAttrDirectory) != 0) add_dots(*directory, dos, found);
   search_directory(*directory, dos, mask, found);
   return kOk;
+}
+
+void PosixFileSystem::add_label(const DosPath& dos, std::vector<DirEntry>& found) {
+  const std::optional<std::string>& name = label(dos.directory[0]);
+  if (name && wildcard_match(dos.name, label_entry_name(*name))) {
+    found.push_back({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
+  }
+}
+
+// A name without wildcards is looked up like any path, without reading the directory when the
+// name as given exists.
+void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uint8_t mask,
+                                std::vector<DirEntry>& found) {
+  const Child child = find_child(host, dos.name);
+  if (!child.info.exists) return;
+  DirEntry entry = dos_entry(child.info, child.name, child.dos);
+  if (mask_admits(mask, entry.attributes)) found.push_back(std::move(entry));
 }
 
 void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
@@ -60,11 +69,12 @@ void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
 
 void PosixFileSystem::search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                        std::vector<DirEntry>& found) {
-  for (const auto& [name, entry] : listing(host).entries()) {
-    if (!wildcard_match(dos.name, entry.dos) || skip_unseen(mask, name, entry.type)) continue;
-    const HostInfo info = host_info(join_host_path(host, name));
+  for (const ListedEntry& entry : listing(host).entries()) {
+    if (entry.gone || !wildcard_match(dos.name, entry.dos)) continue;
+    if (skip_unseen(mask, entry.host, entry.type)) continue;
+    const HostInfo info = host_info(join_host_path(host, entry.host));
     if (!info.exists) continue;
-    DirEntry result = dos_entry(info, name, entry.dos);
+    DirEntry result = dos_entry(info, entry.host, entry.dos);
     if (mask_admits(mask, result.attributes)) found.push_back(std::move(result));
   }
 }
