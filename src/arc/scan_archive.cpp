@@ -1,10 +1,135 @@
 #include "arc/scan_archive.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "arc/decode_header.h"
+#include "support/messages.h"
+#include "support/number_text.h"
+#include "support/open_file.h"
+#include "support/run_end.h"
+
 namespace korvelin {
 
-// Not built yet: the catalogue stays empty.
-void scan_archive(Host&, Catalogue& catalogue, std::string_view, bool, bool) {
+namespace {
+
+// How the walk along the chain of headers ended.
+enum class ChainEnd {
+  end_of_data,  // the file ran out at a header position: the catalogue simply ends
+  end_marker,   // a header with method 0
+  bad_marker,   // a header that does not start with 0x1A
+  over_limit,   // a further member after the table is full
+};
+
+struct ChainWalk {
+  ChainEnd end = ChainEnd::end_of_data;
+  int64_t marker_position = 0;  // where the end marker's header was read
+};
+
+// Bytes read at once from the start of an archive. The headers of a small archive all lie in
+// them, so a whole scan of one costs a single read; further on, each header is one read of 29.
+constexpr size_t kFirstBlock = 4096;
+
+// Where the headers come from: the first block of the file, then one read per header.
+class HeaderReader {
+ public:
+  HeaderReader(File& file, int64_t file_size) : file_(file), file_size_(file_size) {}
+
+  // The 29 bytes at `position`; false when fewer are there. A failing read is an input/output
+  // failure, never a quiet end, so that no job works on a catalogue that lost members to a bad
+  // disk.
+  bool read(int64_t position, HeaderBytes& bytes) {
+    if (!block_read_) read_block();
+    const auto end = position + static_cast<int64_t>(bytes.size());
+    if (end <= block_got_) {
+      std::copy_n(block_.begin() + position, bytes.size(), bytes.begin());
+      return true;
+    }
+    if (block_got_ == file_size_) return false;  // the block holds the whole file
+    size_t got = 0;
+    check_io(file_.read_at(position, bytes, got), "reading an ARC header");
+    return got == bytes.size();
+  }
+
+ private:
+  void read_block() {
+    block_read_ = true;
+    size_t got = 0;
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(file_size_, kFirstBlock));
+    check_io(file_.read_at(0, std::span(block_.data(), wanted), got), "reading an ARC header");
+    block_got_ = static_cast<int64_t>(got);
+  }
+
+  File& file_;
+  const int64_t file_size_;
+  std::array<uint8_t, kFirstBlock> block_;
+  int64_t block_got_ = 0;
+  bool block_read_ = false;
+};
+
+// Steps from header to header over the members' data, never reading the data itself. Positions
+// are 64-bit, so a corrupt size cannot wrap a sum; a position that comes out negative counts as
+// past the end.
+ChainWalk walk_chain(File& file, int64_t file_size, Catalogue& catalogue) {
+  HeaderReader reader(file, file_size);
+  HeaderBytes bytes;
+  int64_t position = 0;
+  for (;;) {
+    if (position < 0 || position >= file_size) return {ChainEnd::end_of_data};
+    if (!reader.read(position, bytes)) return {ChainEnd::end_of_data};
+    const ArcHeader header = decode_header(bytes);
+    if (header.marker != kMarker) return {ChainEnd::bad_marker};
+    if (header.method == 0) return {ChainEnd::end_marker, position};
+    if (catalogue.count == kCatalogueLimit) return {ChainEnd::over_limit};
+    catalogue[catalogue.count + 1] = catalogue_entry(header, static_cast<int32_t>(position));
+    ++catalogue.count;
+    position += int64_t{header.compressed_size} + kHeaderSize;
+  }
+}
+
+// Cuts the archive two bytes after the end marker's first byte (only reports it under /T). The
+// marker's full 29-byte read succeeded, so at least 27 bytes follow the marker here.
+void trim_after_marker(Host& host, File& file, int64_t file_size, int64_t marker_position,
+                       std::string_view archive_name, bool test) {
+  const int64_t archive_end = marker_position + 2;
+  const auto surplus = static_cast<int32_t>(file_size - archive_end);
+  if (!test) check_io(file.truncate(archive_end), "trimming an ARC file");
+  const std::string_view verb =
+      test ? " non-ARC bytes WOULD be trimmed from: " : " non-ARC bytes trimmed from: ";
+  host.out.write(right_aligned(comma_text(surplus), 6));
+  host.out.write(verb);
+  host.out.line(archive_name);
+  host.out.end_line();
+}
+
+void fail_on(Host& host, ChainEnd end) {
+  if (end == ChainEnd::bad_marker) fatal_error(host, "Error -- file is not a recognized ARC file.");
+  if (end == ChainEnd::over_limit) {
+    fatal_error(host, "Error -- Number of ARC files greater than limit of " +
+                          comma_text(kCatalogueLimit) + "; processing halted.");
+  }
+}
+
+}  // namespace
+
+void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_name, bool trim,
+                  bool test) {
   catalogue.count = 0;
+  const std::unique_ptr<File> file = open_input_file(host, archive_name);
+  if (trim) {
+    host.out.write("Checking for non-ARC bytes in: ");
+    host.out.line(archive_name);
+  }
+  int64_t file_size = 0;
+  check_io(file->size(file_size), "taking the size of an ARC file");
+  const ChainWalk walk = walk_chain(*file, file_size, catalogue);
+  fail_on(host, walk.end);
+  if (trim && walk.end == ChainEnd::end_marker) {
+    trim_after_marker(host, *file, file_size, walk.marker_position, archive_name, test);
+  }
+  check_io(file->close(), "closing an ARC file");
 }
 
 }  // namespace korvelin

@@ -56,7 +56,7 @@ void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   for (const MatchEntry& archive : archives) {
-    run.archive_path = cut(archive.path + archive.name, kPathLimit);
+    run.archive_path = cut(full_name(archive), kPathLimit);
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
     dispatch(host, run);
   }
@@ -67,7 +67,7 @@ void walk_tree(Host& host, RunState& run) {
   const MatchList directories =
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
   for (const MatchEntry& directory : directories) {
-    const std::string path = directory.path + directory.name + "\\";
+    const std::string path = full_name(directory) + "\\";
     // Cutting the path would search another place; the directory is passed over, not cut.
     if (path.size() > kDirectoryLimit) {
       host.out.line("Path too long, not searched: " + std::string(cut(path, kDirectoryLimit)));

@@ -1,0 +1,182 @@
+#include "driver/match_list.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake_host.h"
+
+namespace korvelin {
+namespace {
+
+std::vector<std::string> keys_of(const MatchList& list) {
+  std::vector<std::string> keys;
+  for (const MatchEntry& entry : list) keys.push_back(full_name(entry));
+  return keys;
+}
+
+// The directories of a walk as the driver searches them: path, name and a backslash.
+std::vector<std::string> directories_of(const MatchList& list) {
+  std::vector<std::string> directories;
+  for (const MatchEntry& entry : list) directories.push_back(full_name(entry) + "\\");
+  return directories;
+}
+
+TEST(MatchList, ArchivesComeInByteOrderOfTheirNames) {
+  FakeHost host;
+  for (const char* name : {"B.ARC", "A1.ARC", "A.ARC", "README.TXT"}) {
+    host.fs.add_file(std::string("C:\\ARCS\\") + name, "x");
+  }
+  host.fs.add_file("C:\\ARCS\\HIDDEN.ARC", "x", 0, kAttrHidden | kAttrArchive);
+  host.fs.add_file("C:\\ARCS\\SYSTEM.ARC", "x", 0, kAttrSystem);
+  host.fs.add_file("C:\\ARCS\\BARE.ARC", "x", 0, 0);
+  host.fs.add_directory("C:\\ARCS\\OLD.ARC");
+  const MatchList list = build_match_list(host.host, "C:\\ARCS\\", "*.ARC", kAttrAll, false);
+  EXPECT_EQ(keys_of(list),
+            (std::vector<std::string>{"C:\\ARCS\\A.ARC", "C:\\ARCS\\A1.ARC", "C:\\ARCS\\B.ARC",
+                                      "C:\\ARCS\\BARE.ARC", "C:\\ARCS\\HIDDEN.ARC",
+                                      "C:\\ARCS\\OLD.ARC", "C:\\ARCS\\SYSTEM.ARC"}));
+  EXPECT_EQ(list[0].path, "C:\\ARCS\\");
+  EXPECT_EQ(list[0].name.view(), "A.ARC");
+}
+
+TEST(MatchList, CopiesWhatTheSearchReports) {
+  FakeHost host;
+  host.fs.add_file("C:\\ARCS\\A.ARC", "12345", 0x12345678, kAttrArchive | kAttrReadOnly);
+  const MatchList list = build_match_list(host.host, "C:\\ARCS", "A.ARC", kAttrAll, false);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].path, "C:\\ARCS\\");
+  EXPECT_EQ(list[0].attributes, kAttrArchive | kAttrReadOnly);
+  EXPECT_EQ(list[0].date_time, 0x12345678u);
+  EXPECT_EQ(list[0].size, 5);
+}
+
+TEST(MatchList, DirectoriesOfATreeComeInPathOrderTheSearchDirectoryFirst) {
+  FakeHost host;
+  // Made in another order than the result, so the search reports them in that order.
+  host.fs.add_directory("C:\\ARCS\\B");
+  host.fs.add_directory("C:\\ARCS\\A\\X");
+  host.fs.add_directory("C:\\ARCS\\A1");
+  host.fs.add_file("C:\\ARCS\\A\\FILE.ARC", "x");
+  host.fs.add_file("C:\\ARCS\\BARE", "x", 0, 0);
+  const MatchList list = build_match_list(host.host, "C:\\ARCS\\", "*.*", kAttrDirectory, true);
+  EXPECT_EQ(directories_of(list),
+            (std::vector<std::string>{"C:\\ARCS\\", "C:\\ARCS\\A\\", "C:\\ARCS\\A1\\",
+                                      "C:\\ARCS\\A\\X\\", "C:\\ARCS\\B\\"}));
+  EXPECT_EQ(list[0].path, "C:\\ARCS");
+  EXPECT_TRUE(list[0].name.empty());
+  EXPECT_EQ(list[0].attributes, kAttrDirectory);
+}
+
+TEST(MatchList, ARootSearchDirectoryGivesItselfBack) {
+  FakeHost host;
+  host.fs.add_directory("C:\\ONLY");
+  const MatchList list = build_match_list(host.host, "C:\\", "*.*", kAttrDirectory, true);
+  EXPECT_EQ(directories_of(list), (std::vector<std::string>{"C:\\", "C:\\ONLY\\"}));
+  EXPECT_EQ(list[0].path, "C:");
+  EXPECT_EQ(list[0].attributes, 0);
+}
+
+TEST(MatchList, ADirectoryWithoutSubdirectoriesIsTheWholeWalk) {
+  FakeHost host;
+  host.fs.add_file("C:\\ARCS\\A.ARC", "x");
+  EXPECT_EQ(directories_of(build_match_list(host.host, "C:\\ARCS\\", "*.*", kAttrDirectory, true)),
+            (std::vector<std::string>{"C:\\ARCS\\"}));
+}
+
+TEST(MatchList, TheWalkSkipsHiddenSystemAndLinkedDirectories) {
+  FakeHost host;
+  host.fs.add_directory("C:\\T\\SEEN\\DEEP");
+  host.fs.add_directory("C:\\T\\HID", kAttrDirectory | kAttrHidden);
+  host.fs.add_directory("C:\\T\\HID\\BELOW");
+  host.fs.add_directory("C:\\T\\SYS", kAttrDirectory | kAttrSystem);
+  host.fs.add_special("C:\\T\\LINK");  // a symbolic link to a directory
+  EXPECT_EQ(directories_of(build_match_list(host.host, "C:\\T\\", "*.*", kAttrDirectory, true)),
+            (std::vector<std::string>{"C:\\T\\", "C:\\T\\SEEN\\", "C:\\T\\SEEN\\DEEP\\"}));
+}
+
+TEST(MatchList, ADirectoryTooDeepForItsPathIsNotSearched) {
+  FakeHost host;
+  // C:\ and five levels of ten characters: 58 characters with the last backslash.
+  std::string deep = "C:\\";
+  for (int level = 0; level < 5; ++level) deep += "ABCDEFG.IJ\\";
+  host.fs.add_directory(deep + "FITSHERE");         // 67 characters: searched
+  host.fs.add_directory(deep + "TOOLONG.ABC\\IN");  // 70: neither listed nor searched
+  const MatchList list = build_match_list(host.host, "C:\\", "*.*", kAttrDirectory, true);
+  EXPECT_EQ(directories_of(list).back(), deep + "FITSHERE\\");
+  EXPECT_EQ(list.size(), 7u);
+  EXPECT_EQ(host.console.out, "Path too long, not searched: " + deep + "TOOLONG.A\r\n");
+}
+
+TEST(MatchList, DotsAreNeverListed) {
+  FakeHost host;
+  host.fs.add_file("C:\\ARCS\\A.ARC", "x");
+  host.fs.add_directory("C:\\ARCS\\SUB");
+  EXPECT_EQ(keys_of(build_match_list(host.host, "C:\\ARCS\\", "*.*", kAttrAll, false)),
+            (std::vector<std::string>{"C:\\ARCS\\A.ARC", "C:\\ARCS\\SUB"}));
+}
+
+TEST(MatchList, AFailedOrEmptySearchGivesAnEmptyList) {
+  FakeHost host;
+  host.fs.add_file("C:\\ARCS\\A.ARC", "x");
+  host.fs.plant_failure(FakeOp::search, "C:\\ARCS", 5);
+  EXPECT_TRUE(build_match_list(host.host, "C:\\ARCS\\", "*.ARC", kAttrAll, false).empty());
+  EXPECT_TRUE(build_match_list(host.host, "C:\\NONE\\", "*.ARC", kAttrAll, false).empty());
+  EXPECT_TRUE(build_match_list(host.host, "Q:\\", "*.ARC", kAttrAll, false).empty());
+}
+
+TEST(MatchList, AnEmptyDirectoryIsTheRootOfTheCurrentDrive) {
+  FakeHost host;
+  host.fs.add_drive('D');
+  host.fs.set_current_directory("D:\\WORK");
+  host.fs.add_file("D:\\A.ARC", "x");
+  EXPECT_EQ(keys_of(build_match_list(host.host, "", "*.ARC", kAttrAll, false)),
+            (std::vector<std::string>{"D:\\A.ARC"}));
+}
+
+MatchEntry entry_of(MatchList& list, std::string_view path, std::string_view name,
+                    uint8_t tag = 0) {
+  MatchEntry entry;
+  entry.path = list.keep_path(path);
+  entry.name = name;
+  entry.attributes = tag;
+  return entry;
+}
+
+TEST(MatchList, KeysCompareAsUnsignedBytesShorterFirst) {
+  MatchList list;
+  const auto less = [&](std::string_view p1, std::string_view n1, std::string_view p2,
+                        std::string_view n2) {
+    return !key_not_less(entry_of(list, p1, n1), entry_of(list, p2, n2));
+  };
+  EXPECT_TRUE(less("C:\\A", "", "C:\\A\\", "X"));   // a beginning sorts first
+  EXPECT_TRUE(less("C:\\A\\", "X", "C:\\", "A_"));  // a backslash before the underscore
+  EXPECT_TRUE(less("C:\\", "A1", "C:\\A\\", ""));   // digits before the backslash
+  EXPECT_TRUE(less("C:\\", "Z", "C:\\", "\x82"));   // bytes above 127 after the letters
+  EXPECT_TRUE(less("C:\\AB", "C", "C:\\A", "BD"));  // the key, not its parts, decides
+  EXPECT_FALSE(less("C:\\A", "B", "C:\\", "AB"));   // \ (92) after A (65)
+  EXPECT_TRUE(key_not_less(entry_of(list, "C:\\A", "B"), entry_of(list, "C:\\A", "B")));
+}
+
+TEST(MatchList, InsertSortedPutsEqualKeysAfterThoseAlreadyThere) {
+  MatchList list;
+  list.entries = {entry_of(list, "C:\\", "B", 1), entry_of(list, "C:\\", "D", 2)};
+  list.entries.push_back(entry_of(list, "C:\\", "D", 3));
+  list.entries.push_back(entry_of(list, "C:", "", 4));
+  list.entries.push_back(entry_of(list, "C:\\", "B", 5));
+  list.entries.push_back(entry_of(list, "C:\\", "C", 6));
+  insert_sorted(list, 2);
+  std::vector<int> tags;
+  for (const MatchEntry& entry : list) tags.push_back(entry.attributes);
+  EXPECT_EQ(tags, (std::vector<int>{4, 1, 5, 6, 2, 3}));
+}
+
+TEST(MatchList, ManyEntriesOfOneDirectoryEndSorted) {
+  FakeHost host;
+  for (int i = 3000; i > 0; --i)
+    host.fs.add_file("C:\\MANY\\" + std::to_string(i * 7919 % 3001) + ".ARC", "");
+  const MatchList list = build_match_list(host.host, "C:\\MANY\\", "*.ARC", kAttrAll, false);
+  ASSERT_EQ(list.size(), 3000u);
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(key_not_less(list[i], list[i - 1]));
+}
+
+}  // namespace
+}  // namespace korvelin

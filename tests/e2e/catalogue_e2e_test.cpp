@@ -1,0 +1,162 @@
+// The listings, the trim and the directory walk, run as the real program on real files.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "unit/arc_fixture.h"
+
+namespace korvelin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::make_archive;
+using fixture::member;
+
+const std::string kDone = "\r\nKORVELIN processing done.\r\n\r\n";
+
+// Runs the program in `directory` of drive C: (the temporary directory), with a fixed label.
+RunResult run_in(const TempDir& drive, const std::string& directory,
+                 std::vector<std::string> arguments) {
+  RunSpec spec = drive.spec(std::move(arguments));
+  spec.cwd = drive.at(directory);
+  spec.env.push_back({"KORVELIN_LABEL_C", "TESTDISK"});
+  spec.env.push_back({"TZ", "UTC"});
+  return run_korvelin(spec);
+}
+
+std::string small_archive(const std::string& name, const std::string& data) {
+  return make_archive({member(name, data)});
+}
+
+// Archive lines as the listing writes them: the member, archive and label columns vary.
+std::string spaced(const std::string& member_name, const std::string& archive,
+                   const std::string& rest) {
+  auto pad = [](std::string text, size_t width) { return text.append(width - text.size(), ' '); };
+  return pad(member_name, 13) + pad(archive, 13) + "TESTDISK    " + rest + "\r\n";
+}
+
+TEST(CatalogueEndToEnd, ListsTheBundledSample) {
+  TempDir drive;
+  drive.write("SAMPLE.ARC", read_file(KORVELIN_SOURCE_DIR "/samples/SAMPLE.ARC"));
+  const RunResult run = run_in(drive, "", {"SAMPLE", "/L"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      spaced("ABOUT.TXT", "SAMPLE.ARC", "2         63         92 146% 01-02-91 00:00 A841") +
+          spaced("EMPTY.TXT", "SAMPLE.ARC", "2          0         29  0% 07-04-01 18:00 ") +
+          spaced("NOISE.DAT", "SAMPLE.ARC", "2         19         48 253% 02-29-00 12:30 8FD9") +
+          spaced("README.TXT", "SAMPLE.ARC", "8      2,791        687 25% 03-07-89 09:05 DC56") +
+          spaced("TABLE.CSV", "SAMPLE.ARC", "4      3,169      1,547 49% 10-01-24 06:15 6D5C") +
+          spaced("TINY.TXT", "SAMPLE.ARC", "2          4         33 825% 12-31-99 23:58 EB48") +
+          kDone);
+}
+
+TEST(CatalogueEndToEnd, ListsADirectoryInNameOrderInBothForms) {
+  TempDir drive;
+  drive.write("ARCS/B.ARC", small_archive("BEE.TXT", "bb"));
+  drive.write("ARCS/A1.ARC", small_archive("ONE.TXT", "1"));
+  drive.write("ARCS/A.ARC", small_archive("AY.TXT", "aaaa"));
+  drive.write("ARCS/NOTES.TXT", "not an archive");
+  RunResult run = run_in(drive, "", {"ARCS\\*.ARC", "/L"});
+  EXPECT_EQ(run.out,
+            spaced("AY.TXT", "A.ARC", "2          4         33 825% 03-07-89 09:05 1A2B") +
+                spaced("ONE.TXT", "A1.ARC", "2          1         30 3000% 03-07-89 09:05 1A2B") +
+                spaced("BEE.TXT", "B.ARC", "2          2         31 1550% 03-07-89 09:05 1A2B") +
+                kDone);
+  run = run_in(drive, "ARCS", {"/,", "*"});
+  EXPECT_EQ(run.out,
+            "AY.TXT,A.ARC,TESTDISK,2,4,33,825%,03-07-89,09:05,1A2B\r\n"
+            "ONE.TXT,A1.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "BEE.TXT,B.ARC,TESTDISK,2,2,31,1550%,03-07-89,09:05,1A2B\r\n" +
+                kDone);
+}
+
+TEST(CatalogueEndToEnd, ListsATreeInPathOrderWithoutFollowingLinks) {
+  TempDir drive;
+  drive.write("ARCS/TOP.ARC", small_archive("T", "t"));
+  drive.write("ARCS/SUB/X/DEEP.ARC", small_archive("D", "d"));
+  drive.write("ARCS/SUB1/NEXT.ARC", small_archive("N", "n"));
+  drive.write("ARCS/SUB/MID.ARC", small_archive("M", "m"));
+  drive.write("ARCS/.HIDDEN/SECRET.ARC", small_archive("H", "h"));
+  fs::create_directory_symlink("..", drive.at("ARCS/SUB/LOOP"));
+  const RunResult run = run_in(drive, "", {"C:\\ARCS\\*.ARC", "/,", "/S"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "T,TOP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "M,MID.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "N,NEXT.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n"
+            "D,DEEP.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n" +
+                kDone);
+}
+
+TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
+  TempDir drive;
+  const std::string clean = small_archive("A.TXT", "abc");
+  drive.write("ARCS/JUNK.ARC", clean + std::string(40, 'j'));
+  drive.write("ARCS/CLEAN.ARC", clean);
+  drive.write("ARCS/SUB/SHORT.ARC", clean + std::string(10, 'j'));
+  drive.write("ARCS/SUB/MORE.ARC", clean + std::string(1200, 'j'));
+  const std::string checking = "Checking for non-ARC bytes in: C:\\ARCS\\";
+  const std::string expected =
+      checking + "CLEAN.ARC\r\n" + checking + "JUNK.ARC\r\n" +
+      "    40 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\JUNK.ARC\r\n\r\n" + checking +
+      "SUB\\MORE.ARC\r\n" +
+      " 1,200 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\SUB\\MORE.ARC\r\n\r\n" + checking +
+      "SUB\\SHORT.ARC\r\n" + kDone;
+  RunResult run = run_in(drive, "ARCS", {"*", "/A", "/T", "/S"});
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(drive.read("ARCS/JUNK.ARC"), clean + std::string(40, 'j'));
+  run = run_in(drive, "ARCS", {"*", "/A", "/S"});
+  std::string trimmed = expected;
+  for (size_t at; (at = trimmed.find(" WOULD be")) != std::string::npos;) trimmed.erase(at, 9);
+  EXPECT_EQ(run.out, trimmed);
+  EXPECT_EQ(drive.read("ARCS/JUNK.ARC"), clean);
+  EXPECT_EQ(drive.read("ARCS/SUB/MORE.ARC"), clean);
+  EXPECT_EQ(drive.read("ARCS/SUB/SHORT.ARC"), clean + std::string(10, 'j'));
+}
+
+TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
+  TempDir drive;
+  drive.write("RO/RO.ARC", small_archive("A", "a"));
+  fs::permissions(drive.at("RO/RO.ARC"), fs::perms::owner_read | fs::perms::group_read);
+  drive.make_directory("DIR/OLD.ARC");
+  drive.make_directory("FIFO");
+  ASSERT_EQ(mkfifo(drive.at("FIFO/PIPE.ARC").c_str(), 0644), 0);
+  drive.write("BAD/BAD.ARC", std::string(40, 'Q'));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"RO", "Error -- cannot open input file C:\\RO\\RO.ARC"},
+      {"DIR", "Error -- input file C:\\DIR\\OLD.ARC does not exist in current directory"},
+      {"FIFO", "Error -- cannot open input file C:\\FIFO\\PIPE.ARC"},
+      {"BAD", "Error -- file is not a recognized ARC file."},
+  };
+  for (const auto& [directory, message] : cases) {
+    const RunResult run = run_in(drive, directory, {"*", "/L"});
+    EXPECT_EQ(run.status, 0) << directory;
+    EXPECT_EQ(run.out, "\a\r\n" + message + "\r\n\r\n") << directory;
+  }
+}
+
+TEST(CatalogueEndToEnd, SaysSoWhenADirectoryIsTooDeepToSearch) {
+  TempDir drive;
+  // Five levels below C:\ take 58 characters; the sixth would need 71.
+  std::string deep;
+  std::string dos_deep = "C:\\";
+  for (int level = 0; level < 5; ++level) {
+    deep += "ABCDEFG.IJ/";
+    dos_deep += "ABCDEFG.IJ\\";
+  }
+  drive.write(deep + "FOUND.ARC", small_archive("F", "f"));
+  drive.write(deep + "LONGNAME.EXT/LOST.ARC", small_archive("L", "l"));
+  const RunResult run = run_in(drive, "", {"*", "/,", "/S"});
+  EXPECT_EQ(run.out, "Path too long, not searched: " + dos_deep + "LONGNAME.\r\n" +
+                         "F,FOUND.ARC,TESTDISK,2,1,30,3000%,03-07-89,09:05,1A2B\r\n" + kDone);
+}
+
+}  // namespace
+}  // namespace korvelin::e2e
