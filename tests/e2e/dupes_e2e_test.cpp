@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -63,6 +64,16 @@ RunResult peer(const std::string& cwd, const std::string& program, std::vector<s
   spec.cwd = cwd;
   spec.env = {{"TZ", kZone}};
   return run_korvelin(spec);
+}
+
+// A large file's bytes in one read (the tests below read a 10 MB archive after every trial).
+std::string read_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return "";
+  std::string bytes(static_cast<size_t>(file.tellg()), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 size_t count_of(const std::string& text, const std::string& part) {
@@ -396,7 +407,7 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   const RunSpec spec = job(dir, {"C:\\ARCS\\BIG.ARC", "C:\\OUT\\", "/DA"});
   dir.write("ARCS/BIG.ARC", old_archive);
   const std::vector<Syscall> calls = system_calls(spec, strace);
-  ASSERT_EQ(dir.read("ARCS/BIG.ARC"), new_archive) << "the run without a kill";
+  ASSERT_TRUE(read_whole(dir.at("ARCS/BIG.ARC")) == new_archive) << "the run without a kill";
   ASSERT_GT(calls.size(), 60u);
 
   // Moments spread evenly over the run, and every one of the last calls, where the replace is.
@@ -408,7 +419,7 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   for (const size_t moment : moments) {
     dir.write("ARCS/BIG.ARC", old_archive);
     run_killed_at(spec, strace, calls[moment]);
-    const std::string left = dir.read("ARCS/BIG.ARC");
+    const std::string left = read_whole(dir.at("ARCS/BIG.ARC"));
     EXPECT_TRUE(left == old_archive || left == new_archive)
         << "killed at call " << moment << " (" << calls[moment].name << " #"
         << calls[moment].occurrence << "): the archive holds " << left.size() << " bytes";
