@@ -207,13 +207,15 @@ std::vector<std::string> hostile_names() {
   return names;
 }
 
-std::string names_archive() {
+std::vector<MemberSpec> names_members() {
   std::vector<MemberSpec> members;
   int number = 0;
   for (const std::string& name : hostile_names())
     members.push_back(member(name, "data of member " + std::to_string(++number)));
-  return make_archive(members);
+  return members;
 }
+
+std::string names_archive() { return make_archive(names_members()); }
 
 TEST(HostileEndToEnd, IndividualOutputsOfHostileNamesStayInTheOutputDirectory) {
   Scene scene;
@@ -232,6 +234,29 @@ TEST(HostileEndToEnd, IndividualOutputsOfHostileNamesStayInTheOutputDirectory) {
                             [&](const std::string& out) { return out.ends_with(data + kEnd); }),
               1)
         << data;
+  }
+}
+
+// The duplicate jobs compare with the working directory itself, which holds the archive, the
+// sentinels X and A\B, and one plain file, PLAIN.TXT, that a member of that name duplicates.
+// Only that file (/DD) or that member (/DA) may go; no hostile name is looked up, compared or
+// erased, and the archive named like one of its members is never erased.
+TEST(HostileEndToEnd, DuplicateJobsLookUpNoHostileName) {
+  std::vector<MemberSpec> members = names_members();
+  members.push_back(member("PLAIN.TXT", "plain"));
+  const std::string archive = make_archive(members);
+  members.pop_back();
+  for (const char* job : {"/DD", "/DA"}) {
+    SCOPED_TRACE(job);
+    Scene scene;
+    scene.write("C/WORK/NAMES.ARC", archive);
+    scene.write("C/WORK/PLAIN.TXT", "plain");
+    const bool from_archive = std::string_view(job) == "/DA";
+    const std::string gone = from_archive ? "C/WORK/NAMES.ARC" : "C/WORK/PLAIN.TXT";
+    const RunResult run = scene.run(scene.spec({"NAMES.ARC", "C:\\WORK\\", job, "/F"}), {gone});
+    EXPECT_NE(run.out.find("Not a plain file name, not compared"), std::string::npos);
+    EXPECT_EQ(scene.dir().exists("C/WORK/PLAIN.TXT"), from_archive);
+    EXPECT_EQ(scene.dir().read("C/WORK/NAMES.ARC"), from_archive ? make_archive(members) : archive);
   }
 }
 
@@ -400,6 +425,60 @@ TEST(HostileEndToEnd, SubdirectoryWalkCrossesALinkLoopOnce) {
     EXPECT_NE(first, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(name, first + 1), std::string::npos) << run.out;
   }
+}
+
+// /DA rewrites the archive in its own directory, here a 64 K drive of 16 pages. The archive
+// (8 pages) loses its small first member; the kept 28,672 bytes and a padding file fill the
+// rest. With 7 pages free the space check passes and the drive fills up at the end marker; with
+// 6 the check stops the rewrite. Either way the archive stays and no temporary file is left.
+TEST(HostileEndToEnd, ArchiveRewriteOnAFullDriveLeavesTheArchive) {
+  struct Case {
+    int pad_pages;
+    std::string report;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {1, "Input/output failure 101 (short write) while writing the end marker\r\n", 101},
+      {2, "ARC file not changed -- not enough space for the new ARC file\r\n", 0},
+  };
+  const std::string archive = make_archive(
+      {member("SMALL.TXT", std::string(100, 's')), member("KEPT.DAT", std::string(28643, 'k'))});
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.pad_pages);
+    Scene scene;
+    const SmallDrive drive(scene.at("D"), "size=64k");
+    if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    scene.write("D/FILL.ARC", archive);
+    scene.write("D/PAD", std::string(4096 * row.pad_pages, 'p'));
+    scene.write("C/WORK/SMALL.TXT", std::string(100, 's'));
+    RunSpec spec = scene.spec({"D:\\FILL.ARC", "C:\\WORK\\", "/DA", "/F"});
+    spec.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
+    const RunResult run = scene.run(spec, {});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
+    EXPECT_EQ(scene.dir().read("D/FILL.ARC"), archive);
+    EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
+  }
+}
+
+// A comparison file that may not be erased ends /DD with one line and a failure status; the
+// file erased before it stays erased, the one after it is not reached.
+TEST(HostileEndToEnd, ReadOnlyComparisonFileEndsTheErasingWithOneLine) {
+  Scene scene;
+  scene.write("C/WORK/D.ARC", make_archive({member("FIRST.TXT", "1"), member("LOCKED.TXT", "2"),
+                                            member("LAST.TXT", "3")}));
+  for (const char* name : {"FIRST.TXT", "LOCKED.TXT", "LAST.TXT"})
+    scene.write(std::string("C/WORK/CMP/") + name, "any");
+  ASSERT_EQ(chmod(scene.at("C/WORK/CMP/LOCKED.TXT").c_str(), 0444), 0);
+  const RunResult run =
+      scene.run(scene.spec({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}), {"C/WORK/CMP/FIRST.TXT"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(run.out.ends_with("LOCKED.TXT   -- File size differs\r\nInput/output failure 13 "
+                                "(Permission denied) while erasing C:\\WORK\\CMP\\LOCKED.TXT\r\n"))
+      << run.out;
+  EXPECT_FALSE(scene.dir().exists("C/WORK/CMP/FIRST.TXT"));
+  EXPECT_TRUE(scene.dir().exists("C/WORK/CMP/LOCKED.TXT"));
+  EXPECT_TRUE(scene.dir().exists("C/WORK/CMP/LAST.TXT"));
 }
 
 }  // namespace
