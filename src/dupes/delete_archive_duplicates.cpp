@@ -26,8 +26,10 @@ void mark_member(Host& host, CatalogueEntry& entry, int& marked, std::string_vie
 
 // Ends the line of a member whose file exists, by the first rule that applies.
 void decide(Host& host, const OptionSet& options, const MemberMatch& match, CatalogueEntry& entry,
-            int& marked) {
+            int& marked, bool file_is_archive) {
   if (options.test) return host.out.line(" -- File found, but NOT deleted from ARC file");
+  // The archive itself is no copy of a member: dropping the member for it would lose its bytes.
+  if (file_is_archive) return host.out.line(" -- file NOT deleted");
   if (options.verify) {
     if (ask_delete(host)) return mark_member(host, entry, marked, " -- marked");
     return host.out.end_line();
@@ -71,6 +73,18 @@ void give_up_for_space(Host& host, const std::string& temporary) {
   host.out.end_line();
 }
 
+// The finished new archive until it has taken the old one's name. A failure on the way (flush,
+// rename) ends the run with the old archive in place; the new one is erased then, so that no
+// temporary file is left beside the archive. The writer erases an output it could not finish.
+struct PendingArchive {
+  Host& host;
+  const std::string& path;
+  bool placed = false;
+  ~PendingArchive() {
+    if (!placed) (void)host.fs.erase(path);
+  }
+};
+
 // Writes the unmarked members to the temporary archive and moves it over the old one. The old
 // archive is never erased first: the one atomic replace leaves the archive's name holding either
 // the complete old archive or the complete new one at every moment.
@@ -83,10 +97,12 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   const WriterEnd end = write_output_archives(host, catalogue, 0, 0, archive_path, temporary,
                                               WriterMode::single, false, total_bytes, space_needed);
   if (end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
+  PendingArchive pending{host, temporary};
   flush_to_disk(host, temporary);
   host.out.line(std::string(34, '\xC4'));
   const std::string archive(archive_path);
   check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
+  pending.placed = true;
   host.out.line("New size of " + archive + " is " + std::to_string(total_bytes) + " bytes.");
   host.out.end_line();
 }
@@ -114,8 +130,11 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   int marked = 0;
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
-    const MemberMatch match = match_member(host, entry, candidate_path(directory, entry.name));
-    if (!match.absent) decide(host, options, match, entry, marked);
+    const std::string path = candidate_path(directory, entry.name.view());
+    const MemberMatch match = match_member(host, entry, path);
+    if (!match.absent) {
+      decide(host, options, match, entry, marked, host.fs.same_file(path, archive_path));
+    }
   }
   if (options.test) {
     write_framed(host, "\xDB\xDB\xDB Test specified -- ARC file not changed \xDB\xDB\xDB");

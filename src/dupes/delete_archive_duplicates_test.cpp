@@ -208,14 +208,33 @@ TEST_F(ArchiveJob, AnArchiveNamedLikeTheTemporaryIsNeverOverwritten) {
 TEST_F(ArchiveJob, ARefusedReplaceEndsTheRunWithTheOldArchiveIntact) {
   h.fs.plant_failure(FakeOp::replace, kArchive, EACCES);
   EXPECT_THROW(run(), IoFailure);
-  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
-  EXPECT_EQ(h.fs.contents(kTemporary), archive_of({rows[1], rows[2]}));
+  expect_untouched();
 }
 
 TEST_F(ArchiveJob, AFailedFlushEndsTheRunBeforeTheReplace) {
   h.fs.plant_failure(FakeOp::sync, kTemporary, EIO);
   EXPECT_THROW(run(), IoFailure);
-  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
+  expect_untouched();
+}
+
+// The drive fills up while the new archive is written: the run ends, the old archive stays and
+// the cut new one goes.
+TEST_F(ArchiveJob, AFullDriveDuringTheRewriteLeavesNoTemporary) {
+  h.fs.set_free_space('C', 63);  // the kept members' 63 bytes pass the check; the end marker fails
+  EXPECT_THROW(run(), IoFailure);
+  expect_untouched();
+}
+
+// The archive found as a member's file (under /S it is in the comparison directory) is no
+// duplicate of that member, also under /F.
+TEST_F(ArchiveJob, NeverDropsAMemberForTheArchiveItself) {
+  options.force = true;
+  h.fs.link_same("C:\\DIR\\LATER.TXT", kArchive);
+  run();
+  EXPECT_EQ(catalogue[2].mark, 0);
+  EXPECT_NE(h.console.out.find("LATER.TXT    -- File time differs -- file NOT deleted\r\n"),
+            std::string::npos) << h.console.out;
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
 }
 
 }  // namespace
