@@ -49,13 +49,17 @@ std::string random_names_archive(std::mt19937& random) {
   return bytes + std::string(fixture::kEndMarker);
 }
 
+constexpr std::string_view kInput = "C:\\ARCS\\IN.ARC";
+constexpr std::string_view kTemporary = "C:\\ARCS\\~!~.ARC";
+
 // Entries that a name could reach if it were taken as a path: beside, above and below the
-// named directory, and the directory's own plain names that the jobs may use.
+// named directory, and plain names in it that short random names hit now and then.
 void plant_bait(FakeFileSystem& fs, std::string_view directory) {
-  for (const char* path : {"C:\\X", "C:\\A\\B", "C:\\B", "C:\\X.", "C:\\OTHER\\X"})
+  for (const char* path : {"C:\\X", "C:\\A\\B", "C:\\B", "C:\\ARCS\\X", "C:\\OTHER\\X"})
     fs.add_file(path, "bait");
-  fs.add_directory(std::string(directory) + "A");
   fs.add_file(std::string(directory) + "A\\B", "bait");
+  for (const char* name : {"X", "B", "C", "AB", "BA", "CX", "X.A", "A.B", "~", "~A"})
+    fs.add_file(std::string(directory) + name, "bait");
 }
 
 // True when `path` is `directory` followed by one plain name: no separator, drive, wildcard,
@@ -71,52 +75,76 @@ bool is_plain_entry_of(std::string_view path, std::string_view directory) {
   return true;
 }
 
-// Checks the effects of one run: creates and erases in `directory` only, each create a new
-// name of this run and never the input; a rename only of the job's own temporary file.
-void expect_effects_inside(const std::vector<std::string>& effects, std::string_view directory,
-                           std::string_view input, int round) {
+// What one job may do: /I creates outputs and /DD erases files, one plain name in the named
+// directory each; /DA only writes its temporary file beside the archive and moves it over the
+// archive, or erases the archive.
+struct NameJob {
+  const char* what;
+  std::vector<std::string> args;
+  std::string directory;  // the directory the run names
+  bool rewrites_archive = false;
+};
+
+bool allowed_archive_effect(std::string_view effect) {
+  const std::string temporary(kTemporary);
+  const std::string input(kInput);
+  for (const std::string& allowed :
+       {"create " + temporary, "sync " + temporary, "erase " + temporary,
+        "replace " + temporary + " " + input, "erase " + input}) {
+    if (effect == allowed) return true;
+  }
+  return false;
+}
+
+// Checks the effects of one run; a create is also never the input, nor a name this run created
+// before.
+void expect_effects_inside(const std::vector<std::string>& effects, const NameJob& job,
+                           int round) {
   std::set<std::string, std::less<>> created;
   for (const std::string& effect : effects) {
+    if (job.rewrites_archive) {
+      EXPECT_TRUE(allowed_archive_effect(effect)) << "round " << round << ": " << effect;
+      continue;
+    }
     const size_t space = effect.find(' ');
     const std::string_view verb = std::string_view(effect).substr(0, space);
     const std::string_view path = std::string_view(effect).substr(space + 1);
+    EXPECT_TRUE(verb == "create" || verb == "erase") << "round " << round << ": " << effect;
+    EXPECT_TRUE(is_plain_entry_of(path, job.directory)) << "round " << round << ": " << effect;
+    EXPECT_NE(path, kInput) << "round " << round;
     if (verb == "create") {
-      EXPECT_TRUE(is_plain_entry_of(path, directory)) << "round " << round << ": " << effect;
-      EXPECT_NE(path, input) << "round " << round;
       EXPECT_TRUE(created.emplace(path).second) << "round " << round << " twice: " << effect;
-    } else if (verb == "erase") {
-      EXPECT_TRUE(is_plain_entry_of(path, directory)) << "round " << round << ": " << effect;
-      EXPECT_NE(path, input) << "round " << round;
-    } else {
-      ADD_FAILURE() << "round " << round << ": " << effect;
     }
   }
 }
 
-struct NameJob {
-  const char* what;
-  std::vector<std::string> args;
-  std::string directory;  // the directory the run names, where its effects may be
-};
-
 TEST(NameFieldSweep, NoNameReachesOutsideTheNamedDirectory) {
   const std::vector<NameJob> jobs = {
-      {"/I", {"C:\\ARCS\\IN.ARC", "C:\\OUT\\", "/I"}, "C:\\OUT\\"},
+      {"/I", {std::string(kInput), "C:\\OUT\\", "/I"}, "C:\\OUT\\"},
+      {"/DD /F", {std::string(kInput), "C:\\CMP\\", "/DD", "/F"}, "C:\\CMP\\"},
+      {"/DA /F", {std::string(kInput), "C:\\CMP\\", "/DA", "/F"}, "C:\\CMP\\", true},
   };
   std::mt19937 random(1024);
+  int rewrites = 0;
+  int erasures = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::string archive = random_names_archive(random);
     for (const NameJob& job : jobs) {
       SCOPED_TRACE(job.what);
       FakeHost h;
-      h.fs.add_file("C:\\ARCS\\IN.ARC", archive);
+      h.fs.add_file(kInput, archive);
       h.fs.add_directory(job.directory);
       plant_bait(h.fs, job.directory);
       (void)run_program(h.host, job.args);
-      expect_effects_inside(h.fs.effects, job.directory, "C:\\ARCS\\IN.ARC", round);
+      expect_effects_inside(h.fs.effects, job, round);
+      rewrites += job.rewrites_archive && !h.fs.effects.empty();
+      if (job.args[2] == "/DD") erasures += static_cast<int>(h.fs.effects.size());
       ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
     }
   }
+  // The bait is found often enough that /DD erases and /DA rewrites.
+  EXPECT_GT(erasures, kRounds);
+  EXPECT_GT(rewrites, kRounds / 2);
 }
 
 }  // namespace
