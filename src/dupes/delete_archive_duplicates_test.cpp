@@ -233,7 +233,8 @@ TEST_F(ArchiveJob, NeverDropsAMemberForTheArchiveItself) {
   run();
   EXPECT_EQ(catalogue[2].mark, 0);
   EXPECT_NE(h.console.out.find("LATER.TXT    -- File time differs -- file NOT deleted\r\n"),
-            std::string::npos) << h.console.out;
+            std::string::npos)
+      << h.console.out;
   EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
 }
 

@@ -231,10 +231,18 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     std::string cut_short;
   };
   const std::vector<Case> cases = {
-      {WriterMode::partition, "C:\\OUT\\T~", {1, 2, 2}, "C:\\OUT\\T~01~001.ARC",
+      {WriterMode::partition,
+       "C:\\OUT\\T~",
+       {1, 2, 2},
+       "C:\\OUT\\T~01~001.ARC",
        "C:\\OUT\\T~01~002.ARC"},
-      {WriterMode::individual, "C:\\OUT\\", {1, 2, 3}, "C:\\OUT\\A.\xE0" "00",
-       "C:\\OUT\\B.\xE0" "00"},
+      {WriterMode::individual,
+       "C:\\OUT\\",
+       {1, 2, 3},
+       "C:\\OUT\\A.\xE0"
+       "00",
+       "C:\\OUT\\B.\xE0"
+       "00"},
       {WriterMode::single, "C:\\OUT\\NEW.ARC", {0, 0, 0}, "", "C:\\OUT\\NEW.ARC"},
   };
   for (const Case& c : cases) {

@@ -39,10 +39,14 @@ Tree read_tree(const std::string& root) {
     const fs::file_status status = entry.symlink_status();
     const std::string key = fs::relative(entry.path(), root).string();
     const std::string mode = std::to_string(static_cast<int>(status.permissions()));
-    if (fs::is_symlink(status)) tree[key] = "link " + fs::read_symlink(entry.path()).string();
-    else if (fs::is_directory(status)) tree[key] = "dir " + mode;
-    else if (fs::is_regular_file(status)) tree[key] = "file " + mode + " " + read_file(entry.path());
-    else tree[key] = "special";
+    if (fs::is_symlink(status))
+      tree[key] = "link " + fs::read_symlink(entry.path()).string();
+    else if (fs::is_directory(status))
+      tree[key] = "dir " + mode;
+    else if (fs::is_regular_file(status))
+      tree[key] = "file " + mode + " " + read_file(entry.path());
+    else
+      tree[key] = "special";
   }
   return tree;
 }
@@ -75,14 +79,15 @@ class Scene {
 
   [[nodiscard]] const TempDir& dir() const { return dir_; }
   [[nodiscard]] std::string at(std::string_view relative) const { return dir_.at(relative); }
-  void write(std::string_view relative, std::string_view bytes) const { dir_.write(relative, bytes); }
+  void write(std::string_view relative, std::string_view bytes) const {
+    dir_.write(relative, bytes);
+  }
 
   [[nodiscard]] RunSpec spec(std::vector<std::string> args) const {
     RunSpec spec;
     spec.args = std::move(args);
     spec.cwd = dir_.at("C/WORK");
-    spec.env = {{"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"},
-                {"TZ", "UTC"}};
+    spec.env = {{"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"}, {"TZ", "UTC"}};
     spec.timeout_seconds = kTimeLimit;
     return spec;
   }
@@ -145,10 +150,9 @@ std::vector<CorruptCase> corrupt_cases() {
   std::string zeros;
   for (int i = 0; i < 1025; ++i) zeros += header_bytes(member("Z" + std::to_string(i), ""));
   std::vector<CorruptCase> cases = {
-      {"size pointing backwards", kTwoBytes + lying_member("B.TXT", -60) + kEnd, limit,
+      {"size pointing backwards", kTwoBytes + lying_member("B.TXT", -60) + kEnd, limit, limit, 0},
+      {"size pointing at its own header", kTwoBytes + lying_member("B.TXT", -29) + kEnd, limit,
        limit, 0},
-      {"size pointing at its own header", kTwoBytes + lying_member("B.TXT", -29) + kEnd,
-       limit, limit, 0},
       {"size pointing past the end", kTwoBytes + lying_member("B.TXT", 100000, "bb") + kEnd,
        "100,029", "Input/output failure 100 (short read)", 0},
       {"size pointing before the start", kTwoBytes + lying_member("B.TXT", INT32_MIN) + kEnd,
@@ -156,17 +160,14 @@ std::vector<CorruptCase> corrupt_cases() {
       {"stored length of 2^31 - 1", lying_member("B.TXT", INT32_MAX - 29, "bb") + kEnd,
        "2147,483,647", "Input/output failure 100 (short read)", 0},
       {"1,025 members of size 0", zeros + kEnd, limit, limit, 0},
-      {"truncated last header", kTwoBytes + lying_member("B.TXT", 3).substr(0, 20), "A.TXT",
-       ok, 0},
+      {"truncated last header", kTwoBytes + lying_member("B.TXT", 3).substr(0, 20), "A.TXT", ok, 0},
       {"zero-length file", "", ok, "will be 0, totalling 0 bytes", 0},
       {"1 MB of 0x1A bytes", std::string(1 << 20, '\x1A'), "437,918,234",
        "Input/output failure 100 (short read)", 0},
-      {"end marker and 26 bytes", kTwoBytes + kEnd + std::string(26, 'q'), "A.TXT", ok,
-       0},
-      {"end marker and 27 bytes", kTwoBytes + kEnd + std::string(27, 'q'), "A.TXT", ok,
+      {"end marker and 26 bytes", kTwoBytes + kEnd + std::string(26, 'q'), "A.TXT", ok, 0},
+      {"end marker and 27 bytes", kTwoBytes + kEnd + std::string(27, 'q'), "A.TXT", ok, 33},
+      {"end marker and 100,000 bytes", kTwoBytes + kEnd + std::string(100000, 'q'), "A.TXT", ok,
        33},
-      {"end marker and 100,000 bytes", kTwoBytes + kEnd + std::string(100000, 'q'), "A.TXT",
-       ok, 33},
   };
   for (CorruptCase& row : cases)
     if (row.trimmed_length == 0) row.trimmed_length = static_cast<int64_t>(row.bytes.size());
@@ -180,8 +181,8 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
     scene.write("C/WORK/BAD.ARC", row.bytes);
     const RunResult listing = scene.run(scene.spec({"BAD.ARC", "/L"}), {});
     EXPECT_NE(listing.out.find(row.listing), std::string::npos) << listing.out;
-    const RunResult part = scene.run(scene.spec({"BAD.ARC", "C:\\WORK\\OUT\\", "/P"}),
-                                     {"C/WORK/OUT/"});
+    const RunResult part =
+        scene.run(scene.spec({"BAD.ARC", "C:\\WORK\\OUT\\", "/P"}), {"C/WORK/OUT/"});
     EXPECT_NE(part.out.find(row.partition), std::string::npos) << part.out;
     (void)scene.run(scene.spec({"BAD.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
     (void)scene.run(scene.spec({"BAD.ARC", "/,", "/P", "/T"}), {});
@@ -190,15 +191,14 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
   }
 }
 
-
 // ---- Hostile member names ------------------------------------------------------------------
 
 // Names that would reach elsewhere as paths or wildcards, act on a terminal, or fill the field.
 std::vector<std::string> hostile_names() {
   std::vector<std::string> names = {
-      "..\\..\\X", "\\X",       "C:X",          "A/B",      "*.*",        "?",
-      ".",         "..",        ".?.",          "",         "ABCDEFGHIJKLM", "NAMES.ARC",
-      "\x1B[2J",   "\x1B]0;OWNED\x07", "A\rB",  "A\bB",    "X\x1B[31mY"};
+      "..\\..\\X", "\\X",  "C:X",       "A/B",           "*.*",       "?",       ".",
+      "..",        ".?.",  "",          "ABCDEFGHIJKLM", "NAMES.ARC", "\x1B[2J", "\x1B]0;OWNED\x07",
+      "A\rB",      "A\bB", "X\x1B[31mY"};
   for (int first = 1; first < 256; first += 12) {  // every byte; 0 is the empty name above
     std::string run;
     for (int b = first; b < first + 12 && b < 256; ++b) run += static_cast<char>(b);
@@ -215,7 +215,9 @@ std::vector<MemberSpec> names_members() {
   return members;
 }
 
-std::string names_archive() { return make_archive(names_members()); }
+std::string names_archive() {
+  return make_archive(names_members());
+}
 
 TEST(HostileEndToEnd, IndividualOutputsOfHostileNamesStayInTheOutputDirectory) {
   Scene scene;
@@ -268,10 +270,11 @@ void expect_no_control_bytes(const std::string& screen, bool utf8) {
   for (size_t i = 0; i < rest.size(); ++i) {
     const auto byte = static_cast<unsigned char>(rest[i]);
     const bool line_end = byte == '\r' || byte == '\n' || byte == '\a';
-    EXPECT_TRUE(line_end || (byte >= 32 && byte != 127)) << "control byte " << int(byte) << " at " << i;
+    EXPECT_TRUE(line_end || (byte >= 32 && byte != 127))
+        << "control byte " << int(byte) << " at " << i;
     if (utf8) {  // no C1 control as a character either
-      const bool c1 = byte == 0xC2 && i + 1 < rest.size() &&
-                      static_cast<unsigned char>(rest[i + 1]) < 0xA0;
+      const bool c1 =
+          byte == 0xC2 && i + 1 < rest.size() && static_cast<unsigned char>(rest[i + 1]) < 0xA0;
       EXPECT_FALSE(c1) << "C1 control at " << i;
     } else {
       EXPECT_LT(byte, 128) << "8-bit byte at " << i;
@@ -320,8 +323,8 @@ class SmallDrive {
 // fill a 64 K drive part of the way through.
 std::string filling_archive() {
   std::vector<MemberSpec> members = {member("SMALL.TXT", std::string(100, 's'))};
-  for (char c : std::string("123")) members.push_back(member("BIG" + std::string(1, c) + ".DAT",
-                                                             std::string(30000, c)));
+  for (char c : std::string("123"))
+    members.push_back(member("BIG" + std::string(1, c) + ".DAT", std::string(30000, c)));
   return make_archive(members);
 }
 
@@ -338,12 +341,16 @@ TEST(HostileEndToEnd, OutputDriveFillingUpEndsWithOneLineAndLeavesTheInput) {
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   scene.write("C/WORK/FILL.ARC", filling_archive());
   const std::vector<FullDriveCase> cases = {
-      {"/I", {"FILL.ARC", "D:\\", "/I"},
-       "Input/output failure 101 (short write) while copying an archive member\r\n", 101},
+      {"/I",
+       {"FILL.ARC", "D:\\", "/I"},
+       "Input/output failure 101 (short write) while copying an archive member\r\n",
+       101},
       // /P asks for room for a whole partition before each output, so it stops before the disk
       // is full, with its own line.
-      {"/P", {"FILL.ARC", "D:\\", "/P60"},
-       "\aNot enough space on drive D: for next output ARC file.\r\n", 0},
+      {"/P",
+       {"FILL.ARC", "D:\\", "/P60"},
+       "\aNot enough space on drive D: for next output ARC file.\r\n",
+       0},
   };
   for (const FullDriveCase& row : cases) {
     SCOPED_TRACE(row.what);
@@ -385,7 +392,7 @@ struct SpecialCase {
   const char* where;
   std::string planted;  // relative to the temporary directory
   std::vector<std::string> args;
-  std::string shown;    // text the run shows
+  std::string shown;  // text the run shows
 };
 
 TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
@@ -396,16 +403,28 @@ TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
       // that vanished between the two.
       {"named like an archive, by template", "C/WORK/S.ARC", {"*.ARC", "/L"}, cannot_input},
       {"named like an archive, by name", "C/WORK/S.ARC", {"S.ARC", "/L"}, cannot_input},
-      {"at the /P output name", "C/WORK/OUT/T~01~001.ARC", {"GOOD.ARC", "C:\\WORK\\OUT\\", "/P"},
+      {"at the /P output name",
+       "C/WORK/OUT/T~01~001.ARC",
+       {"GOOD.ARC", "C:\\WORK\\OUT\\", "/P"},
        cannot_open + "T~01~001.ARC"},
-      {"at the /I output name", "C/WORK/OUT/GOOD.\xCE\xB1" "00",
-       {"GOOD.ARC", "C:\\WORK\\OUT\\", "/I"}, cannot_open + "GOOD.\xE0" "00"},
+      {"at the /I output name",
+       "C/WORK/OUT/GOOD.\xCE\xB1"
+       "00",
+       {"GOOD.ARC", "C:\\WORK\\OUT\\", "/I"},
+       cannot_open + "GOOD.\xE0"
+                     "00"},
+      {"at the /DA temporary name",
+       "C/WORK/~!~.ARC",
+       {"GOOD.ARC", "C:\\WORK\\CMP\\", "/DA", "/F"},
+       "Error -- cannot open output file C:\\WORK\\~!~.ARC"},
   };
   for (const char* kind : {"fifo", "socket", "link"}) {
     for (const SpecialCase& row : cases) {
       SCOPED_TRACE(std::string(kind) + " " + row.where);
       Scene scene;
-      scene.write("C/WORK/GOOD.ARC", make_archive({member("GOOD.TXT", "good")}));
+      scene.write("C/WORK/GOOD.ARC",
+                  make_archive({member("GOOD.TXT", "good"), member("KEEP.TXT", "keep")}));
+      scene.write("C/WORK/CMP/GOOD.TXT", "good");
       plant_special(scene, row.planted, kind);
       const RunResult run = scene.run(scene.spec(row.args), {});
       EXPECT_NE(run.out.find(row.shown), std::string::npos) << run.out;
@@ -473,8 +492,9 @@ TEST(HostileEndToEnd, ReadOnlyComparisonFileEndsTheErasingWithOneLine) {
   const RunResult run =
       scene.run(scene.spec({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}), {"C/WORK/CMP/FIRST.TXT"});
   EXPECT_NE(run.status, 0);
-  EXPECT_TRUE(run.out.ends_with("LOCKED.TXT   -- File size differs\r\nInput/output failure 13 "
-                                "(Permission denied) while erasing C:\\WORK\\CMP\\LOCKED.TXT\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("LOCKED.TXT   -- File size differs\r\nInput/output failure 13 "
+                        "(Permission denied) while erasing C:\\WORK\\CMP\\LOCKED.TXT\r\n"))
       << run.out;
   EXPECT_FALSE(scene.dir().exists("C/WORK/CMP/FIRST.TXT"));
   EXPECT_TRUE(scene.dir().exists("C/WORK/CMP/LOCKED.TXT"));

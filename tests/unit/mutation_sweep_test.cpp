@@ -45,14 +45,15 @@ std::vector<std::string> fixtures() {
 std::string damaged(std::string bytes, std::mt19937& random) {
   const size_t most = std::max<size_t>(1, bytes.size() / 100);
   const size_t count = 1 + random() % most;
-  for (size_t i = 0; i < count; ++i)
-    bytes[random() % bytes.size()] = static_cast<char>(random());
+  for (size_t i = 0; i < count; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
   return bytes;
 }
 
 const std::vector<std::vector<std::string>> kJobs = {
-    {"C:\\IN.ARC", "/L"},           {"C:\\IN.ARC", "/,"},
-    {"C:\\IN.ARC", "/A", "/T"},     {"C:\\IN.ARC", "C:\\OUT\\", "/P", "/T"},
+    {"C:\\IN.ARC", "/L"},
+    {"C:\\IN.ARC", "/,"},
+    {"C:\\IN.ARC", "/A", "/T"},
+    {"C:\\IN.ARC", "C:\\OUT\\", "/P", "/T"},
     {"C:\\IN.ARC", "C:\\OUT\\", "/I", "/T"},
 };
 

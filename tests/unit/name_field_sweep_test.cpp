@@ -98,8 +98,7 @@ bool allowed_archive_effect(std::string_view effect) {
 
 // Checks the effects of one run; a create is also never the input, nor a name this run created
 // before.
-void expect_effects_inside(const std::vector<std::string>& effects, const NameJob& job,
-                           int round) {
+void expect_effects_inside(const std::vector<std::string>& effects, const NameJob& job, int round) {
   std::set<std::string, std::less<>> created;
   for (const std::string& effect : effects) {
     if (job.rewrites_archive) {
