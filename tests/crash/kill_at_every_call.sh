@@ -6,6 +6,7 @@ set -euo pipefail
 bin=$(realpath "$1")
 command -v strace >/dev/null || { echo "strace missing: skipped"; exit 77; }
 command -v arc >/dev/null || { echo "arc missing: skipped"; exit 77; }
+strace -qq -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -54,6 +55,7 @@ check_job() {  # archive args...
       trials=$((trials + 1))
     done
   done < <(sed -E 's/^[0-9]+ +//; s/\(.*//' calls.txt | grep -E '^[a-z_0-9]+$' | sort | uniq -c | awk '{print $2, $1}')
+  [ "$trials" -gt 50 ] || { echo "only $trials trials: the trace saw too few calls"; exit 1; }
   echo "$archive $*: $trials trials, old or new every time"
 }
 

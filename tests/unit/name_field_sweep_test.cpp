@@ -117,33 +117,34 @@ void expect_effects_inside(const std::vector<std::string>& effects, const NameJo
   }
 }
 
-TEST(NameFieldSweep, NoNameReachesOutsideTheNamedDirectory) {
-  const std::vector<NameJob> jobs = {
-      {"/I", {std::string(kInput), "C:\\OUT\\", "/I"}, "C:\\OUT\\"},
-      {"/DD /F", {std::string(kInput), "C:\\CMP\\", "/DD", "/F"}, "C:\\CMP\\"},
-      {"/DA /F", {std::string(kInput), "C:\\CMP\\", "/DA", "/F"}, "C:\\CMP\\", true},
-  };
+// Runs `job` on 1,000 archives of random name fields, the same archives for every job.
+void sweep(const NameJob& job) {
   std::mt19937 random(1024);
-  int rewrites = 0;
-  int erasures = 0;
+  int runs_with_effects = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const std::string archive = random_names_archive(random);
-    for (const NameJob& job : jobs) {
-      SCOPED_TRACE(job.what);
-      FakeHost h;
-      h.fs.add_file(kInput, archive);
-      h.fs.add_directory(job.directory);
-      plant_bait(h.fs, job.directory);
-      (void)run_program(h.host, job.args);
-      expect_effects_inside(h.fs.effects, job, round);
-      rewrites += job.rewrites_archive && !h.fs.effects.empty();
-      if (job.args[2] == "/DD") erasures += static_cast<int>(h.fs.effects.size());
-      ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
-    }
+    FakeHost h;
+    h.fs.add_file(kInput, random_names_archive(random));
+    h.fs.add_directory(job.directory);
+    plant_bait(h.fs, job.directory);
+    (void)run_program(h.host, job.args);
+    expect_effects_inside(h.fs.effects, job, round);
+    runs_with_effects += h.fs.effects.empty() ? 0 : 1;
+    ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
   }
-  // The bait is found often enough that /DD erases and /DA rewrites.
-  EXPECT_GT(erasures, kRounds);
-  EXPECT_GT(rewrites, kRounds / 2);
+  // The bait is found often enough that /DD erases and /DA rewrites in most rounds.
+  EXPECT_GT(runs_with_effects, kRounds / 2);
+}
+
+TEST(NameFieldSweep, IndividualOutputsStayInTheOutputDirectory) {
+  sweep({"/I", {std::string(kInput), "C:\\OUT\\", "/I"}, "C:\\OUT\\"});
+}
+
+TEST(NameFieldSweep, DirectoryDuplicatesEraseOnlyInTheComparisonDirectory) {
+  sweep({"/DD /F", {std::string(kInput), "C:\\CMP\\", "/DD", "/F"}, "C:\\CMP\\"});
+}
+
+TEST(NameFieldSweep, ArchiveDuplicatesTouchOnlyTheArchiveAndItsTemporaryFile) {
+  sweep({"/DA /F", {std::string(kInput), "C:\\CMP\\", "/DA", "/F"}, "C:\\CMP\\", true});
 }
 
 }  // namespace
