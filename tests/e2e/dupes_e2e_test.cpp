@@ -42,9 +42,9 @@ time_t mtime_of(const std::string& path) {
 
 // The program's run in `dir`, C: mapped there, with the fixed time zone.
 RunSpec job(const TempDir& dir, std::vector<std::string> args) {
-  RunSpec spec = dir.spec(std::move(args));
-  spec.env.emplace_back("TZ", kZone);
-  return spec;
+  RunSpec invocation = dir.invocation(std::move(args));
+  invocation.env.emplace_back("TZ", kZone);
+  return invocation;
 }
 
 // The full path of a peer tool, empty when it is not installed.
@@ -58,12 +58,12 @@ std::string tool(const char* name) {
 
 // A peer tool run in `cwd` with the same time zone.
 RunResult peer(const std::string& cwd, const std::string& program, std::vector<std::string> args) {
-  RunSpec spec;
-  spec.program = program;
-  spec.args = std::move(args);
-  spec.cwd = cwd;
-  spec.env = {{"TZ", kZone}};
-  return run_korvelin(spec);
+  RunSpec invocation;
+  invocation.program = program;
+  invocation.args = std::move(args);
+  invocation.cwd = cwd;
+  invocation.env = {{"TZ", kZone}};
+  return run_korvelin(invocation);
 }
 
 // A large file's bytes in one read (the tests below read a 10 MB archive after every trial).
@@ -258,9 +258,9 @@ struct Question : ::testing::Test {
     for (const Member& member : members) add_duplicate(dir, "OUT", member);
   }
   TerminalResult ask(const std::string& option) {
-    RunSpec spec = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option, "/V"});
-    spec.env.emplace_back("LC_ALL", "C.UTF-8");
-    return run_on_terminal(spec, answers);
+    RunSpec invocation = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option, "/V"});
+    invocation.env.emplace_back("LC_ALL", "C.UTF-8");
+    return run_on_terminal(invocation, answers);
   }
   std::string asked(const Member& member, const std::string& answer) {
     return member.name + "  -- Delete file?  (Y or N) " + answer + "\r\n";
@@ -362,12 +362,12 @@ struct Syscall {
   int occurrence = 0;  // 1 for the first call of that name
 };
 
-// Every system call of one run of `spec`, in order, as strace reports them.
-std::vector<Syscall> system_calls(RunSpec spec, const std::string& strace) {
-  const std::string trace = spec.cwd + "/.trace";
-  spec.args.insert(spec.args.begin(), {"-o", trace, KORVELIN_BINARY});
-  spec.program = strace;
-  (void)run_korvelin(spec);
+// Every system call of one run of `invocation`, in order, as strace reports them.
+std::vector<Syscall> system_calls(RunSpec invocation, const std::string& strace) {
+  const std::string trace = invocation.cwd + "/.trace";
+  invocation.args.insert(invocation.args.begin(), {"-o", trace, KORVELIN_BINARY});
+  invocation.program = strace;
+  (void)run_korvelin(invocation);
   std::vector<Syscall> calls;
   std::map<std::string, int> seen;
   std::istringstream lines(read_file(trace));
@@ -381,14 +381,14 @@ std::vector<Syscall> system_calls(RunSpec spec, const std::string& strace) {
   return calls;
 }
 
-// Runs `spec` under strace, killed (SIGKILL) when it enters `call`.
-void run_killed_at(RunSpec spec, const std::string& strace, const Syscall& call) {
-  spec.args.insert(spec.args.begin(),
+// Runs `invocation` under strace, killed (SIGKILL) when it enters `call`.
+void run_killed_at(RunSpec invocation, const std::string& strace, const Syscall& call) {
+  invocation.args.insert(invocation.args.begin(),
                    {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
                     "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence),
                     KORVELIN_BINARY});
-  spec.program = strace;
-  (void)run_korvelin(spec);
+  invocation.program = strace;
+  (void)run_korvelin(invocation);
 }
 
 TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
@@ -404,9 +404,9 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   }
   const std::string old_archive = archive_bytes(members);
   const std::string new_archive = archive_bytes(kept);
-  const RunSpec spec = job(dir, {"C:\\ARCS\\BIG.ARC", "C:\\OUT\\", "/DA"});
+  const RunSpec invocation = job(dir, {"C:\\ARCS\\BIG.ARC", "C:\\OUT\\", "/DA"});
   dir.write("ARCS/BIG.ARC", old_archive);
-  const std::vector<Syscall> calls = system_calls(spec, strace);
+  const std::vector<Syscall> calls = system_calls(invocation, strace);
   ASSERT_TRUE(read_whole(dir.at("ARCS/BIG.ARC")) == new_archive) << "the run without a kill";
   ASSERT_GT(calls.size(), 60u);
 
@@ -418,7 +418,7 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   int new_seen = 0;
   for (const size_t moment : moments) {
     dir.write("ARCS/BIG.ARC", old_archive);
-    run_killed_at(spec, strace, calls[moment]);
+    run_killed_at(invocation, strace, calls[moment]);
     const std::string left = read_whole(dir.at("ARCS/BIG.ARC"));
     EXPECT_TRUE(left == old_archive || left == new_archive)
         << "killed at call " << moment << " (" << calls[moment].name << " #"

@@ -82,21 +82,21 @@ class Scene {
     dir_.write(relative, bytes);
   }
 
-  [[nodiscard]] RunSpec spec(std::vector<std::string> args) const {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.cwd = dir_.at("C/WORK");
-    spec.env = {{"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"}, {"TZ", "UTC"}};
-    spec.timeout_seconds = kTimeLimit;
-    return spec;
+  [[nodiscard]] RunSpec invocation(std::vector<std::string> args) const {
+    RunSpec invocation;
+    invocation.args = std::move(args);
+    invocation.cwd = dir_.at("C/WORK");
+    invocation.env = {{"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"}, {"TZ", "UTC"}};
+    invocation.timeout_seconds = kTimeLimit;
+    return invocation;
   }
 
   // Runs the program and checks what holds for every case: it ended by itself, with a clear
   // last word, and changed nothing but paths under `allowed` (relative to the temporary
   // directory; "C/WORK/OUT/" allows everything under OUT).
-  RunResult run(const RunSpec& spec, const std::vector<std::string>& allowed) const {
+  RunResult run(const RunSpec& invocation, const std::vector<std::string>& allowed) const {
     const Tree before = read_tree(dir_.path());
-    RunResult result = run_korvelin(spec);
+    RunResult result = run_korvelin(invocation);
     EXPECT_EQ(result.signal, 0) << "did not end within " << kTimeLimit << " seconds";
     EXPECT_TRUE(ends_clearly(result.out)) << result.out;
     expect_only(changed_paths(before, read_tree(dir_.path())), allowed);
@@ -178,14 +178,14 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
     SCOPED_TRACE(row.what);
     Scene scene;
     scene.write("C/WORK/BAD.ARC", row.bytes);
-    const RunResult listing = scene.run(scene.spec({"BAD.ARC", "/L"}), {});
+    const RunResult listing = scene.run(scene.invocation({"BAD.ARC", "/L"}), {});
     EXPECT_NE(listing.out.find(row.listing), std::string::npos) << listing.out;
     const RunResult part =
-        scene.run(scene.spec({"BAD.ARC", "C:\\WORK\\OUT\\", "/P"}), {"C/WORK/OUT/"});
+        scene.run(scene.invocation({"BAD.ARC", "C:\\WORK\\OUT\\", "/P"}), {"C/WORK/OUT/"});
     EXPECT_NE(part.out.find(row.partition), std::string::npos) << part.out;
-    (void)scene.run(scene.spec({"BAD.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
-    (void)scene.run(scene.spec({"BAD.ARC", "/,", "/P", "/T"}), {});
-    (void)scene.run(scene.spec({"BAD.ARC", "/A"}), {"C/WORK/BAD.ARC"});
+    (void)scene.run(scene.invocation({"BAD.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
+    (void)scene.run(scene.invocation({"BAD.ARC", "/,", "/P", "/T"}), {});
+    (void)scene.run(scene.invocation({"BAD.ARC", "/A"}), {"C/WORK/BAD.ARC"});
     EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), row.bytes.substr(0, row.trimmed_length));
   }
 }
@@ -221,7 +221,7 @@ std::string names_archive() {
 TEST(HostileEndToEnd, IndividualOutputsOfHostileNamesStayInTheOutputDirectory) {
   Scene scene;
   scene.write("C/WORK/NAMES.ARC", names_archive());
-  (void)scene.run(scene.spec({"NAMES.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
+  (void)scene.run(scene.invocation({"NAMES.ARC", "C:\\WORK\\OUT\\", "/I"}), {"C/WORK/OUT/"});
   std::vector<std::string> outputs;
   for (const auto& entry : fs::directory_iterator(scene.at("C/WORK/OUT"))) {
     EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
@@ -254,7 +254,7 @@ TEST(HostileEndToEnd, DuplicateJobsLookUpNoHostileName) {
     scene.write("C/WORK/PLAIN.TXT", "plain");
     const bool from_archive = std::string_view(job) == "/DA";
     const std::string gone = from_archive ? "C/WORK/NAMES.ARC" : "C/WORK/PLAIN.TXT";
-    const RunResult run = scene.run(scene.spec({"NAMES.ARC", "C:\\WORK\\", job, "/F"}), {gone});
+    const RunResult run = scene.run(scene.invocation({"NAMES.ARC", "C:\\WORK\\", job, "/F"}), {gone});
     EXPECT_NE(run.out.find("Not a plain file name, not compared"), std::string::npos);
     EXPECT_EQ(scene.dir().exists("C/WORK/PLAIN.TXT"), from_archive);
     EXPECT_EQ(scene.dir().read("C/WORK/NAMES.ARC"), from_archive ? make_archive(members) : archive);
@@ -287,9 +287,9 @@ TEST(HostileEndToEnd, ListingOnATerminalLetsNoControlByteOfANameThrough) {
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
     for (const char* listing : {"/L", "/,"}) {
-      RunSpec spec = scene.spec({"NAMES.ARC", listing});
-      spec.env.push_back({"LC_ALL", locale});
-      const TerminalResult t = run_on_terminal(spec, {});
+      RunSpec invocation = scene.invocation({"NAMES.ARC", listing});
+      invocation.env.push_back({"LC_ALL", locale});
+      const TerminalResult t = run_on_terminal(invocation, {});
       EXPECT_EQ(t.signal, 0);
       EXPECT_NE(t.screen.find("KORVELIN processing done."), std::string::npos);
       expect_no_control_bytes(t.screen, std::string_view(locale) == "C.UTF-8");
@@ -353,9 +353,9 @@ TEST(HostileEndToEnd, OutputDriveFillingUpEndsWithOneLineAndLeavesTheInput) {
   };
   for (const FullDriveCase& row : cases) {
     SCOPED_TRACE(row.what);
-    RunSpec spec = scene.spec(row.args);
-    spec.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
-    const RunResult run = scene.run(spec, {"D/"});
+    RunSpec invocation = scene.invocation(row.args);
+    invocation.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
+    const RunResult run = scene.run(invocation, {"D/"});
     EXPECT_EQ(run.status, row.status);
     EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
     EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
@@ -425,7 +425,7 @@ TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
                   make_archive({member("GOOD.TXT", "good"), member("KEEP.TXT", "keep")}));
       scene.write("C/WORK/CMP/GOOD.TXT", "good");
       plant_special(scene, row.planted, kind);
-      const RunResult run = scene.run(scene.spec(row.args), {});
+      const RunResult run = scene.run(scene.invocation(row.args), {});
       EXPECT_NE(run.out.find(row.shown), std::string::npos) << run.out;
     }
   }
@@ -437,7 +437,7 @@ TEST(HostileEndToEnd, SubdirectoryWalkCrossesALinkLoopOnce) {
   scene.write("C/WORK/TREE/SUB/B.ARC", make_archive({member("IN_B.TXT", "b")}));
   fs::create_symlink("..", scene.at("C/WORK/TREE/SUB/UP"));
   fs::create_symlink(".", scene.at("C/WORK/TREE/SELF"));
-  const RunResult run = scene.run(scene.spec({"C:\\WORK\\TREE\\*.ARC", "/L", "/S"}), {});
+  const RunResult run = scene.run(scene.invocation({"C:\\WORK\\TREE\\*.ARC", "/L", "/S"}), {});
   for (const char* name : {"IN_A.TXT", "IN_B.TXT"}) {
     const size_t first = run.out.find(name);
     EXPECT_NE(first, std::string::npos) << run.out;
@@ -469,9 +469,9 @@ TEST(HostileEndToEnd, ArchiveRewriteOnAFullDriveLeavesTheArchive) {
     scene.write("D/FILL.ARC", archive);
     scene.write("D/PAD", std::string(4096 * row.pad_pages, 'p'));
     scene.write("C/WORK/SMALL.TXT", std::string(100, 's'));
-    RunSpec spec = scene.spec({"D:\\FILL.ARC", "C:\\WORK\\", "/DA", "/F"});
-    spec.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
-    const RunResult run = scene.run(spec, {});
+    RunSpec invocation = scene.invocation({"D:\\FILL.ARC", "C:\\WORK\\", "/DA", "/F"});
+    invocation.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});
+    const RunResult run = scene.run(invocation, {});
     EXPECT_EQ(run.status, row.status);
     EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
     EXPECT_EQ(scene.dir().read("D/FILL.ARC"), archive);
@@ -489,7 +489,7 @@ TEST(HostileEndToEnd, ReadOnlyComparisonFileEndsTheErasingWithOneLine) {
     scene.write(std::string("C/WORK/CMP/") + name, "any");
   ASSERT_EQ(chmod(scene.at("C/WORK/CMP/LOCKED.TXT").c_str(), 0444), 0);
   const RunResult run =
-      scene.run(scene.spec({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}), {"C/WORK/CMP/FIRST.TXT"});
+      scene.run(scene.invocation({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}), {"C/WORK/CMP/FIRST.TXT"});
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(
       run.out.ends_with("LOCKED.TXT   -- File size differs\r\nInput/output failure 13 "
