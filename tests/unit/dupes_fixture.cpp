@@ -1,28 +1,21 @@
 #include "unit/dupes_fixture.h"
 
+#include "unit/arc_fixture.h"
+
 namespace korvelin::testing {
 
 namespace {
-
-void put_le(std::string& bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-}
 
 int32_t unpacked_size(const MemberRow& row) {
   return row.uncompressed_size >= 0 ? row.uncompressed_size : static_cast<int32_t>(row.data.size());
 }
 
 std::string header(const MemberRow& row) {
-  std::string bytes = {static_cast<char>(kMarker), 2};
-  std::string name = row.name;
-  name.resize(13, '\0');
-  bytes += name;
-  put_le(bytes, static_cast<uint32_t>(row.data.size()), 4);
-  put_le(bytes, row.date_time >> 16, 2);
-  put_le(bytes, row.date_time & 0xFFFF, 2);
-  put_le(bytes, 0x1234, 2);
-  put_le(bytes, static_cast<uint32_t>(unpacked_size(row)), 4);
-  return bytes;
+  fixture::MemberSpec header = fixture::member(row.name, row.data, unpacked_size(row));
+  header.date = static_cast<uint16_t>(row.date_time >> 16);
+  header.time = static_cast<uint16_t>(row.date_time & 0xFFFF);
+  header.crc = 0x1234;
+  return fixture::header_bytes(header);
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ std::string build_archive(const std::vector<MemberRow>& rows, Catalogue& catalog
     entry.crc = 0x1234;
     bytes += header(row) + row.data;
   }
-  return bytes + std::string("\x1A\x00", 2);
+  return bytes + std::string(fixture::kEndMarker);
 }
 
 void add_duplicate(FakeFileSystem& fs, std::string_view directory, const MemberRow& row) {
