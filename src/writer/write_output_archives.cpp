@@ -54,11 +54,15 @@ void check_name_fits(Writer& w, const std::string& path) {
   if (path.size() > kPathLimit) fatal_error(w.host, "Error -- path too long: " + path);
 }
 
-// The output must not replace the archive being read.
-void create_output(Writer& w, const std::string& path) {
+// The output must not replace the archive being read. Like the length, this is checked also
+// under /T, so that a test run never shows the input as an output the real run would refuse.
+void check_not_input(Writer& w, const std::string& path) {
   if (w.host.fs.same_file(path, w.input_name)) {
     fatal_error(w.host, "Error -- output file " + path + " is the input ARC file");
   }
+}
+
+void create_output(Writer& w, const std::string& path) {
   w.output = open_output_file(w.host, path);
   w.output_path = path;
 }
@@ -82,6 +86,7 @@ void begin_partition_output(Writer& w) {
   w.current_name = w.output_name + output_number_text(w.host, w.run_number, 2) + "~" +
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
   check_name_fits(w, w.current_name);
+  check_not_input(w, w.current_name);
   if (!w.test_mode) create_output(w, w.current_name);
   TextStream& out = w.host.out;
   out.end_line();
@@ -100,6 +105,7 @@ void begin_individual_output(Writer& w) {
   member_output_name(member.name, next, name, w.name_counter);
   w.current_name = w.used_names.claim(safe_output_name(name));
   check_name_fits(w, w.output_name + w.current_name);
+  check_not_input(w, w.output_name + w.current_name);
   if (!w.test_mode) create_output(w, w.output_name + w.current_name);
   const int64_t size = int64_t{member.stored_length} + 2;
   w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
@@ -171,6 +177,7 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
   const std::string drive_text(cut(w.output_name, 2));
   w.input = open_input_file(host, w.input_name);
   if (mode == WriterMode::single) check_name_fits(w, w.output_name);
+  if (mode == WriterMode::single) check_not_input(w, w.output_name);
   if (mode == WriterMode::single && !test_mode) create_output(w, w.output_name);
   WriterEnd end = WriterEnd::completed;
   while (w.members_written < catalogue.count) {

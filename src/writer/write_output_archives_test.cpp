@@ -112,18 +112,21 @@ TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
             std::string::npos);
 }
 
+// Under /T as well: a test run must not show the input as an output that the real run refuses.
 TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
-  WriterRun w(three_members());
-  w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
-  for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
-  EXPECT_THROW(
-      (void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, "C:\\OUT\\T~01~001.ARC",
-                                  "C:\\OUT\\T~", WriterMode::partition, false, w.total, 1),
-      RunEnded);
-  EXPECT_EQ(w.h.console.out,
-            "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
-  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
-  EXPECT_EQ(w.h.fs.open_files, 0);
+  for (const bool test : {false, true}) {
+    WriterRun w(three_members());
+    w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+    EXPECT_THROW((void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1,
+                                             "C:\\OUT\\T~01~001.ARC", "C:\\OUT\\T~",
+                                             WriterMode::partition, test, w.total, 1),
+                 RunEnded);
+    EXPECT_EQ(w.h.console.out,
+              "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
+    EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+  }
 }
 
 TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
