@@ -104,6 +104,18 @@ void trim_after_marker(Host& host, File& file, int64_t file_size, int64_t marker
   host.out.end_line();
 }
 
+// True when every member, its header included, lies before `cut`. A chain whose corrupt sizes
+// step backwards can meet its end marker before members that lie further on; cutting after that
+// marker would cut those members away, so such an archive keeps its bytes.
+bool members_lie_before(const Catalogue& catalogue, int64_t cut) {
+  for (int number = 1; number <= catalogue.count; ++number) {
+    const CatalogueEntry& entry = catalogue[number];
+    const int64_t extent = std::max<int64_t>(kHeaderSize, entry.stored_length);
+    if (entry.header_offset + extent > cut) return false;
+  }
+  return true;
+}
+
 void fail_on(Host& host, ChainEnd end) {
   if (end == ChainEnd::bad_marker) fatal_error(host, "Error -- file is not a recognized ARC file.");
   if (end == ChainEnd::over_limit) {
@@ -126,7 +138,8 @@ void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_nam
   check_io(file->size(file_size), "taking the size of an ARC file");
   const ChainWalk walk = walk_chain(*file, file_size, catalogue);
   fail_on(host, walk.end);
-  if (trim && walk.end == ChainEnd::end_marker) {
+  if (trim && walk.end == ChainEnd::end_marker &&
+      members_lie_before(catalogue, walk.marker_position + 2)) {
     trim_after_marker(host, *file, file_size, walk.marker_position, archive_name, test);
   }
   check_io(file->close(), "closing an ARC file");

@@ -192,6 +192,24 @@ TEST(ScanArchive, AStoredLengthOfZeroHitsTheLimit) {
   EXPECT_EQ(result.count, 1024);
 }
 
+// Corrupt sizes can lead the chain past its end marker and back onto it: the bytes after the
+// marker then hold a catalogued member, and trimming there would cut it away.
+TEST(ScanArchive, AMarkerReachedBackwardsLeavesTheMembersAfterItUncut) {
+  fixture::MemberSpec first = fixture::member("ONE.TXT", "first");
+  first.compressed_size = 5 + 29;  // over the end marker to the second header
+  fixture::MemberSpec second = fixture::member("TWO.TXT", "");
+  second.compressed_size = 34 - 63 - 29;  // back to the end marker at 34
+  const std::string bytes = fixture::header_bytes(first) + "first" +
+                            std::string(fixture::kEndMarker) + std::string(27, 'j') +
+                            fixture::header_bytes(second) + std::string(40, 'j');
+  for (const bool test : {false, true}) {
+    const ScanResult result = scan_bytes(bytes, true, test);
+    EXPECT_EQ(result.count, 2);
+    EXPECT_EQ(result.out, kChecking);
+    EXPECT_EQ(result.file, bytes);
+  }
+}
+
 TEST(ScanArchive, TakesExactly1024Members) {
   const std::string full =
       make_archive(fixture::numbered_members(1024), true, std::string(30, 'j'));

@@ -111,6 +111,10 @@ const Case kCases[] = {
      [](OptionSet& o) { o.template_ = "?.ARC", o.search_directory = "C:\\WORK\\", o.list = true; }},
     {{"\x84.ARC"},
      [](OptionSet& o) { o.template_ = "\x84.ARC", o.search_directory = "C:\\WORK\\"; }},
+    // A colon after the drive prefix belongs to the name: the directory still ends in a
+    // backslash.
+    {{"OLD:X.ARC"},
+     [](OptionSet& o) { o.template_ = "OLD:X.ARC", o.search_directory = "C:\\WORK\\"; }},
     // The output path and prefix.
     {{"X", "A:"},
      [](OptionSet& o) {
@@ -121,6 +125,11 @@ const Case kCases[] = {
      [](OptionSet& o) {
        o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
        o.output_directory = "C:\\OUT\\", o.output_prefix = "PRE", o.output_given = true;
+     }},
+    {{"X", "OUT\\A:B"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "C:\\WORK\\OUT\\", o.output_prefix = "A:B", o.output_given = true;
      }},
     {{"X", "C:\\OUT"},
      [](OptionSet& o) {

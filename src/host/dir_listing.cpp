@@ -72,7 +72,7 @@ void DirListing::read_slots(const std::vector<HostType>& types) {
     const size_t end = names_.find('\0', at);
     Slot& slot = slots_.emplace_back();
     slot.host = static_cast<uint32_t>(at);
-    slot.host_size = static_cast<uint16_t>(end - at);
+    slot.host_size = static_cast<uint32_t>(end - at);
     slot.type = type;
     at = end + 1;
   }
@@ -122,7 +122,7 @@ void DirListing::give_aliases(std::vector<uint32_t>& need_alias) {
 }
 
 void DirListing::set_dos(Slot& slot, std::string_view dos) {
-  slot.dos_size = static_cast<uint8_t>(dos.size());
+  slot.dos_size = static_cast<uint32_t>(dos.size());
   if (dos == host_of(slot)) {
     slot.dos = slot.host;
     return;
@@ -202,7 +202,7 @@ void DirListing::add(std::string_view host, HostType type) {
   const auto index = static_cast<uint32_t>(slots_.size());
   Slot& slot = slots_.emplace_back();
   slot.host = static_cast<uint32_t>(names_.size());
-  slot.host_size = static_cast<uint16_t>(host.size());
+  slot.host_size = static_cast<uint32_t>(host.size());
   slot.type = type;
   names_ += host;
   names_ += '\0';

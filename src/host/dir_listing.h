@@ -67,11 +67,12 @@ class DirListing {
   struct Slot {
     uint32_t host = 0;
     uint32_t dos = 0;
-    uint16_t host_size = 0;
-    uint8_t dos_size : 4 = 0;  // 0 while an entry still waits for its name
+    uint32_t host_size : 24 = 0;
+    uint32_t dos_size : 4 = 0;  // 0 while an entry still waits for its name
     HostType type : 3 = HostType::unknown;
     bool gone : 1 = false;
   };
+  static_assert(sizeof(Slot) == 12, "a listing entry costs 12 bytes besides its names");
   /// Open addressing over entry numbers plus one (0 is free); gone entries stay in it.
   using Table = std::vector<uint32_t>;
 

@@ -104,8 +104,12 @@ std::string expand_path(FileSystem& fs, std::string_view given) {
 }
 
 SplitPath split_path(std::string_view path) {
-  const size_t last = path.find_last_of("\\:");
-  const size_t name_start = last == std::string_view::npos ? 0 : last + 1;
+  // Only the colon of a drive prefix ends a directory. Anywhere else a colon is a byte of a name
+  // (one that no DOS name has), so that the directory of a full path always ends in a backslash.
+  const size_t last = path.find_last_of('\\');
+  const size_t name_start = last != std::string_view::npos ? last + 1
+                            : is_drive_prefix(path)       ? 2
+                                                          : 0;
   const std::string_view rest = path.substr(name_start);
   const size_t dot = rest.find('.');
   SplitPath split;

@@ -12,8 +12,9 @@ namespace korvelin {
 /// path does not start at the root, "." and ".." resolved. A final backslash stays.
 [[nodiscard]] std::string expand_path(FileSystem& fs, std::string_view path);
 
-/// A full path split into directory (through the last backslash or colon), name (to the first
-/// dot) and extension (from that dot on). No parts are cut here.
+/// A full path split into directory (through the last backslash, or the colon of a bare drive
+/// prefix such as "C:"), name (to the first dot) and extension (from that dot on). No parts are
+/// cut here.
 struct SplitPath {
   std::string directory;
   std::string name;

@@ -70,7 +70,11 @@ class FakeFile : public File {
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override {
     copied = 0;
     if (!fs_.copy_supported) return kCopyUnsupported;
-    std::string block(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+    // Only what the source holds: a damaged length asks for up to 2 GB that are not there.
+    int64_t source_size = 0;
+    if (const int code = source.size(source_size)) return code;
+    const int64_t wanted = std::clamp<int64_t>(source_size - position, 0, std::max<int64_t>(length, 0));
+    std::string block(static_cast<size_t>(wanted), '\0');
     size_t got = 0;
     auto* bytes = reinterpret_cast<uint8_t*>(block.data());
     if (const int code = source.read_at(position, {bytes, block.size()}, got)) return code;

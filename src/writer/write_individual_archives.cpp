@@ -1,9 +1,54 @@
 #include "writer/write_individual_archives.h"
 
+#include <string>
+
+#include "host/dos.h"
+#include "writer/write_output_archives.h"
+
 namespace korvelin {
 
-// Not built yet.
-void write_individual_archives(Host&, const OptionSet&, Catalogue&, int16_t, std::string_view,
-                               int32_t&) {}
+namespace {
+
+// With /S and no output path, each archive's outputs go into the directory it was found in.
+std::string output_directory(const OptionSet& options) {
+  if (!options.output_given && options.subdirectories) return options.search_directory;
+  return options.output_directory;
+}
+
+// The room asked before every output: the size of the first member's archive.
+int32_t space_needed(const Catalogue& catalogue) {
+  if (catalogue.count == 0) return 0;
+  const int64_t size = int64_t{catalogue[1].stored_length} + 2;
+  return size > kMaxDosSize ? kMaxDosSize : static_cast<int32_t>(size);
+}
+
+void write_table_head(Host& host, std::string_view archive_path) {
+  host.out.write("Writing individual ARC files from: ");
+  host.out.line(archive_path);
+  host.out.end_line();
+  host.out.line("ARC filename   Output name     ARC size");
+  host.out.line(std::string(39, '\xC4'));
+}
+
+}  // namespace
+
+void write_individual_archives(Host& host, const OptionSet& options, Catalogue& catalogue,
+                               int16_t run_number, std::string_view archive_path,
+                               int32_t& total_bytes) {
+  const std::string directory = output_directory(options);
+  for (int number = 1; number <= catalogue.count; ++number) {
+    catalogue[number].mark = static_cast<uint16_t>(number);
+  }
+  if (options.test) {
+    host.out.line("\xDB\xDB\xDB TEST specified -- no new ARC files actually written \xDB\xDB\xDB");
+  }
+  write_table_head(host, archive_path);
+  // Members the space check left without a file are simply missing; the job ends normally.
+  (void)write_output_archives(host, catalogue, 1, run_number, archive_path, directory,
+                              WriterMode::individual, options.test, total_bytes,
+                              space_needed(catalogue));
+  host.out.end_line();
+  host.out.end_line();
+}
 
 }  // namespace korvelin

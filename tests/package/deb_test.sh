@@ -6,8 +6,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 (cd "$build" && cpack -G DEB -B "$root/pkg" >/dev/null)
 deb=$(ls "$root"/pkg/korvelin_*.deb)
-# Not grep -q: with pipefail, a grep that stops early fails the pipe when dpkg-deb gets SIGPIPE.
-dpkg-deb --info "$deb" | grep 'Package: korvelin' >/dev/null
+info=$(dpkg-deb --info "$deb")
+grep -q 'Package: korvelin' <<<"$info"
 dpkg -x "$deb" "$root/unpacked"
 test -f "$root/unpacked/usr/share/man/man1/korvelin.1" || test -f "$root/unpacked/usr/share/man/man1/korvelin.1.gz"
 out=$("$root/unpacked/usr/bin/korvelin" </dev/null | tr -d '\r')

@@ -1,0 +1,72 @@
+#include "support/output_space.h"
+
+#include <string>
+
+namespace korvelin {
+
+namespace {
+
+// The drive is asked this often while the prompt for another diskette is shown.
+constexpr int kQueryPauseMs = 250;
+
+bool is_diskette_drive(std::string_view drive_text) {
+  return !drive_text.empty() && (drive_text[0] == 'A' || drive_text[0] == 'B');
+}
+
+int drive_number(std::string_view drive_text) {
+  return drive_text.empty() ? 0 : static_cast<unsigned char>(drive_text[0]) - 64;
+}
+
+bool has_room(Host& host, std::string_view drive_text, int32_t space_needed) {
+  return host.fs.free_space(drive_number(drive_text)) >= space_needed;
+}
+
+void write_bell(Host& host) {
+  host.out.write(std::string_view(&kBell, 1));
+}
+
+// Tells why the diskette will not do: none in the drive, or one without room.
+void report_diskette(Host& host, std::string_view drive_text) {
+  write_bell(host);
+  if (host.fs.free_space(drive_number(drive_text)) < 0) {
+    host.out.write("No diskette in drive ");
+    host.out.line(drive_text);
+    return;
+  }
+  host.out.write("Not enough space on diskette");
+  host.out.line(" -- try another");
+  host.out.end_line();
+}
+
+// Rewrites the prompt on the same screen line until the drive has room. Standard output is
+// flushed first so that nothing written before the wait is held back during it.
+void wait_for_diskette(Host& host, std::string_view drive_text, int32_t space_needed) {
+  const std::string prompt =
+      "Please put another diskette in drive " + std::string(drive_text) + std::string(kLineEnd);
+  while (!has_room(host, drive_text, space_needed)) {
+    host.out.flush();
+    host.console.cursor_up();
+    host.console.screen_write(prompt);
+    host.console.pause(kQueryPauseMs);
+  }
+}
+
+}  // namespace
+
+bool check_output_space(Host& host, std::string_view drive_text, int32_t space_needed) {
+  if (has_room(host, drive_text, space_needed)) return true;
+  if (!is_diskette_drive(drive_text)) {
+    write_bell(host);
+    host.out.write("Not enough space on drive ");
+    host.out.write(drive_text);
+    host.out.line(" for next output ARC file.");
+    return false;
+  }
+  host.out.end_line();
+  report_diskette(host, drive_text);
+  wait_for_diskette(host, drive_text, space_needed);
+  host.out.end_line();
+  return true;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,272 @@
+#include "writer/write_output_archives.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake_host.h"
+#include "support/run_end.h"
+#include "unit/writer_fixture.h"
+#include "writer/member_output_name.h"
+
+namespace korvelin {
+namespace {
+
+using testing::build_archive;
+using testing::filler;
+using testing::TestArchive;
+
+const std::string kRule(38, '\xC4');
+const std::string kEnd("\x1A\x00", 2);
+
+std::string alpha(const std::string& before, const std::string& after) {
+  return before + kAlpha + after;
+}
+
+struct WriterRun {
+  FakeHost h;
+  TestArchive archive;
+  int32_t total = -1;
+  WriterEnd end = WriterEnd::completed;
+
+  explicit WriterRun(TestArchive built) : archive(std::move(built)) {
+    h.fs.add_directory("C:\\OUT");
+    h.fs.add_file("C:\\IN.ARC", archive.bytes);
+  }
+  void run(WriterMode mode, std::string_view output, bool test = false, int16_t run_number = 1,
+           uint16_t first_group = 1, int32_t space = 1000) {
+    end = write_output_archives(h.host, archive.catalogue, first_group, run_number, "C:\\IN.ARC",
+                                output, mode, test, total, space);
+  }
+  // Runs expecting the run to end with a fatal error; answers what was written.
+  std::string run_to_fatal(WriterMode mode, std::string_view output, bool test,
+                           int16_t run_number = 1, uint16_t first_group = 1) {
+    EXPECT_THROW(run(mode, output, test, run_number, first_group), RunEnded);
+    EXPECT_EQ(h.fs.open_files, 0);
+    return h.console.out;
+  }
+};
+
+TestArchive three_members() {
+  return build_archive(
+      {{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')}, {"C.DOC", filler(20, 'c')}});
+}
+
+TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
+  struct Case {
+    bool test;
+    std::string first_total;  // 2 bytes more when the end marker is really written
+    std::string second_total;
+  };
+  for (const Case& c : {Case{false, "180", "81"}, Case{true, "178", "79"}}) {
+    WriterRun w(three_members());
+    w.archive.catalogue[1].mark = 1;
+    w.archive.catalogue[2].mark = 2;
+    w.archive.catalogue[3].mark = 1;
+    w.run(WriterMode::partition, "C:\\OUT\\T~", c.test, 7);
+    EXPECT_EQ(w.h.console.out,
+              "\r\nWriting output file: C:\\OUT\\T~07~001.ARC\r\n"
+              "ARC filename     ARC size    ARC addr.\r\n" +
+                  kRule +
+                  "\r\n"
+                  "A.TXT                 129           0\r\n"
+                  "C.DOC                  49         208\r\n" +
+                  kRule +
+                  "\r\n"
+                  "Total size of C:\\OUT\\T~07~001.ARC is " +
+                  c.first_total +
+                  " bytes.\r\n\r\n"
+                  "\r\nWriting output file: C:\\OUT\\T~07~002.ARC\r\n"
+                  "ARC filename     ARC size    ARC addr.\r\n" +
+                  kRule +
+                  "\r\n"
+                  "B.BIN                  79         129\r\n" +
+                  kRule +
+                  "\r\n"
+                  "Total size of C:\\OUT\\T~07~002.ARC is " +
+                  c.second_total + " bytes.\r\n\r\n");
+    EXPECT_EQ(w.end, WriterEnd::completed);
+    EXPECT_EQ(w.total, 0);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+    EXPECT_EQ(w.h.fs.exists("C:\\OUT\\T~07~001.ARC"), !c.test);
+    if (c.test) {
+      EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~001.ARC"),
+              w.archive.member(1) + w.archive.member(3) + kEnd);
+    EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);
+  }
+}
+
+TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
+  for (const bool test : {false, true}) {
+    WriterRun w(three_members());
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+    EXPECT_EQ(w.run_to_fatal(WriterMode::partition, "C:\\OUT\\T~", test, 100),
+              "\a\r\nError -- too many output files\r\n\r\n");
+    EXPECT_FALSE(w.h.fs.exists("C:\\OUT\\T~100~001.ARC"));
+  }
+  WriterRun w(three_members());
+  for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1000;
+  EXPECT_NE(w.run_to_fatal(WriterMode::partition, "C:\\OUT\\T~", false, 99, 1000)
+                .find("Error -- too many output files"),
+            std::string::npos);
+}
+
+// Under /T as well: a test run must not show the input as an output that the real run refuses.
+TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
+  for (const bool test : {false, true}) {
+    WriterRun w(three_members());
+    w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+    EXPECT_THROW((void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1,
+                                             "C:\\OUT\\T~01~001.ARC", "C:\\OUT\\T~",
+                                             WriterMode::partition, test, w.total, 1),
+                 RunEnded);
+    EXPECT_EQ(w.h.console.out,
+              "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
+    EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+  }
+}
+
+TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
+  WriterRun w(three_members());
+  w.h.fs.add_special("C:\\OUT\\FIFO.ARC");
+  EXPECT_EQ(w.run_to_fatal(WriterMode::single, "C:\\OUT\\FIFO.ARC", false, 1, 0),
+            "\a\r\nError -- cannot open output file C:\\OUT\\FIFO.ARC\r\n\r\n");
+}
+
+TEST(WriteOutputArchives, IndividualModeRowsAndFilesKeepClashingNamesApart) {
+  const auto archive = build_archive({{"A.1", filler(10, '1')},
+                                      {"B.1", filler(20, '2')},
+                                      {"A.1", filler(30, '3')},
+                                      {"EVIL/X", filler(5, '4')}});
+  for (const bool test : {false, true}) {
+    WriterRun w(archive);
+    for (int k = 1; k <= 4; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    w.run(WriterMode::individual, "C:\\OUT\\", test);
+    const std::string names[] = {alpha("A.", "00"), alpha("B.", "00"), alpha("A.", "01"),
+                                 alpha("EVIL_X.", "0")};
+    EXPECT_EQ(w.h.console.out, "A.1            " + names[0] +
+                                   "                 41\r\n"
+                                   "B.1            " +
+                                   names[1] +
+                                   "                 51\r\n"
+                                   "A.1            " +
+                                   names[2] +
+                                   "                 61\r\n"
+                                   "EVIL/X         " +
+                                   names[3] + "             36\r\n");
+    EXPECT_EQ(w.total, test ? 181 : 189);  // over the whole call, end markers when written
+    for (int k = 1; k <= 4; ++k) {
+      const std::string path = "C:\\OUT\\" + names[k - 1];
+      EXPECT_EQ(w.h.fs.contents(path), test ? "" : w.archive.member(k) + kEnd) << path;
+    }
+  }
+}
+
+TEST(WriteOutputArchives, AnIndividualNameTooLongForItsDirectoryIsNeverCut) {
+  // An odd member name of 12 characters after a directory of 67: 82 characters in all.
+  const std::string directory = "C:\\" + std::string(63, 'D') + "\\";
+  for (const bool test : {false, true}) {
+    WriterRun w(build_archive({{"ABCDEFGHIJK.Z", "z"}}));
+    w.h.fs.add_directory(directory);
+    w.archive.catalogue[1].mark = 1;
+    EXPECT_EQ(
+        w.run_to_fatal(WriterMode::individual, directory, test),
+        "\a\r\nError -- path too long: " + directory + alpha("ABCDEFGHIJK.", "00") + "\r\n\r\n");
+    EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+  }
+}
+
+TEST(WriteOutputArchives, SpaceCheckStopsBeforeAnOutputAndSaysSo) {
+  WriterRun w(three_members());
+  for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+  w.h.fs.set_free_space('C', 999);
+  w.run(WriterMode::individual, "C:\\OUT\\");
+  EXPECT_EQ(w.end, WriterEnd::stopped_for_space);
+  EXPECT_EQ(w.h.console.out, "\aNot enough space on drive C: for next output ARC file.\r\n");
+  EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+  EXPECT_EQ(w.h.fs.open_files, 0);
+}
+
+TEST(WriteOutputArchives, SingleModeCopiesTheUnmarkedMembers) {
+  WriterRun w(three_members());
+  w.archive.catalogue[2].mark = 1;
+  w.run(WriterMode::single, "C:\\OUT\\NEW.ARC", false, 1, 0);
+  EXPECT_EQ(w.end, WriterEnd::completed);
+  EXPECT_EQ(w.h.console.out, "");
+  EXPECT_EQ(w.total, 129 + 49 + 2);
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\NEW.ARC"), w.archive.member(1) + w.archive.member(3) + kEnd);
+
+  for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+  w.run(WriterMode::single, "C:\\OUT\\ALL.ARC", false, 1, 0);
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\ALL.ARC"), kEnd);
+
+  // Stopped by the space check: the output stays empty, and the caller learns of it.
+  w.h.fs.set_free_space('C', 10);
+  w.run(WriterMode::single, "C:\\OUT\\STOP.ARC", false, 1, 0);
+  EXPECT_EQ(w.end, WriterEnd::stopped_for_space);
+  EXPECT_TRUE(w.h.fs.exists("C:\\OUT\\STOP.ARC"));
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\STOP.ARC"), "");
+  EXPECT_EQ(w.h.fs.open_files, 0);
+}
+
+TEST(WriteOutputArchives, NoMembersNoOutputAndNoSpaceCheck) {
+  WriterRun w(build_archive({}));
+  w.h.fs.set_free_space('C', 0);
+  w.run(WriterMode::partition, "C:\\OUT\\T~");
+  w.run(WriterMode::individual, "C:\\OUT\\");
+  EXPECT_EQ(w.end, WriterEnd::completed);
+  EXPECT_EQ(w.h.console.out, "");
+  EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+  EXPECT_EQ(w.h.fs.open_files, 0);
+}
+
+// The drive fills up in the second output (the first takes 131 of 150 bytes): the failure ends the
+// run, the finished output stays, and the one cut short is erased.
+TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
+  struct Case {
+    WriterMode mode;
+    std::string output;
+    std::vector<uint16_t> marks;
+    std::string finished;  // empty: none
+    std::string cut_short;
+  };
+  const std::vector<Case> cases = {
+      {WriterMode::partition,
+       "C:\\OUT\\T~",
+       {1, 2, 2},
+       "C:\\OUT\\T~01~001.ARC",
+       "C:\\OUT\\T~01~002.ARC"},
+      {WriterMode::individual,
+       "C:\\OUT\\",
+       {1, 2, 3},
+       "C:\\OUT\\A.\xE0"
+       "00",
+       "C:\\OUT\\B.\xE0"
+       "00"},
+      {WriterMode::single, "C:\\OUT\\NEW.ARC", {0, 0, 0}, "", "C:\\OUT\\NEW.ARC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut_short);
+    WriterRun w(three_members());
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = c.marks[k - 1];
+    w.h.fs.set_free_space('C', 150);
+    try {
+      w.run(c.mode, c.output, false, 1, c.mode == WriterMode::single ? 0 : 1, 10);
+      ADD_FAILURE() << "the full drive did not end the run";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, kShortWrite);
+    }
+    if (!c.finished.empty()) {
+      EXPECT_EQ(w.h.fs.contents(c.finished), w.archive.member(1) + kEnd);
+    }
+    EXPECT_FALSE(w.h.fs.exists(c.cut_short));
+    EXPECT_EQ(w.h.fs.effects.back(), "erase " + c.cut_short);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvelin

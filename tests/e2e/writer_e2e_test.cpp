@@ -1,0 +1,286 @@
+// Splitting real archives made by `arc`: every output passes `arc t` and `nomarch -t`, and the
+// members across all outputs are exactly the original's. Then /P onto a diskette drive that is
+// full until the prompt for another diskette has been seen on the terminal.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+extern char** environ;
+
+namespace korvelin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The members of an archive as they stand (header and stored bytes), in order; `complete` is
+// false unless the chain ends in exactly the two bytes of the end marker.
+struct Members {
+  std::vector<std::string> bytes;
+  bool complete = false;
+};
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+Members members_of(const std::string& archive) {
+  Members found;
+  size_t at = 0;
+  while (at + 2 <= archive.size() && archive[at] == '\x1A') {
+    if (archive[at + 1] == '\0') {
+      found.complete = at + 2 == archive.size();
+      break;
+    }
+    if (at + 29 > archive.size()) break;
+    const size_t length = 29 + le32(archive, at + 15);
+    found.bytes.push_back(archive.substr(at, length));
+    at += length;
+  }
+  return found;
+}
+
+int shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// A real archive: text that arc crunches or squeezes, and random bytes that it stores.
+std::string make_archive(const TempDir& dir) {
+  std::mt19937 random(5);
+  std::vector<std::string> names;
+  for (int k = 0; k < 6; ++k) {
+    std::string text;
+    for (int line = 0; line < 400 + 300 * k; ++line)
+      text += "line " + std::to_string(line) + " of text\n";
+    names.push_back("text" + std::to_string(k) + ".txt");
+    dir.write("src/" + names.back(), text);
+    std::string noise(1500 + 2500 * k, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    names.push_back("noise" + std::to_string(k) + ".bin");
+    dir.write("src/" + names.back(), noise);
+  }
+  std::string command = "cd " + quoted(dir.at("src")) + " && arc a ../IN.ARC";
+  for (const std::string& name : names) command += " " + name;
+  EXPECT_EQ(shell(command), 0);
+  return read_file(dir.at("IN.ARC"));
+}
+
+bool passes_peers(const std::string& path) {
+  return shell("arc t " + quoted(path) + " | grep -q 'No errors detected'") == 0 &&
+         shell("nomarch -t " + quoted(path)) == 0;
+}
+
+// Every output in `directory` is a whole archive the peers accept; answers all their members.
+std::vector<std::string> output_members(const std::string& directory, size_t& outputs) {
+  std::vector<std::string> all;
+  outputs = 0;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string path = entry.path().string();
+    const Members found = members_of(read_file(path));
+    EXPECT_TRUE(found.complete) << path;
+    EXPECT_TRUE(passes_peers(path)) << path;
+    all.insert(all.end(), found.bytes.begin(), found.bytes.end());
+    ++outputs;
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+std::vector<std::string> sorted_members(const std::string& archive) {
+  std::vector<std::string> members = members_of(archive).bytes;
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+TEST(WriterEndToEnd, SplitsArcArchivesIntoArchivesThePeersAccept) {
+  TempDir dir;
+  const std::string archive = make_archive(dir);
+  const Members original = members_of(archive);
+  ASSERT_TRUE(original.complete);
+  ASSERT_EQ(original.bytes.size(), 12u);
+  const auto stored = std::count_if(original.bytes.begin(), original.bytes.end(),
+                                    [](const std::string& member) { return member[1] == 2; });
+  ASSERT_GT(stored, 0);                                         // random bytes: stored
+  ASSERT_LT(stored, static_cast<long>(original.bytes.size()));  // text: squeezed or crunched
+  dir.make_directory("part");
+  dir.make_directory("each");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"IN.ARC", "C:\\PART\\", "/P10"},
+        std::vector<std::string>{"IN.ARC", "C:\\EACH\\", "/I"}}) {
+    const RunResult run = run_korvelin(dir.invocation(args));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("KORVELIN processing done."), std::string::npos) << run.out;
+  }
+  size_t outputs = 0;
+  EXPECT_EQ(output_members(dir.at("part"), outputs), sorted_members(archive));
+  EXPECT_GE(outputs, 4u);  // 10 K outputs, raised for the largest member
+  EXPECT_EQ(output_members(dir.at("each"), outputs), sorted_members(archive));
+  EXPECT_EQ(outputs, 12u);
+  EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+}
+
+TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
+  TempDir dir;
+  const std::string archive = make_archive(dir);
+  dir.make_directory("out");
+  // A hard link: another name, the same file.
+  ASSERT_EQ(link(dir.at("IN.ARC").c_str(), dir.at("out/T~01~001.ARC").c_str()), 0);
+  const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(
+      run.out.find("\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n"),
+      std::string::npos)
+      << run.out;
+  EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+}
+
+// A small tmpfs mounted for one test, taken down again afterwards.
+class Mount {
+ public:
+  explicit Mount(const std::string& path, const std::string& size) : path_(path) {
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~Mount() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  [[nodiscard]] bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Writes into `path` until the file system holding it has no room left.
+void fill(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+}
+
+// Runs the program on a pseudo-terminal, standard output to `stdout_path`; once the terminal
+// shows `awaited`, calls `then`, and reads the terminal until the program ends.
+struct TerminalRun {
+  std::string screen;
+  bool seen = false;
+  int status = -1;
+};
+
+// The child's environment: this process's, without any KORVELIN_ variable or TERM, and `env`.
+std::vector<std::string> child_environment(const Environment& env) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("KORVELIN_") && !text.starts_with("TERM=")) result.emplace_back(text);
+  }
+  for (const auto& [name, value] : env) result.push_back(name + "=" + value);
+  result.emplace_back("TERM=vt100");
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+template <typename Action>
+TerminalRun run_until_seen(const std::vector<std::string>& args, const Environment& env,
+                           const std::string& cwd, const std::string& stdout_path,
+                           const std::string& awaited, Action then) {
+  std::vector<std::string> words = {KORVELIN_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> environment = child_environment(env);
+  const std::vector<char*> argv = pointers(words);
+  const std::vector<char*> envp = pointers(environment);
+  const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(out, 0);
+  TerminalRun result;
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (dup2(out, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    alarm(60);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;  // the program ended and closed the terminal
+    result.screen.append(buffer, static_cast<size_t>(got));
+    if (!result.seen && result.screen.find(awaited) != std::string::npos) {
+      result.seen = true;
+      then();
+    }
+  }
+  close(master);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return result;
+}
+
+TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
+  TempDir dir;
+  const std::string archive = make_archive(dir);
+  const std::string floppy = dir.make_directory("floppy");
+  const Mount drive(floppy, "256k");
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  fill(floppy + "/FULL.BIN");
+  struct statvfs room {};
+  ASSERT_EQ(statvfs(floppy.c_str(), &room), 0);
+  ASSERT_LT(room.f_bavail * room.f_frsize, 10u * 1024);
+
+  Environment env = dir.as_drive('C');
+  env.emplace_back("KORVELIN_DRIVE_A", floppy);
+  const std::string prompt = "Please put another diskette in drive A:";
+  const TerminalRun run =
+      run_until_seen({"C:\\IN.ARC", "A:\\", "/P10"}, env, dir.path(), dir.at("stdout.txt"), prompt,
+                     [&] { fs::remove(floppy + "/FULL.BIN"); });
+  EXPECT_TRUE(run.seen) << run.screen;
+  EXPECT_EQ(run.status, 0);
+  // The prompt is on the screen only; standard output has the message and the job's report.
+  const std::string out = read_file(dir.at("stdout.txt"));
+  EXPECT_EQ(out.find(prompt), std::string::npos);
+  EXPECT_NE(out.find("\aNot enough space on diskette -- try another\r\n"), std::string::npos);
+  EXPECT_NE(out.find("KORVELIN processing done."), std::string::npos) << out;
+  size_t outputs = 0;
+  EXPECT_EQ(output_members(floppy, outputs), sorted_members(archive));
+  EXPECT_GE(outputs, 4u);
+}
+
+}  // namespace
+}  // namespace korvelin::e2e
