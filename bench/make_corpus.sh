@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 corpus="$here/corpus"
 export TZ=UTC LC_ALL=C
 rm -rf "$corpus"
-mkdir -p "$corpus/big" "$corpus/flat" "$corpus/tree" "$corpus/work"
+mkdir -p "$corpus/big" "$corpus/flat" "$corpus/tree" "$corpus/scratch"
 
 # write_members DIR COUNT SIZE SEED: COUNT files M0001.DAT ... of SIZE bytes each.
 write_members() {
@@ -30,7 +30,7 @@ PY
 
 # make_arc ARCHIVE COUNT SIZE SEED: an archive of COUNT stored members made by arc.
 make_arc() {
-  members="$corpus/work/members"
+  members="$corpus/scratch/members"
   rm -rf "$members" && mkdir -p "$members"
   write_members "$members" "$2" "$3" "$4"
   (cd "$members" && arc asw "$1" M*.DAT >/dev/null)
@@ -43,10 +43,10 @@ make_arc "$corpus/big/HUGE.ARC" 256 1048576 3
 
 # Sixteen small archives of three members each, some crunched, copied round-robin.
 for n in $(seq 1 16); do
-  small="$corpus/work/s$n"
+  small="$corpus/scratch/s$n"
   mkdir -p "$small"
   write_members "$small" 3 $((200 + n * 40)) $((100 + n))
-  (cd "$small" && arc aw "$corpus/work/S$n.ARC" M*.DAT >/dev/null)
+  (cd "$small" && arc aw "$corpus/scratch/S$n.ARC" M*.DAT >/dev/null)
 done
 
 python3 - "$corpus" <<'PY'
@@ -66,7 +66,7 @@ for directory in directories:
             i += 1
             shutil.copyfile(smalls[i % 16], os.path.join(directory, "A%05d.ARC" % i))
 PY
-rm -rf "$corpus/work"
+rm -rf "$corpus/scratch"
 echo "corpus ready: $(find "$corpus/flat" -name '*.ARC' | wc -l) flat archives," \
   "$(find "$corpus/tree" -mindepth 1 -type d | wc -l) tree directories," \
   "$(find "$corpus/tree" -name '*.ARC' | wc -l) tree archives"

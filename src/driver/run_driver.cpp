@@ -94,10 +94,12 @@ void run(Host& host, std::span<const std::string> parameters) {
   closing_notice(host, "KORVELIN processing done.");
 }
 
-// The report goes where it can: standard output, or the last resort when that failed too.
+// The report goes where it can: standard output, or the last resort when that failed too. It is
+// a line of its own, also when the failure came in the middle of a line.
 int report_failure(Host& host, const IoFailure& failure) {
   const std::string report = io_failure_report(failure);
-  if (host.out.flush_quietly() != 0 || host.console.write_out(report) != 0) {
+  const std::string line_end(host.out.line_open() ? kLineEnd : "");
+  if (host.out.flush_quietly() != 0 || host.console.write_out(line_end + report) != 0) {
     host.console.write_error(report);
   }
   return failure.code;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/fake_host.h"
+#include "unit/arc_fixture.h"
 
 namespace korvelin {
 namespace {
@@ -69,6 +71,19 @@ TEST(RunDriver, FailedOutputEndsWithItsNumberAndOneReportLine) {
       EXPECT_EQ(run.h.console.writes, 2);  // the first line, then the report
     }
   }
+}
+
+TEST(RunDriver, AFailureInTheMiddleOfALineIsReportedOnALineOfItsOwn) {
+  FakeHost h;
+  h.fs.add_file("C:\\A.ARC", fixture::make_archive({fixture::member("X.TXT", "x")}));
+  h.fs.add_file("C:\\CMP\\X.TXT", "other");
+  h.fs.plant_failure(FakeOp::erase, "C:\\CMP\\X.TXT", EACCES);
+  const std::vector<std::string> words = {"C:\\A.ARC", "C:\\CMP\\", "/DD", "/F"};
+  EXPECT_EQ(run_program(h.host, words), EACCES);
+  EXPECT_TRUE(h.console.out.ends_with(
+      "X.TXT        -- File size differs\r\n"
+      "Input/output failure 13 (Permission denied) while erasing C:\\CMP\\X.TXT\r\n"))
+      << h.console.out;
 }
 
 }  // namespace

@@ -1,8 +1,150 @@
 #include "dupes/delete_archive_duplicates.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dupes/ask_delete.h"
+#include "dupes/comparison_heading.h"
+#include "dupes/match_member.h"
+#include "host/dos.h"
+#include "host/dos_path.h"
+#include "support/run_end.h"
+#include "writer/write_output_archives.h"
+
 namespace korvelin {
 
-// Not built yet.
-void delete_archive_duplicates(Host&, const OptionSet&, Catalogue&, std::string_view) {}
+namespace {
+
+// Marks the member for removal and ends its line with `remark`.
+void mark_member(Host& host, CatalogueEntry& entry, int& marked, std::string_view remark) {
+  entry.mark = 1;
+  ++marked;
+  host.out.line(remark);
+}
+
+// Ends the line of a member whose file exists, by the first rule that applies.
+void decide(Host& host, const OptionSet& options, const MemberMatch& match, CatalogueEntry& entry,
+            int& marked, bool file_is_archive) {
+  if (options.test) return host.out.line(" -- File found, but NOT deleted from ARC file");
+  // The archive itself is no copy of a member: dropping the member for it would lose its bytes.
+  if (file_is_archive) return host.out.line(" -- file NOT deleted");
+  if (options.verify) {
+    if (ask_delete(host)) return mark_member(host, entry, marked, " -- marked");
+    return host.out.end_line();
+  }
+  if (options.force || match.identical) {
+    return mark_member(host, entry, marked, " -- File marked for deletion");
+  }
+  host.out.line(" -- file NOT deleted");
+}
+
+// The bytes of the members that stay, counted wide so that no stored length can wrap the sum.
+int32_t remaining_bytes(const Catalogue& catalogue) {
+  int64_t sum = 0;
+  for (int number = 1; number <= catalogue.count; ++number) {
+    if (catalogue[number].mark == 0) sum += catalogue[number].stored_length;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kMaxDosSize));
+}
+
+// "~!~.ARC" in the archive's own directory, so that the new archive can take the old one's name
+// in one rename on the same file system.
+std::string temporary_name(Host& host, std::string_view archive_path) {
+  return split_path(expand_path(host.fs, archive_path)).directory + "~!~.ARC";
+}
+
+// Puts the new archive's bytes on the disk before it replaces the old one: the writer has closed
+// it, and a flush through a second handle reaches the same data.
+void flush_to_disk(Host& host, const std::string& path) {
+  std::unique_ptr<File> file;
+  check_io(host.fs.open(path, file), "opening " + path);
+  check_io(file->sync(), "flushing " + path);
+  check_io(file->close(), "closing " + path);
+}
+
+// The space check stopped the writer: the archive stays as it was, the empty new file goes.
+void give_up_for_space(Host& host, const std::string& temporary) {
+  if (host.fs.attributes(temporary) != 0) {
+    check_io(host.fs.erase(temporary), "erasing " + temporary);
+  }
+  host.out.line("ARC file not changed -- not enough space for the new ARC file");
+  host.out.end_line();
+}
+
+// The finished new archive until it has taken the old one's name. A failure on the way (flush,
+// rename) ends the run with the old archive in place; the new one is erased then, so that no
+// temporary file is left beside the archive. The writer erases an output it could not finish.
+struct PendingArchive {
+  Host& host;
+  const std::string& path;
+  bool placed = false;
+  ~PendingArchive() {
+    if (!placed) (void)host.fs.erase(path);
+  }
+};
+
+// Writes the unmarked members to the temporary archive and moves it over the old one. The old
+// archive is never erased first: the one atomic replace leaves the archive's name holding either
+// the complete old archive or the complete new one at every moment.
+void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
+  const int32_t space_needed = remaining_bytes(catalogue);
+  const std::string temporary = temporary_name(host, archive_path);
+  host.out.end_line();
+  host.out.line("Writing new ARC file...");
+  int32_t total_bytes = 0;
+  const WriterEnd end = write_output_archives(host, catalogue, 0, 0, archive_path, temporary,
+                                              WriterMode::single, false, total_bytes, space_needed);
+  if (end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
+  PendingArchive pending{host, temporary};
+  flush_to_disk(host, temporary);
+  host.out.line(std::string(34, '\xC4'));
+  const std::string archive(archive_path);
+  check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
+  pending.placed = true;
+  host.out.line("New size of " + archive + " is " + std::to_string(total_bytes) + " bytes.");
+  host.out.end_line();
+}
+
+void erase_archive(Host& host, std::string_view archive_path) {
+  const std::string archive(archive_path);
+  host.out.end_line();
+  check_io(host.fs.erase(archive), "erasing " + archive);
+  host.out.line("All files in ARC file match -- ARC file is deleted");
+  host.out.end_line();
+}
+
+void write_framed(Host& host, std::string_view text) {
+  host.out.end_line();
+  host.out.line(text);
+  host.out.end_line();
+}
+
+}  // namespace
+
+void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& catalogue,
+                               std::string_view archive_path) {
+  const std::string_view directory = comparison_directory(options);
+  write_comparison_heading(host, archive_path, directory);
+  int marked = 0;
+  for (int number = 1; number <= catalogue.count; ++number) {
+    CatalogueEntry& entry = catalogue[number];
+    const std::string path = candidate_path(directory, entry.name.view());
+    const MemberMatch match = match_member(host, entry, path);
+    if (!match.absent) {
+      decide(host, options, match, entry, marked, host.fs.same_file(path, archive_path));
+    }
+  }
+  if (options.test) {
+    write_framed(host, "\xDB\xDB\xDB Test specified -- ARC file not changed \xDB\xDB\xDB");
+  } else if (marked == 0) {
+    write_framed(host, "No matching files in ARC to delete");
+  } else if (marked == catalogue.count) {
+    erase_archive(host, archive_path);
+  } else {
+    rewrite_archive(host, catalogue, archive_path);
+  }
+}
 
 }  // namespace korvelin

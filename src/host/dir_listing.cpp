@@ -1,64 +1,221 @@
 #include "host/dir_listing.h"
 
-#include <optional>
+#include <algorithm>
+#include <bit>
+#include <functional>
 
 namespace korvelin {
 
-DirListing::DirListing(std::vector<HostName> names) {
-  std::vector<std::string> hosts;
-  hosts.reserve(names.size());
-  for (const HostName& name : names) hosts.push_back(name.name);
-  std::vector<std::string> dos = assign_dos_names(hosts);
-  by_dos_.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    entries_.push_back({std::move(names[i].name), std::move(dos[i]), names[i].type});
-    by_dos_.emplace(entries_.back().dos, static_cast<uint32_t>(i));
+namespace {
+
+constexpr size_t kLongestDosName = 12;
+
+HostNames host_names_of(const std::vector<HostName>& names) {
+  HostNames read;
+  for (const HostName& name : names) {
+    read.bytes += name.name;
+    read.bytes += '\0';
+    read.types.push_back(name.type);
+  }
+  return read;
+}
+
+// The valid DOS form of a host name into `form`; false when it has none. Plain ASCII names,
+// nearly all of them, need no decoding: code page 437 holds ASCII as it is.
+bool valid_form(std::string_view host, std::string& form) {
+  const bool ascii = std::all_of(host.begin(), host.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+  if (ascii) {
+    if (host.size() > kLongestDosName) return false;
+    form.assign(host);
+    for (char& c : form) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  } else {
+    std::optional<std::string> decoded = dos_form(host);
+    if (!decoded) return false;
+    form = std::move(*decoded);
+  }
+  return is_valid_dos_name(form);
+}
+
+size_t hash_of(std::string_view key) {
+  return std::hash<std::string_view>{}(key);
+}
+
+}  // namespace
+
+DirListing::DirListing(HostNames names) : names_(std::move(names.bytes)) {
+  read_slots(names.types);
+  name_entries();
+}
+
+DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
+
+std::string_view DirListing::host_of(const Slot& slot) const {
+  return std::string_view(names_).substr(slot.host, slot.host_size);
+}
+
+std::string_view DirListing::dos_of(const Slot& slot) const {
+  return std::string_view(names_).substr(slot.dos, slot.dos_size);
+}
+
+ListedEntry DirListing::view(const Slot& slot) const {
+  return {host_of(slot), dos_of(slot), slot.type};
+}
+
+void DirListing::read_slots(const std::vector<HostType>& types) {
+  slots_.reserve(types.size());
+  size_t at = 0;
+  for (const HostType type : types) {
+    const size_t end = names_.find('\0', at);
+    Slot& slot = slots_.emplace_back();
+    slot.host = static_cast<uint32_t>(at);
+    slot.host_size = static_cast<uint32_t>(end - at);
+    slot.type = type;
+    at = end + 1;
   }
 }
 
-const std::string* DirListing::find(std::string_view dos) const {
-  const auto it = by_dos_.find(dos);
-  return it == by_dos_.end() ? nullptr : &entries_[it->second].host;
+// Every entry keeps its valid DOS form when no other entry has it, or when its host name is
+// exactly that form; the others get aliases.
+void DirListing::name_entries() {
+  std::string form;
+  for (Slot& slot : slots_) {
+    if (valid_form(host_of(slot), form)) set_dos(slot, form);
+  }
+  rebuild(by_dos_, true);
+  std::vector<uint32_t> need_alias;
+  const size_t mask = by_dos_.size() - 1;
+  for (uint32_t index = 0; index < slots_.size(); ++index) {
+    const std::string_view dos = dos_of(slots_[index]);
+    bool shared = false;
+    for (size_t i = hash_of(dos) & mask; !dos.empty() && by_dos_[i] != 0; i = (i + 1) & mask) {
+      shared = shared || (by_dos_[i] != index + 1 && dos_of(slots_[by_dos_[i] - 1]) == dos);
+    }
+    if (dos.empty() || (shared && !is_exact_dos_name(host_of(slots_[index])))) {
+      need_alias.push_back(index);
+    }
+  }
+  if (need_alias.empty()) return;
+  for (const uint32_t index : need_alias) slots_[index].dos_size = 0;
+  rebuild(by_dos_, true);
+  give_aliases(need_alias);
+}
+
+// The alias with the smallest number that no entry has yet, in byte order of the host names,
+// so that the names are the same on every run.
+void DirListing::give_aliases(std::vector<uint32_t>& need_alias) {
+  std::sort(need_alias.begin(), need_alias.end(), [&](uint32_t a, uint32_t b) {
+    return host_of(slots_[a]) < host_of(slots_[b]);
+  });
+  // Numbers only grow per stem, so each stem's search starts where its last one ended.
+  std::map<AliasStem, int> next_number;
+  for (const uint32_t index : need_alias) {
+    const AliasStem stem = alias_stem(host_of(slots_[index]));
+    int& n = next_number.try_emplace(stem, 1).first->second;
+    while (lookup(by_dos_, alias_name(stem, n), true)) ++n;
+    set_dos(slots_[index], alias_name(stem, n));
+    insert(by_dos_, index, true);
+  }
+}
+
+void DirListing::set_dos(Slot& slot, std::string_view dos) {
+  slot.dos_size = static_cast<uint32_t>(dos.size());
+  if (dos == host_of(slot)) {
+    slot.dos = slot.host;
+    return;
+  }
+  slot.dos = static_cast<uint32_t>(names_.size());
+  names_ += dos;
+}
+
+std::optional<uint32_t> DirListing::lookup(const Table& table, std::string_view key,
+                                           bool by_dos) const {
+  if (table.empty()) return std::nullopt;
+  const size_t mask = table.size() - 1;
+  for (size_t i = hash_of(key) & mask; table[i] != 0; i = (i + 1) & mask) {
+    const Slot& slot = slots_[table[i] - 1];
+    if (!slot.gone && (by_dos ? dos_of(slot) : host_of(slot)) == key) return table[i] - 1;
+  }
+  return std::nullopt;
+}
+
+void DirListing::insert(Table& table, uint32_t index, bool by_dos) {
+  // At most three quarters full, counting every entry there has been.
+  if (4 * slots_.size() > 3 * table.size()) {
+    rebuild(table, by_dos);
+    return;
+  }
+  const Slot& slot = slots_[index];
+  const size_t mask = table.size() - 1;
+  size_t i = hash_of(by_dos ? dos_of(slot) : host_of(slot)) & mask;
+  while (table[i] != 0) i = (i + 1) & mask;
+  table[i] = index + 1;
+}
+
+// A table of every present entry (with its name, when by DOS name), the gone ones left out.
+void DirListing::rebuild(Table& table, bool by_dos) {
+  table.assign(std::bit_ceil(std::max<size_t>(8, slots_.size() * 4 / 3 + 1)), 0);
+  const size_t mask = table.size() - 1;
+  for (uint32_t index = 0; index < slots_.size(); ++index) {
+    const Slot& slot = slots_[index];
+    if (slot.gone || (by_dos && slot.dos_size == 0)) continue;
+    size_t i = hash_of(by_dos ? dos_of(slot) : host_of(slot)) & mask;
+    while (table[i] != 0) i = (i + 1) & mask;
+    table[i] = index + 1;
+  }
 }
 
 void DirListing::index_hosts() {
-  if (hosts_indexed_) return;
-  by_host_.reserve(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (!entries_[i].gone) by_host_.emplace(entries_[i].host, static_cast<uint32_t>(i));
-  }
-  hosts_indexed_ = true;
+  if (by_host_.empty()) rebuild(by_host_, false);
 }
 
-const ListedEntry* DirListing::entry(std::string_view host) {
+std::optional<ListedEntry> DirListing::find(std::string_view dos) const {
+  const std::optional<uint32_t> index = lookup(by_dos_, dos, true);
+  if (!index) return std::nullopt;
+  return view(slots_[*index]);
+}
+
+std::optional<ListedEntry> DirListing::entry(std::string_view host) {
   index_hosts();
-  const auto it = by_host_.find(host);
-  return it == by_host_.end() ? nullptr : &entries_[it->second];
+  const std::optional<uint32_t> index = lookup(by_host_, host, false);
+  if (!index) return std::nullopt;
+  return view(slots_[*index]);
 }
 
-void DirListing::add(const std::string& host, HostType type) {
-  if (entry(host) != nullptr) return;
-  std::optional<std::string> dos = dos_form(host);
-  if (!dos || !is_valid_dos_name(*dos) || by_dos_.count(*dos) != 0) {
+std::optional<ListedEntry> DirListing::at(size_t index) const {
+  if (slots_[index].gone) return std::nullopt;
+  return view(slots_[index]);
+}
+
+void DirListing::add(std::string_view host, HostType type) {
+  if (entry(host)) return;
+  std::string dos;
+  if (!valid_form(host, dos) || lookup(by_dos_, dos, true)) {
     const AliasStem stem = alias_stem(host);
     int& n = next_number_.try_emplace(stem, 1).first->second;
-    while (by_dos_.count(alias_name(stem, n)) != 0) ++n;
+    while (lookup(by_dos_, alias_name(stem, n), true)) ++n;
     dos = alias_name(stem, n);
   }
-  const auto index = static_cast<uint32_t>(entries_.size());
-  entries_.push_back({host, std::move(*dos), type});
-  by_dos_.emplace(entries_.back().dos, index);
-  by_host_.emplace(entries_.back().host, index);
+  const auto index = static_cast<uint32_t>(slots_.size());
+  Slot& slot = slots_.emplace_back();
+  slot.host = static_cast<uint32_t>(names_.size());
+  slot.host_size = static_cast<uint32_t>(host.size());
+  slot.type = type;
+  names_ += host;
+  names_ += '\0';
+  set_dos(slot, dos);
+  insert(by_dos_, index, true);
+  insert(by_host_, index, false);
 }
 
 void DirListing::remove(std::string_view host) {
   index_hosts();
-  const auto it = by_host_.find(host);
-  if (it == by_host_.end()) return;
-  ListedEntry& gone = entries_[it->second];
-  by_dos_.erase(gone.dos);
-  by_host_.erase(it);
-  gone.gone = true;
+  if (const std::optional<uint32_t> index = lookup(by_host_, host, false)) {
+    slots_[*index].gone = true;
+  }
 }
 
 }  // namespace korvelin

@@ -1,14 +1,15 @@
 #pragma once
 // One host directory as the DOS view sees it: every entry's host name and
 // DOS name. Read once per run and kept up to date on the program's own
-// creations, erasures and renames.
+// creations, erasures and renames. A collection can hold tens of thousands of
+// entries in one directory, and every directory of a tree is kept, so the
+// names live back to back in one buffer and the indexes hold entry numbers.
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/dos_names.h"
@@ -24,41 +25,74 @@ struct HostName {
   HostType type = HostType::unknown;
 };
 
-/// One entry of a listing.
+/// The entries of a directory read: the names back to back, each closed by a NUL.
+struct HostNames {
+  std::string bytes;
+  std::vector<HostType> types;
+};
+
+/// One entry of a listing, as views into it that hold until the listing next changes.
 struct ListedEntry {
-  std::string host;  ///< host name
-  std::string dos;   ///< DOS name, code page 437
+  std::string_view host;  ///< host name; a NUL follows it
+  std::string_view dos;   ///< DOS name, code page 437
   HostType type = HostType::unknown;
-  bool gone = false;  ///< erased or renamed away by the program
 };
 
 class DirListing {
  public:
   /// The listing of a directory as read from the host ("." and ".." left out).
-  explicit DirListing(std::vector<HostName> names = {});
+  explicit DirListing(HostNames names);
+  /// The listing of these entries, which must have different names.
+  explicit DirListing(const std::vector<HostName>& names = {});
   DirListing(const DirListing&) = delete;
   DirListing& operator=(const DirListing&) = delete;
   DirListing(DirListing&&) = default;
+  DirListing& operator=(DirListing&&) = default;
 
-  /// The host name of the entry whose DOS name is `dos`, or nullptr.
-  [[nodiscard]] const std::string* find(std::string_view dos) const;
-  /// The entry with host name `host`, or nullptr.
-  [[nodiscard]] const ListedEntry* entry(std::string_view host);
-  /// Every entry, in no particular order; skip those that are `gone`.
-  [[nodiscard]] const std::deque<ListedEntry>& entries() const { return entries_; }
+  /// The entry whose DOS name is `dos`.
+  [[nodiscard]] std::optional<ListedEntry> find(std::string_view dos) const;
+  /// The entry with host name `host`.
+  [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
+  /// How many entries there have been, those the program took away among them.
+  [[nodiscard]] size_t size() const { return slots_.size(); }
+  /// Entry number `index`; nullopt when the program erased or renamed it away.
+  [[nodiscard]] std::optional<ListedEntry> at(size_t index) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
-  void add(const std::string& host, HostType type);
+  void add(std::string_view host, HostType type);
   /// Drops the entry with host name `host`, if there is one.
   void remove(std::string_view host);
 
  private:
+  /// Where an entry's names lie in `names_`; the DOS name is the host name's bytes when equal.
+  struct Slot {
+    uint32_t host = 0;
+    uint32_t dos = 0;
+    uint32_t host_size : 24 = 0;
+    uint32_t dos_size : 4 = 0;  // 0 while an entry still waits for its name
+    HostType type : 3 = HostType::unknown;
+    bool gone : 1 = false;
+  };
+  static_assert(sizeof(Slot) == 12, "a listing entry costs 12 bytes besides its names");
+  /// Open addressing over entry numbers plus one (0 is free); gone entries stay in it.
+  using Table = std::vector<uint32_t>;
+
+  [[nodiscard]] std::string_view host_of(const Slot& slot) const;
+  [[nodiscard]] std::string_view dos_of(const Slot& slot) const;
+  [[nodiscard]] ListedEntry view(const Slot& slot) const;
+  void read_slots(const std::vector<HostType>& types);
+  void name_entries();
+  void give_aliases(std::vector<uint32_t>& need_alias);
+  void set_dos(Slot& slot, std::string_view dos);
+  [[nodiscard]] std::optional<uint32_t> lookup(const Table& table, std::string_view key,
+                                               bool by_dos) const;
+  void insert(Table& table, uint32_t index, bool by_dos);
+  void rebuild(Table& table, bool by_dos);
   void index_hosts();
 
-  // A deque keeps its elements in place, so the views in the indexes stay good.
-  std::deque<ListedEntry> entries_;
-  std::unordered_map<std::string_view, uint32_t> by_dos_;
-  std::unordered_map<std::string_view, uint32_t> by_host_;  // made on first need
-  bool hosts_indexed_ = false;
+  std::string names_;
+  std::vector<Slot> slots_;
+  Table by_dos_;
+  Table by_host_;  // made on first need
   std::map<AliasStem, int> next_number_;
 };
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,13 +73,14 @@ std::vector<HostName> listed(const std::vector<std::string>& hosts) {
 
 // Every live entry's DOS name is valid, its own, and leads back to it.
 void check_listing(const DirListing& listing) {
-  std::set<std::string> seen;
-  for (const ListedEntry& entry : listing.entries()) {
-    if (entry.gone) continue;
-    CHECK(is_valid_dos_name(entry.dos));
-    CHECK(seen.insert(entry.dos).second);
-    const std::string* found = listing.find(entry.dos);
-    CHECK(found != nullptr && *found == entry.host);
+  std::set<std::string, std::less<>> seen;
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const std::optional<ListedEntry> entry = listing.at(i);
+    if (!entry) continue;
+    CHECK(is_valid_dos_name(entry->dos));
+    CHECK(seen.emplace(entry->dos).second);
+    const std::optional<ListedEntry> found = listing.find(entry->dos);
+    CHECK(found && found->host == entry->host);
   }
 }
 
@@ -95,15 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_order_free(hosts, dos);
 
   DirListing listing(listed(hosts));
-  for (size_t i = 0; i < hosts.size(); ++i) CHECK(listing.find(dos[i]) != nullptr);
+  for (size_t i = 0; i < hosts.size(); ++i) CHECK(listing.find(dos[i]).has_value());
   check_listing(listing);
   // The program creates a file, removes the first entry, and creates the first one again.
   listing.add(created, HostType::regular);
-  CHECK(listing.entry(created) != nullptr);
+  CHECK(listing.entry(created).has_value());
   check_listing(listing);
   if (!hosts.empty()) {
     listing.remove(hosts.front());
-    CHECK(listing.entry(hosts.front()) == nullptr && listing.find(dos.front()) == nullptr);
+    CHECK(!listing.entry(hosts.front()) && !listing.find(dos.front()));
     listing.add(hosts.front(), HostType::regular);
     check_listing(listing);
   }

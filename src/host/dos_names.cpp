@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "host/cp437.h"
+#include "host/dir_listing.h"
 
 namespace korvelin {
 
@@ -46,31 +44,6 @@ std::string alias_part(std::string_view host_part, size_t limit) {
     if (const std::optional<char> c = alias_char(take_utf8(host_part))) part += *c;
   }
   return part;
-}
-
-}  // namespace
-
-namespace {
-
-// Gives the entries `need_alias` the alias with the smallest number that no entry has yet, in
-// byte order of their host names; `names` holds the names already given (empty for these).
-void give_aliases(std::span<const std::string> host_names, std::vector<size_t>& need_alias,
-                  std::vector<std::string>& names) {
-  std::unordered_set<std::string> taken;
-  for (const std::string& name : names) {
-    if (!name.empty()) taken.insert(name);
-  }
-  std::sort(need_alias.begin(), need_alias.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  // Numbers only grow per stem, so each stem's search starts where its last one ended.
-  std::map<AliasStem, int> next_number;
-  for (const size_t i : need_alias) {
-    const AliasStem stem = alias_stem(host_names[i]);
-    int& n = next_number.try_emplace(stem, 1).first->second;
-    while (taken.count(alias_name(stem, n)) != 0) ++n;
-    names[i] = alias_name(stem, n);
-    taken.insert(names[i]);
-  }
 }
 
 }  // namespace
@@ -117,26 +90,14 @@ std::string alias_name(const AliasStem& stem, int n) {
 }
 
 std::vector<std::string> assign_dos_names(std::span<const std::string> host_names) {
-  const size_t count = host_names.size();
-  // Each entry's valid DOS form, or empty; the views below point into this vector.
-  std::vector<std::string> names(count);
-  std::unordered_map<std::string_view, uint32_t> form_count;
-  form_count.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    std::optional<std::string> form = dos_form(host_names[i]);
-    if (!form || !is_valid_dos_name(*form)) continue;
-    names[i] = std::move(*form);
-    ++form_count[names[i]];
-  }
-  std::vector<size_t> need_alias;
-  for (size_t i = 0; i < count; ++i) {
-    const bool plain = !names[i].empty() &&
-                       (form_count[names[i]] == 1 || cp437_to_utf8(names[i]) == host_names[i]);
-    if (!plain) need_alias.push_back(i);
-  }
-  if (need_alias.empty()) return names;
-  for (const size_t i : need_alias) names[i].clear();
-  give_aliases(host_names, need_alias, names);
+  std::vector<HostName> entries;
+  entries.reserve(host_names.size());
+  for (const std::string& name : host_names) entries.push_back({name, HostType::regular});
+  // A directory's listing names its entries; this is the same naming without a directory.
+  const DirListing listing(entries);
+  std::vector<std::string> names;
+  names.reserve(host_names.size());
+  for (size_t i = 0; i < listing.size(); ++i) names.emplace_back(listing.at(i)->dos);
   return names;
 }
 

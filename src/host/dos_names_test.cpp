@@ -100,23 +100,54 @@ TEST(DosNamesTest, NamesAreTheSameInAnyOrderOfTheDirectoryRead) {
   EXPECT_TRUE(std::find(names.begin(), names.end(), "LONGN~10.ARC") != names.end());
 }
 
+// The host name of the entry with DOS name `dos`, or "(none)".
+std::string host_of(const DirListing& listing, std::string_view dos) {
+  const std::optional<ListedEntry> entry = listing.find(dos);
+  return entry ? std::string(entry->host) : "(none)";
+}
+
+size_t present(const DirListing& listing) {
+  size_t count = 0;
+  for (size_t i = 0; i < listing.size(); ++i) count += listing.at(i) ? 1 : 0;
+  return count;
+}
+
 TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
   DirListing listing({{"longfilename.txt", HostType::regular}, {"a.arc", HostType::regular}});
-  ASSERT_NE(listing.find("LONGFI~1.TXT"), nullptr);
-  EXPECT_EQ(*listing.find("LONGFI~1.TXT"), "longfilename.txt");
-  EXPECT_EQ(*listing.find("A.ARC"), "a.arc");
-  EXPECT_EQ(listing.find("a.arc"), nullptr);
+  EXPECT_EQ(host_of(listing, "LONGFI~1.TXT"), "longfilename.txt");
+  EXPECT_EQ(host_of(listing, "A.ARC"), "a.arc");
+  EXPECT_EQ(host_of(listing, "a.arc"), "(none)");
   listing.add("T~01~001.ARC", HostType::regular);
   listing.add("NEW+.ARC", HostType::regular);
-  EXPECT_EQ(*listing.find("T~01~001.ARC"), "T~01~001.ARC");
-  EXPECT_EQ(*listing.find("NEW_~1.ARC"), "NEW+.ARC");
+  EXPECT_EQ(host_of(listing, "T~01~001.ARC"), "T~01~001.ARC");
+  EXPECT_EQ(host_of(listing, "NEW_~1.ARC"), "NEW+.ARC");
   listing.remove("a.arc");
-  EXPECT_EQ(listing.find("A.ARC"), nullptr);
-  EXPECT_EQ(std::count_if(listing.entries().begin(), listing.entries().end(),
-                          [](const ListedEntry& e) { return !e.gone; }),
-            3);
+  EXPECT_EQ(host_of(listing, "A.ARC"), "(none)");
+  EXPECT_FALSE(listing.entry("a.arc"));
+  EXPECT_EQ(present(listing), 3u);
   listing.add("a.arc", HostType::regular);
-  EXPECT_EQ(*listing.find("A.ARC"), "a.arc");
+  EXPECT_EQ(host_of(listing, "A.ARC"), "a.arc");
+  EXPECT_EQ(listing.entry("a.arc")->dos, "A.ARC");
+}
+
+TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
+  std::vector<HostName> read;
+  for (int i = 0; i < 300; ++i) read.push_back({"file " + std::to_string(i) + ".arc", HostType::regular});
+  DirListing listing(read);
+  for (int i = 0; i < 300; ++i) listing.add("N" + std::to_string(i) + ".ARC", HostType::regular);
+  for (int i = 0; i < 300; i += 2) listing.remove("N" + std::to_string(i) + ".ARC");
+  EXPECT_EQ(present(listing), 450u);
+  EXPECT_EQ(host_of(listing, "N1.ARC"), "N1.ARC");
+  EXPECT_EQ(host_of(listing, "N2.ARC"), "(none)");
+  EXPECT_EQ(host_of(listing, "FILE0~1.ARC"), "file 0.arc");
+  // Every entry present is found by its DOS name and by its host name, and only by those.
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const std::optional<ListedEntry> entry = listing.at(i);
+    if (!entry) continue;
+    EXPECT_EQ(host_of(listing, entry->dos), entry->host);
+    EXPECT_EQ(listing.entry(entry->host)->dos, entry->dos);
+    EXPECT_EQ(entry->host.data()[entry->host.size()], '\0');
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -25,9 +26,15 @@ bool copy_unsupported(int error) {
          error == ENOTSUP;
 }
 
+// Every change of size that the program makes to any file counts here. A file's remembered size
+// holds while the count has not moved, or when the change was the file's own: a run that only
+// reads never asks the host for a size, and a file written through another descriptor is never
+// seen with a stale one. The program runs on one thread.
+uint64_t size_changes = 0;
+
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, int64_t size) : fd_(fd), size_(size), size_seen_(size_changes) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -43,9 +50,21 @@ class PosixFile : public File {
   int close() override;
 
  private:
+  void note_written(off_t end);
+
   int fd_;
   off_t write_position_ = 0;
+  int64_t size_;
+  uint64_t size_seen_;  // the count of changes when `size_` was last right
 };
+
+void PosixFile::note_written(off_t end) {
+  const bool known = size_seen_ == size_changes;
+  ++size_changes;
+  if (!known) return;
+  size_ = std::max<int64_t>(size_, end);
+  size_seen_ = size_changes;
+}
 
 int PosixFile::read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
@@ -69,6 +88,7 @@ int PosixFile::write(std::span<const uint8_t> bytes) {
     if (n == 0) return kShortWrite;
     done += static_cast<size_t>(n);
     write_position_ += n;
+    note_written(write_position_);
   }
   return kOk;
 }
@@ -87,20 +107,29 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
     if (n < 0) return is_full_disk(errno) ? kShortWrite : errno;
     if (n == 0) break;
     copied += n;
+    note_written(write_position_);
   }
   return kOk;
 }
 
 int PosixFile::size(int64_t& bytes) {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return errno;
-  bytes = st.st_size;
+  if (size_seen_ != size_changes) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    size_ = st.st_size;
+    size_seen_ = size_changes;
+  }
+  bytes = size_;
   return kOk;
 }
 
 int PosixFile::truncate(int64_t bytes) {
   if (bytes < 0) return EINVAL;
-  return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? kOk : errno;
+  ++size_changes;
+  if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return errno;
+  size_ = bytes;
+  size_seen_ = size_changes;
+  return kOk;
 }
 
 int PosixFile::sync() {
@@ -126,20 +155,21 @@ struct FdGuard {
 };
 
 // The open descriptor names a regular file that DOS may write to, of a size DOS can express.
-int check_opened(int fd, bool size_limit) {
+int check_opened(int fd, bool size_limit, int64_t& size) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
   if ((st.st_mode & S_IWUSR) == 0) return EACCES;
   if (size_limit && st.st_size >= kTooLarge) return EFBIG;
+  size = st.st_size;
   return kOk;
 }
 
-// The entry at `path` is one that may be emptied.
-int check_before_create(const std::string& path) {
+// The entry `name` of the directory `at` is one that may be emptied.
+int check_before_create(int at, const std::string& name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
@@ -149,41 +179,62 @@ int check_before_create(const std::string& path) {
 
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// Opens `name` in the directory and checks what was opened; the open itself never blocks.
+int open_checked(const DirectoryHandle& directory, const std::string& name, int flags,
+                 std::unique_ptr<File>& file) {
+  if (directory.fd() < 0) return directory.error();
+  FdGuard guard{::openat(directory.fd(), name.c_str(), flags)};
+  if (guard.fd < 0) return errno;
+  int64_t size = 0;
+  if (const int refused = check_opened(guard.fd, true, size)) return refused;
+  file = std::make_unique<PosixFile>(guard.release(), size);
+  return kOk;
+}
+
 }  // namespace
 
-int open_host_file(const std::string& path, const HostInfo& info, std::unique_ptr<File>& file) {
-  // The type is checked before the open, so that no device or FIFO is ever opened; the open
-  // itself never blocks, and what it opened is checked again.
+int open_host_file(const DirectoryHandle& directory, const std::string& name,
+                   const HostInfo& info, std::unique_ptr<File>& file) {
+  // The type is checked before the open, so that no device or FIFO is ever opened.
   if (!info.exists) return info.error != 0 ? info.error : ENOENT;
   if (info.kind == HostType::directory) return EISDIR;
   if (info.kind != HostType::regular || !info.owner_writable) return EACCES;
-  FdGuard guard{::open(path.c_str(), kOpenFlags)};
-  if (guard.fd < 0) return errno;
-  if (const int refused = check_opened(guard.fd, true)) return refused;
-  file = std::make_unique<PosixFile>(guard.release());
-  return kOk;
+  return open_checked(directory, name, kOpenFlags, file);
 }
 
-int create_host_file(const std::string& path, std::unique_ptr<File>& file, bool& created) {
+int open_listed_file(const DirectoryHandle& directory, const std::string& name,
+                     std::unique_ptr<File>& file) {
+  // The listing told a regular file, no link: a link that has taken its place since is not
+  // followed but reported, and anything else is refused by the check after the open.
+  return open_checked(directory, name, kOpenFlags | O_NOFOLLOW, file);
+}
+
+int create_host_file(const DirectoryHandle& directory, const std::string& name,
+                     std::unique_ptr<File>& file, bool& created) {
   created = false;
-  FdGuard guard{::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)};
+  const int at = directory.fd();
+  if (at < 0) return directory.error();
+  FdGuard guard{::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)};
   if (guard.fd >= 0) {
     created = true;
-    file = std::make_unique<PosixFile>(guard.release());
+    file = std::make_unique<PosixFile>(guard.release(), 0);
     return kOk;
   }
   if (errno != EEXIST) return errno;
-  if (const int refused = check_before_create(path)) return refused;
-  guard.fd = ::open(path.c_str(), kOpenFlags | O_NOFOLLOW);
+  if (const int refused = check_before_create(at, name)) return refused;
+  guard.fd = ::openat(at, name.c_str(), kOpenFlags | O_NOFOLLOW);
   if (guard.fd < 0) return errno;
-  if (const int refused = check_opened(guard.fd, false)) return refused;
+  int64_t size = 0;
+  if (const int refused = check_opened(guard.fd, false, size)) return refused;
+  ++size_changes;
   if (::ftruncate(guard.fd, 0) != 0) return errno;
-  file = std::make_unique<PosixFile>(guard.release());
+  file = std::make_unique<PosixFile>(guard.release(), 0);
   return kOk;
 }
 
-int erase_host_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? kOk : errno;
+int erase_host_file(const DirectoryHandle& directory, const std::string& name) {
+  if (directory.fd() < 0) return directory.error();
+  return ::unlinkat(directory.fd(), name.c_str(), 0) == 0 ? kOk : errno;
 }
 
 int rename_host_file(const std::string& from, const std::string& to) {

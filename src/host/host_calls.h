@@ -34,12 +34,47 @@ struct HostInfo {
   return path;
 }
 
+/// An open host directory that names are looked up in, without walking its path again each time.
+/// Closed when destroyed.
+class DirectoryHandle {
+ public:
+  DirectoryHandle() = default;
+  DirectoryHandle(int fd, int error) : fd_(fd), error_(error) {}
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  DirectoryHandle(DirectoryHandle&& other) noexcept;
+  DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+  ~DirectoryHandle();
+
+  /// The descriptor, -1 when the directory could not be opened.
+  [[nodiscard]] int fd() const { return fd_; }
+  /// Why it could not be opened.
+  [[nodiscard]] int error() const { return error_; }
+  /// True once its entries have been read (a fresh handle reads from the start).
+  [[nodiscard]] bool read() const { return read_; }
+  /// Notes that its entries have been read.
+  void note_read() { read_ = true; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  bool read_ = false;
+};
+
+/// Opens the directory at `path` for reading its entries, or, when it may not be read, only for
+/// looking names up in it.
+[[nodiscard]] DirectoryHandle open_host_directory(const std::string& path);
+/// Opens the directory at `path` below the open directory `at` the same way.
+[[nodiscard]] DirectoryHandle open_host_directory_at(const DirectoryHandle& at,
+                                                     const std::string& path);
 /// Looks `path` up without following a final link, then through it.
 [[nodiscard]] HostInfo host_info(const std::string& path);
+/// Looks `name` up in `directory` the same way.
+[[nodiscard]] HostInfo host_info_at(const DirectoryHandle& directory, const char* name);
 /// The packed DOS date and time of `seconds` since 1970 in the local time zone.
 [[nodiscard]] uint32_t local_date_time(int64_t seconds);
 /// Reads the names in a directory, "." and ".." left out. Returns 0 or the host's error number.
-[[nodiscard]] int read_directory(const std::string& path, std::vector<HostName>& names);
+[[nodiscard]] int read_directory(DirectoryHandle& directory, HostNames& names);
 /// The canonical absolute path, links resolved; nullopt when it cannot be had.
 [[nodiscard]] std::optional<std::string> real_path(const std::string& path);
 /// The process's working directory.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "host/dos_values.h"
 
@@ -50,16 +51,12 @@ void take_stat(HostInfo& info, const struct stat& st) {
   info.inode = st.st_ino;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-}  // namespace
-
-HostInfo host_info(const std::string& path) {
+// Fills `info` from a lookup that does not follow a final link, then follows one.
+template <typename Lookup>
+HostInfo look_up(Lookup&& stat_of) {
   HostInfo info;
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (stat_of(AT_SYMLINK_NOFOLLOW, st) != 0) {
     info.error = errno;
     return info;
   }
@@ -68,8 +65,60 @@ HostInfo host_info(const std::string& path) {
   if (!S_ISLNK(st.st_mode)) return info;
   info.link = true;
   // A dangling link stays "other", with the dates of the link itself.
-  if (stat(path.c_str(), &st) == 0) take_stat(info, st);
+  if (stat_of(0, st) == 0) take_stat(info, st);
   return info;
+}
+
+// A directory that may be passed but not read still has names to look up.
+DirectoryHandle open_directory(int at, const std::string& path) {
+  int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
+}
+
+}  // namespace
+
+DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), read_(other.read_) {}
+
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+    read_ = other.read_;
+  }
+  return *this;
+}
+
+DirectoryHandle::~DirectoryHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DirectoryHandle open_host_directory_at(const DirectoryHandle& at, const std::string& path) {
+  if (at.fd() < 0) return DirectoryHandle(-1, at.error());
+  return open_directory(at.fd(), path);
+}
+
+DirectoryHandle open_host_directory(const std::string& path) {
+  return open_directory(AT_FDCWD, path);
+}
+
+HostInfo host_info(const std::string& path) {
+  return look_up([&](int flags, struct stat& st) {
+    return ::fstatat(AT_FDCWD, path.c_str(), &st, flags);
+  });
+}
+
+HostInfo host_info_at(const DirectoryHandle& directory, const char* name) {
+  if (directory.fd() < 0) {
+    HostInfo info;
+    info.error = directory.error();
+    return info;
+  }
+  return look_up([&](int flags, struct stat& st) {
+    return ::fstatat(directory.fd(), name, &st, flags);
+  });
 }
 
 uint32_t local_date_time(int64_t seconds) {
@@ -83,18 +132,25 @@ uint32_t local_date_time(int64_t seconds) {
                          local.tm_min, local.tm_sec});
 }
 
-int read_directory(const std::string& path, std::vector<HostName>& names) {
-  names.clear();
-  const std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
-  if (!dir) return errno;
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..")
-      names.push_back({std::string(name), type_of_dirent(entry->d_type)});
-    errno = 0;
+int read_directory(DirectoryHandle& directory, HostNames& names) {
+  names = {};
+  if (directory.fd() < 0) return directory.error();
+  if (directory.read() && ::lseek(directory.fd(), 0, SEEK_SET) < 0) return errno;
+  directory.note_read();
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = ::getdents64(directory.fd(), buffer, sizeof buffer);
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      names.bytes.append(name.data(), name.size() + 1);
+      names.types.push_back(type_of_dirent(entry->d_type));
+    }
   }
-  return errno;
 }
 
 std::optional<std::string> real_path(const std::string& path) {

@@ -15,52 +15,66 @@ int missing(const HostInfo& info) {
 }  // namespace
 
 int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
-  const Resolved resolved = resolve(path);
+  const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
-  return open_host_file(resolved.child.host, resolved.child.info, file);
+  const Child& child = resolved.child;
+  if (resolved.root) return child.info->exists ? EISDIR : missing(*child.info);
+  const DirectoryHandle& directory = directory_handle(resolved.parent);
+  // A file that the listing shows as a regular one needs no look before the open: the open
+  // neither follows a link nor blocks, and what it opened is checked.
+  if (!child.info && child.listed == HostType::regular) {
+    const int result = open_listed_file(directory, child.name, file);
+    if (result != ELOOP) return result;
+  }
+  const HostInfo info = child.info ? *child.info : host_info_at(directory, child.name.c_str());
+  return open_host_file(directory, child.name, info, file);
 }
 
 int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
-  const Resolved resolved = resolve(path);
+  const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
   bool created = false;
-  const int result = create_host_file(resolved.child.host, file, created);
+  const int result =
+      create_host_file(directory_handle(resolved.parent), resolved.child.name, file, created);
   if (created) note_created(resolved.parent, resolved.child.name);
   return result;
 }
 
 int PosixFileSystem::erase(std::string_view path) {
-  const Resolved resolved = resolve(path);
+  const Resolved resolved = resolve(path, true);
   if (resolved.error != 0) return resolved.error;
-  const HostInfo& info = resolved.child.info;
+  const HostInfo& info = *resolved.child.info;
   if (!info.exists) return missing(info);
   if (resolved.root || (info.kind == HostType::directory && !info.link)) return EISDIR;
   if (!info.owner_writable) return EACCES;
-  const int result = erase_host_file(resolved.child.host);
-  if (result == 0) note_removed(resolved.parent, resolved.child.name);
+  const int result = erase_host_file(directory_handle(resolved.parent), resolved.child.name);
+  if (result != 0) return result;
+  note_removed(resolved.parent, resolved.child.name);
+  // An erased link to a directory leads nowhere now, not even from a directory kept open.
+  if (info.link) close_directories_within(host_path(resolved));
   return result;
 }
 
 int PosixFileSystem::replace(std::string_view from, std::string_view to) {
-  const Resolved source = resolve(from);
+  const Resolved source = resolve(from, true);
   if (source.error != 0) return source.error;
-  if (!source.child.info.exists) return missing(source.child.info);
-  if (source.root || source.child.info.kind == HostType::directory) return EISDIR;
-  const Resolved target = resolve(to);
+  if (!source.child.info->exists) return missing(*source.child.info);
+  if (source.root || source.child.info->kind == HostType::directory) return EISDIR;
+  const Resolved target = resolve(to, true);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;
-  const HostInfo& info = target.child.info;
+  const HostInfo& info = *target.child.info;
   if (info.exists && info.kind == HostType::directory) return EISDIR;
   if (info.exists && !info.owner_writable) return EACCES;
   // Through a link the file it points to is replaced, and the link stays.
-  std::string destination = target.child.host;
+  std::string destination = host_path(target);
   if (info.link) {
     const std::optional<std::string> real = real_path(destination);
     if (!real) return ENOENT;
     destination = *real;
   }
-  const int result = rename_host_file(source.child.host, destination);
+  const int result = rename_host_file(host_path(source), destination);
   if (result != 0) return result;
   note_removed(source.parent, source.child.name);
   if (!info.exists) note_created(target.parent, target.child.name);
@@ -68,11 +82,11 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
 }
 
 bool PosixFileSystem::same_file(std::string_view a, std::string_view b) {
-  const Resolved first = resolve(a);
-  const Resolved second = resolve(b);
+  const Resolved first = resolve(a, true);
+  const Resolved second = resolve(b, true);
   if (first.error != 0 || second.error != 0) return false;
-  const HostInfo& x = first.child.info;
-  const HostInfo& y = second.child.info;
+  const HostInfo& x = *first.child.info;
+  const HostInfo& y = *second.child.info;
   return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
 }
 

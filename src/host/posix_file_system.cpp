@@ -1,5 +1,6 @@
 #include "host/posix_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/cp437.h"
@@ -83,7 +84,9 @@ std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
 
 std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
   if (is_exact_dos_name(name)) return *dos_form(name);
-  if (const ListedEntry* entry = listing(parent).entry(name)) return entry->dos;
+  if (const std::optional<ListedEntry> entry = listing(parent).entry(name)) {
+    return std::string(entry->dos);
+  }
   return alias_name(alias_stem(name), 1);
 }
 
@@ -113,8 +116,11 @@ void PosixFileSystem::notice_medium(char drive, bool present) {
   // Another diskette: what was read from the drive before is no longer there.
   const std::string& root = *root_of(drive);
   std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });
+  last_listing_ = nullptr;
+  last_host_directory_ = nullptr;
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
+  close_directories_within(root);
   labels_[drive - 'A'].reset();
 }
 
@@ -134,13 +140,69 @@ const std::optional<std::string>& PosixFileSystem::label(char drive) {
   return *cached;
 }
 
+DirListing* PosixFileSystem::cached_listing(const std::string& host_directory) {
+  if (last_listing_ == nullptr || last_listing_->first != host_directory) {
+    const auto it = listings_.find(host_directory);
+    if (it == listings_.end()) return nullptr;
+    last_listing_ = &*it;
+  }
+  return &last_listing_->second;
+}
+
 DirListing& PosixFileSystem::listing(const std::string& host_directory) {
-  const auto it = listings_.find(host_directory);
-  if (it != listings_.end()) return it->second;
-  std::vector<HostName> names;
+  if (DirListing* cached = cached_listing(host_directory)) return *cached;
+  HostNames names;
   // A directory that cannot be read lists nothing; what exists is still found by its name.
-  if (read_directory(host_directory, names) != 0) names.clear();
-  return listings_.emplace(host_directory, DirListing(std::move(names))).first->second;
+  if (read_directory(directory_handle(host_directory), names) != 0) names = {};
+  last_listing_ = &*listings_.emplace(host_directory, DirListing(std::move(names))).first;
+  return last_listing_->second;
+}
+
+// Names are looked up relative to the directory, which stays open while the program works in
+// it, so that the host does not walk the whole path again for every entry.
+DirectoryHandle& PosixFileSystem::directory_handle(const std::string& host_directory) {
+  auto& open = open_directories_;
+  const auto kept = std::find_if(open.begin(), open.end(),
+                                 [&](const OpenDirectory& d) { return d.host == host_directory; });
+  if (kept != open.end()) {
+    std::rotate(open.begin(), kept, kept + 1);
+    return open.front().handle;
+  }
+  // Below the nearest open directory that holds it, else from its full path; the one above
+  // stays open next to it, as the walk comes back to it.
+  auto above = open.end();
+  for (auto d = open.begin(); d != open.end(); ++d) {
+    if (d->handle.fd() < 0 || !is_within(host_directory, d->host) || host_directory == d->host) {
+      continue;
+    }
+    if (above == open.end() || d->host.size() > above->host.size()) above = d;
+  }
+  DirectoryHandle handle;
+  if (above == open.end()) {
+    handle = open_host_directory(host_directory);
+  } else {
+    std::rotate(open.begin(), above, above + 1);
+    const std::string& base = open.front().host;
+    handle = open_host_directory_at(open.front().handle,
+                                    host_directory.substr(base.size() + (base == "/" ? 0 : 1)));
+  }
+  std::rotate(open.begin(), open.end() - 1, open.end());
+  open.front() = {host_directory, std::move(handle)};
+  return open.front().handle;
+}
+
+void PosixFileSystem::close_directories_within(const std::string& host_path) {
+  for (OpenDirectory& open : open_directories_) {
+    if (is_within(open.host, host_path)) open = {};
+  }
+}
+
+HostInfo PosixFileSystem::info_of(const std::string& parent, const std::string& name) {
+  return host_info_at(directory_handle(parent), name.c_str());
+}
+
+std::string PosixFileSystem::host_path(const Resolved& resolved) {
+  return resolved.root ? resolved.parent : join_host_path(resolved.parent, resolved.child.name);
 }
 
 PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
@@ -150,77 +212,98 @@ PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
   return {full.substr(0, last == 2 ? 2 : last), full.substr(last + 1)};
 }
 
-std::optional<std::string> PosixFileSystem::host_directory(std::string_view dos_directory) {
-  if (dos_directory.size() == 2) return root_of(dos_directory[0]);
-  const std::string key(dos_directory);
-  if (const auto it = directories_.find(key); it != directories_.end()) return it->second;
-  const size_t last = dos_directory.rfind('\\');
-  const std::optional<std::string> parent = host_directory(dos_directory.substr(0, last));
-  if (!parent) return std::nullopt;
-  const Child child = find_child(*parent, dos_directory.substr(last + 1));
-  if (!child.info.exists || child.info.kind != HostType::directory) return std::nullopt;
-  directories_.emplace(key, child.host);
-  return child.host;
+const std::string* PosixFileSystem::host_directory(std::string_view dos_directory) {
+  if (last_host_directory_ == nullptr || dos_directory != last_dos_directory_) {
+    last_host_directory_ = known_host_directory(dos_directory);
+    last_dos_directory_ = dos_directory;
+  }
+  return last_host_directory_;
 }
 
+// The host path of a DOS directory, or nullptr when it names none; the paths stay where they are
+// until another diskette is noticed.
+const std::string* PosixFileSystem::known_host_directory(std::string_view dos_directory) {
+  if (dos_directory.size() == 2) {
+    const std::optional<std::string>& root = root_of(dos_directory[0]);
+    return root ? &*root : nullptr;
+  }
+  const std::string key(dos_directory);
+  if (const auto it = directories_.find(key); it != directories_.end()) return &it->second;
+  const size_t last = dos_directory.rfind('\\');
+  const std::string* parent = known_host_directory(dos_directory.substr(0, last));
+  if (parent == nullptr) return nullptr;
+  const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
+  if (child.error != 0) return nullptr;
+  // The listing tells a directory from a link to one; only a link needs a look.
+  if (child.listed != HostType::directory) {
+    const HostInfo info = child.info ? *child.info : info_of(*parent, child.name);
+    if (!info.exists || info.kind != HostType::directory) return nullptr;
+  }
+  return &directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
+}
+
+// With `look_up` the entry's host information is always filled; without it, only when finding
+// the entry needed it.
 PosixFileSystem::Child PosixFileSystem::find_child(const std::string& parent,
-                                                   std::string_view component) {
-  Child child{"", cp437_to_utf8(component), std::string(component), {}};
+                                                   std::string_view component, bool look_up) {
+  Child child{0, cp437_to_utf8(component), std::string(component), HostType::unknown, {}};
   if (!is_safe_host_name(child.name)) {
-    child.info.error = EINVAL;
+    child.error = EINVAL;
     return child;
   }
   // A listing in hand settles the name; else the name as given does whenever it exists (such
   // an entry is its own DOS name), and only then is the directory read.
-  const auto cached = listings_.find(parent);
-  const bool listed = cached != listings_.end();
-  const std::string* host_name = listed ? cached->second.find(component) : nullptr;
-  if (host_name != nullptr) child.name = *host_name;
-  child.host = join_host_path(parent, child.name);
-  child.info = host_info(child.host);
-  if (listed || child.info.exists || child.info.error != ENOENT) return child;
-  if ((host_name = listing(parent).find(component)) != nullptr) {
-    child.name = *host_name;
-    child.host = join_host_path(parent, child.name);
-    child.info = host_info(child.host);
+  if (const DirListing* cached = cached_listing(parent)) {
+    if (const std::optional<ListedEntry> entry = cached->find(component)) {
+      child.name = entry->host;
+      child.listed = entry->type;
+    }
+    if (look_up) child.info = info_of(parent, child.name);
+    return child;
+  }
+  child.info = info_of(parent, child.name);
+  if (child.info->exists || child.info->error != ENOENT) return child;
+  if (const std::optional<ListedEntry> entry = listing(parent).find(component)) {
+    child.name = entry->host;
+    child.listed = entry->type;
+    child.info = info_of(parent, child.name);
   }
   return child;
 }
 
-PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path) {
+PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
   Resolved resolved;
   const DosPath dos = full_path(path);
-  const std::optional<std::string> directory = host_directory(dos.directory);
-  if (!directory) {
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr) {
     resolved.error = root_of(dos.directory[0]) ? ENOENT : ENODEV;
     return resolved;
   }
   resolved.parent = *directory;
   if (dos.name.empty()) {
     resolved.root = true;
-    resolved.child = {*directory, "", "", host_info(*directory)};
+    resolved.child.info = host_info(*directory);
     return resolved;
   }
-  resolved.child = find_child(*directory, dos.name);
-  if (resolved.child.host.empty()) resolved.error = resolved.child.info.error;
+  resolved.child = find_child(*directory, dos.name, look_up);
+  resolved.error = resolved.child.error;
   return resolved;
 }
 
 uint8_t PosixFileSystem::attributes(std::string_view path) {
-  const Resolved resolved = resolve(path);
-  if (resolved.error != 0 || !resolved.child.info.exists) return 0;
-  if (resolved.root) return resolved.child.info.kind == HostType::directory ? kAttrDirectory : 0;
-  return dos_attributes(resolved.child.info, resolved.child.name);
+  const Resolved resolved = resolve(path, true);
+  if (resolved.error != 0 || !resolved.child.info->exists) return 0;
+  const HostInfo& info = *resolved.child.info;
+  if (resolved.root) return info.kind == HostType::directory ? kAttrDirectory : 0;
+  return dos_attributes(info, resolved.child.name);
 }
 
 void PosixFileSystem::note_created(const std::string& parent, const std::string& name) {
-  if (const auto it = listings_.find(parent); it != listings_.end()) {
-    it->second.add(name, HostType::regular);
-  }
+  if (DirListing* cached = cached_listing(parent)) cached->add(name, HostType::regular);
 }
 
 void PosixFileSystem::note_removed(const std::string& parent, const std::string& name) {
-  if (const auto it = listings_.find(parent); it != listings_.end()) it->second.remove(name);
+  if (DirListing* cached = cached_listing(parent)) cached->remove(name);
 }
 
 std::unique_ptr<FileSystem> make_posix_file_system() {

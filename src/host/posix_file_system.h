@@ -36,17 +36,23 @@ class PosixFileSystem : public FileSystem {
  private:
   /// An entry of a directory, found by its DOS name or taken literally.
   struct Child {
-    std::string host;  ///< host path
-    std::string name;  ///< host name
-    std::string dos;   ///< DOS name
-    HostInfo info;
+    int error = 0;                        ///< not 0 when the name can stand for nothing
+    std::string name;                     ///< host name
+    std::string dos;                      ///< DOS name
+    HostType listed = HostType::unknown;  ///< its type in the directory's listing
+    std::optional<HostInfo> info;         ///< what the host tells of it, when asked
   };
   /// A DOS path mapped onto the host.
   struct Resolved {
     int error = 0;       ///< not 0 when the path cannot name anything on the host
     bool root = false;   ///< the path names a directory as a whole: "C:\" or "C:\ARCS\"
-    std::string parent;  ///< host path of the directory holding the entry
-    Child child;         ///< the entry (at a root: the root itself)
+    std::string parent;  ///< host path of the directory holding the entry (or of the root)
+    Child child;         ///< the entry; at a root, the root itself (without a name)
+  };
+  /// A directory that names were looked up in lately, kept open.
+  struct OpenDirectory {
+    std::string host;  ///< its host path, empty for none
+    DirectoryHandle handle;
   };
   /// A full DOS path split at its last backslash.
   struct DosPath {
@@ -56,9 +62,16 @@ class PosixFileSystem : public FileSystem {
 
   [[nodiscard]] DosPath full_path(std::string_view path);
   [[nodiscard]] const std::optional<std::string>& root_of(char drive) const;
-  [[nodiscard]] std::optional<std::string> host_directory(std::string_view dos_directory);
-  [[nodiscard]] Child find_child(const std::string& parent, std::string_view component);
-  [[nodiscard]] Resolved resolve(std::string_view path);
+  [[nodiscard]] const std::string* host_directory(std::string_view dos_directory);
+  [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory);
+  [[nodiscard]] DirListing* cached_listing(const std::string& host_directory);
+  [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
+                                 bool look_up);
+  [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
+  [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
+  [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
+  void close_directories_within(const std::string& host_path);
+  [[nodiscard]] static std::string host_path(const Resolved& resolved);
   [[nodiscard]] DirListing& listing(const std::string& host_directory);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   [[nodiscard]] const std::optional<std::string>& label(char drive);
@@ -82,6 +95,14 @@ class PosixFileSystem : public FileSystem {
   std::string current_directory_ = "C:\\";
   std::unordered_map<std::string, DirListing> listings_;      // by host directory
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
+  // The last few directories worked in, the latest first: a walk of a tree goes from a
+  // directory to its subdirectories and back, opening each below its parent.
+  std::array<OpenDirectory, 4> open_directories_;
+  // The DOS directory and the listing looked up last: a run of opens in one directory finds both
+  // without hashing the paths again.
+  std::string last_dos_directory_;
+  const std::string* last_host_directory_ = nullptr;
+  std::pair<const std::string, DirListing>* last_listing_ = nullptr;
 };
 
 }  // namespace korvelin

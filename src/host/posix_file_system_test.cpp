@@ -391,5 +391,91 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   }
 }
 
+// A file's size stays right through its own writes and cuts and through those of another open
+// file on the same host file, although a run that only reads never asks the host for it again.
+TEST_F(PosixFileSystemTest, SizesFollowEveryWriteOfTheProgram) {
+  put("data.arc", "0123456789");
+  PosixFileSystem fs;
+  std::unique_ptr<File> reader;
+  std::unique_ptr<File> writer;
+  ASSERT_EQ(fs.open("C:\\DATA.ARC", reader), 0);
+  ASSERT_EQ(fs.open("C:\\DATA.ARC", writer), 0);
+  const auto size_of = [](File& file) {
+    int64_t bytes = -1;
+    EXPECT_EQ(file.size(bytes), 0);
+    return bytes;
+  };
+  EXPECT_EQ(size_of(*reader), 10);
+  const std::string_view more = "0123456789abcdef";
+  ASSERT_EQ(writer->write({reinterpret_cast<const uint8_t*>(more.data()), more.size()}), 0);
+  EXPECT_EQ(size_of(*writer), 16);
+  EXPECT_EQ(size_of(*reader), 16);
+  ASSERT_EQ(reader->truncate(4), 0);
+  EXPECT_EQ(size_of(*reader), 4);
+  EXPECT_EQ(size_of(*writer), 4);
+  // Creating over the file empties it for every file open on it.
+  std::unique_ptr<File> again;
+  ASSERT_EQ(fs.create("C:\\DATA.ARC", again), 0);
+  EXPECT_EQ(size_of(*again), 0);
+  EXPECT_EQ(size_of(*reader), 0);
+}
+
+// What the directory read showed may have been replaced on the host before the open: the open
+// still never blocks on a FIFO, and follows a link only after looking at what it leads to. A file
+// the listing shows is opened without a look first, and still refused when read-only.
+TEST_F(PosixFileSystemTest, OpensCheckEntriesReplacedSinceTheSearch) {
+  put("one.arc", "one");
+  put("two.arc", "two");
+  put("three.arc", "three");
+  put("elsewhere.dat", "linked");
+  put("four.arc", "four");
+  chmod(host("four.arc").c_str(), 0444);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll),
+            (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
+  fs::remove(host("one.arc"));
+  ASSERT_EQ(mkfifo(host("one.arc").c_str(), 0644), 0);
+  fs::remove(host("two.arc"));
+  fs::create_symlink(host("elsewhere.dat"), host("two.arc"));
+  fs::remove(host("three.arc"));
+  fs::create_symlink("/dev/null", host("three.arc"));
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);  // a blocking open would hang here
+  EXPECT_NE(fs.open("C:\\THREE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);  // read-only, even for root
+  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(fs.open("C:\\TWO.ARC", file), 0);
+  EXPECT_EQ(read_all(*file), "linked");
+}
+
+// Directories are kept open while the program works in them; erasing a link to one closes the
+// way through it.
+TEST_F(PosixFileSystemTest, AWalkOverManyDirectoriesAndAnErasedLink) {
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      put("d" + std::to_string(i) + "/s" + std::to_string(j) + "/a.arc", std::to_string(i * j));
+    }
+  }
+  fs::create_directory_symlink(host("d1"), host("link"));
+  PosixFileSystem fs;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        const std::string directory = "C:\\D" + std::to_string(i) + "\\S" + std::to_string(j);
+        EXPECT_EQ(found(fs, directory + "\\*.ARC", kAttrAll), (Names{"A.ARC 32"}));
+        std::unique_ptr<File> file;
+        ASSERT_EQ(fs.open(directory + "\\A.ARC", file), 0);
+        EXPECT_EQ(read_all(*file), std::to_string(i * j));
+      }
+    }
+  }
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\LINK\\S2\\A.ARC", file), 0);
+  ASSERT_EQ(fs.erase("C:\\LINK"), 0);
+  EXPECT_TRUE(fs::exists(host("d1/s2/a.arc")));
+  EXPECT_NE(fs.open("C:\\LINK\\S2\\A.ARC", file), 0);
+  EXPECT_EQ(found(fs, "C:\\LINK\\S2\\*.*", kAttrAll), Names{});
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -12,7 +12,7 @@ namespace {
 // Whether an entry can be left out on what the directory read told, before any stat: hidden
 // names, directories and special files each need their bit, and a mask of 16 asks for nothing
 // but directories.
-bool skip_unseen(uint8_t mask, const std::string& host_name, HostType type) {
+bool skip_unseen(uint8_t mask, std::string_view host_name, HostType type) {
   if (host_name[0] == '.' && (mask & kAttrHidden) == 0) return true;
   if (type == HostType::directory) return (mask & kAttrDirectory) == 0;
   if (type == HostType::other) return (mask & kAttrSystem) == 0;
@@ -25,8 +25,8 @@ bool skip_unseen(uint8_t mask, const std::string& host_name, HostType type) {
 int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
   found.clear();
   const DosPath dos = full_path(pattern);
-  const std::optional<std::string> directory = host_directory(dos.directory);
-  if (!directory || dos.name.empty()) return kOk;
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr || dos.name.empty()) return kOk;
   const bool at_root = dos.directory.size() == 2;
   if ((mask & kAttrVolumeLabel) != 0 && at_root) add_label(dos, found);
   // A mask of the label bit alone asks for the label only, as DOS has it.
@@ -51,9 +51,9 @@ void PosixFileSystem::add_label(const DosPath& dos, std::vector<DirEntry>& found
 // name as given exists.
 void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uint8_t mask,
                                 std::vector<DirEntry>& found) {
-  const Child child = find_child(host, dos.name);
-  if (!child.info.exists) return;
-  DirEntry entry = dos_entry(child.info, child.name, child.dos);
+  const Child child = find_child(host, dos.name, true);
+  if (child.error != 0 || !child.info->exists) return;
+  DirEntry entry = dos_entry(*child.info, child.name, child.dos);
   if (mask_admits(mask, entry.attributes)) found.push_back(std::move(entry));
 }
 
@@ -61,18 +61,28 @@ void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
                                std::vector<DirEntry>& found) {
   for (const std::string_view dots : {".", ".."}) {
     if (!wildcard_match(dos.name, dots)) continue;
-    const HostInfo info = host_info(join_host_path(host, dots));
+    const HostInfo info = host_info_at(directory_handle(host), dots.data());
     if (!info.exists) continue;
     found.push_back({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});
   }
 }
 
+// The entries that match are gathered first, so that the results take no more room than they
+// need: a collection can hold tens of thousands of archives in one directory.
 void PosixFileSystem::search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                        std::vector<DirEntry>& found) {
-  for (const ListedEntry& entry : listing(host).entries()) {
-    if (entry.gone || !wildcard_match(dos.name, entry.dos)) continue;
-    if (skip_unseen(mask, entry.host, entry.type)) continue;
-    const HostInfo info = host_info(join_host_path(host, entry.host));
+  const DirListing& entries = listing(host);
+  std::vector<uint32_t> matching;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
+    if (!skip_unseen(mask, entry->host, entry->type)) matching.push_back(static_cast<uint32_t>(i));
+  }
+  found.reserve(found.size() + matching.size());
+  const DirectoryHandle& directory = directory_handle(host);
+  for (const uint32_t i : matching) {
+    const ListedEntry entry = *entries.at(i);
+    const HostInfo info = host_info_at(directory, entry.host.data());
     if (!info.exists) continue;
     DirEntry result = dos_entry(info, entry.host, entry.dos);
     if (mask_admits(mask, result.attributes)) found.push_back(std::move(result));

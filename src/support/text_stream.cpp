@@ -6,6 +6,7 @@ namespace korvelin {
 
 void TextStream::write(std::string_view text) {
   pending_.append(text);
+  if (!text.empty()) line_open_ = text.back() != '\n';
   if (text.find('\n') != std::string_view::npos) flush();
 }
 

@@ -33,10 +33,13 @@ class TextStream {
   void flush();
   /// Sends what it can without ever ending the run; used while the run is already ending.
   int flush_quietly();
+  /// True when text has been written since the last line end.
+  [[nodiscard]] bool line_open() const { return line_open_; }
 
  private:
   Console& console_;
   std::string pending_;
+  bool line_open_ = false;
 };
 
 }  // namespace korvelin

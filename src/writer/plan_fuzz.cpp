@@ -242,7 +242,13 @@ void check_distinct(const std::vector<std::string>& paths) {
 std::vector<std::string> created_paths(const FakeFileSystem& fs) {
   std::vector<std::string> paths;
   for (const std::string& effect : fs.effects) {
-    CHECK(effect.starts_with("create "));  // nothing is erased, renamed or cut
+    // A failure that ends the run erases the output it was writing; nothing else is erased,
+    // renamed or cut.
+    if (effect.starts_with("erase ")) {
+      CHECK(!paths.empty() && paths.back() == effect.substr(6));
+      continue;
+    }
+    CHECK(effect.starts_with("create "));
     paths.push_back(effect.substr(7));
   }
   return paths;

@@ -39,6 +39,7 @@ struct Writer {
   uint16_t name_counter = 1;
   std::unique_ptr<File> input{};
   std::unique_ptr<File> output{};
+  std::string output_path{};   // the file `output` writes
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
 };
@@ -63,7 +64,23 @@ void check_not_input(Writer& w, const std::string& path) {
 
 void create_output(Writer& w, const std::string& path) {
   w.output = open_output_file(w.host, path);
+  w.output_path = path;
 }
+
+// An output that is still open when a failure ends the run was cut short: it is erased, so that
+// no archive cut in the middle of a member stands under an output name. The failure's report
+// stays the run's last word, so an erase that fails too is not reported.
+struct UnfinishedOutput {
+  Writer& w;
+  explicit UnfinishedOutput(Writer& writer) : w(writer) {}
+  UnfinishedOutput(const UnfinishedOutput&) = delete;
+  UnfinishedOutput& operator=(const UnfinishedOutput&) = delete;
+  ~UnfinishedOutput() {
+    if (!w.output) return;
+    w.output.reset();
+    (void)w.host.fs.erase(w.output_path);
+  }
+};
 
 void begin_partition_output(Writer& w) {
   w.current_name = w.output_name + output_number_text(w.host, w.run_number, 2) + "~" +
@@ -156,6 +173,7 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
            .run_number = run_number,
            .current_group = first_group};
   total_bytes = 0;
+  const UnfinishedOutput unfinished(w);
   const std::string drive_text(cut(w.output_name, 2));
   w.input = open_input_file(host, w.input_name);
   if (mode == WriterMode::single) check_name_fits(w, w.output_name);
@@ -170,7 +188,10 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
     if (mode == WriterMode::single) break;
   }
   // A single-mode output that the space check stopped stays as it is: empty.
-  if (w.output) check_io(w.output->close(), "closing an output archive");
+  if (w.output) {
+    check_io(w.output->close(), "closing an output archive");
+    w.output.reset();
+  }
   check_io(w.input->close(), "closing the input archive");
   return end;
 }

@@ -223,5 +223,50 @@ TEST(WriteOutputArchives, NoMembersNoOutputAndNoSpaceCheck) {
   EXPECT_EQ(w.h.fs.open_files, 0);
 }
 
+// The drive fills up in the second output (the first takes 131 of 150 bytes): the failure ends the
+// run, the finished output stays, and the one cut short is erased.
+TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
+  struct Case {
+    WriterMode mode;
+    std::string output;
+    std::vector<uint16_t> marks;
+    std::string finished;  // empty: none
+    std::string cut_short;
+  };
+  const std::vector<Case> cases = {
+      {WriterMode::partition,
+       "C:\\OUT\\T~",
+       {1, 2, 2},
+       "C:\\OUT\\T~01~001.ARC",
+       "C:\\OUT\\T~01~002.ARC"},
+      {WriterMode::individual,
+       "C:\\OUT\\",
+       {1, 2, 3},
+       "C:\\OUT\\A.\xE0"
+       "00",
+       "C:\\OUT\\B.\xE0"
+       "00"},
+      {WriterMode::single, "C:\\OUT\\NEW.ARC", {0, 0, 0}, "", "C:\\OUT\\NEW.ARC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut_short);
+    WriterRun w(three_members());
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = c.marks[k - 1];
+    w.h.fs.set_free_space('C', 150);
+    try {
+      w.run(c.mode, c.output, false, 1, c.mode == WriterMode::single ? 0 : 1, 10);
+      ADD_FAILURE() << "the full drive did not end the run";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, kShortWrite);
+    }
+    if (!c.finished.empty()) {
+      EXPECT_EQ(w.h.fs.contents(c.finished), w.archive.member(1) + kEnd);
+    }
+    EXPECT_FALSE(w.h.fs.exists(c.cut_short));
+    EXPECT_EQ(w.h.fs.effects.back(), "erase " + c.cut_short);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+  }
+}
+
 }  // namespace
 }  // namespace korvelin

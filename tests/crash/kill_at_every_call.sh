@@ -6,6 +6,7 @@ set -euo pipefail
 bin=$(realpath "$1")
 command -v strace >/dev/null || { echo "strace missing: skipped"; exit 77; }
 command -v arc >/dev/null || { echo "arc missing: skipped"; exit 77; }
+strace -qq -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -28,7 +29,8 @@ run_job() {  # archive args... ; env: INJECT
   cp "$archive.orig" "$archive"
   rm -f '~!~.ARC'
   if [ -n "${INJECT:-}" ]; then
-    strace -f -qq -o /dev/null -e trace=all -e "inject=$INJECT" "$bin" "$@" </dev/null >/dev/null 2>&1 || true
+    # strace ends itself with the program's signal; the subshell keeps bash's "Killed" quiet.
+    (strace -f -qq -o /dev/null -e trace=all -e "inject=$INJECT" "$bin" "$@" </dev/null >/dev/null 2>&1 || true) 2>/dev/null
   else
     "$bin" "$@" </dev/null >/dev/null 2>&1
   fi
@@ -53,6 +55,7 @@ check_job() {  # archive args...
       trials=$((trials + 1))
     done
   done < <(sed -E 's/^[0-9]+ +//; s/\(.*//' calls.txt | grep -E '^[a-z_0-9]+$' | sort | uniq -c | awk '{print $2, $1}')
+  [ "$trials" -gt 50 ] || { echo "only $trials trials: the trace saw too few calls"; exit 1; }
   echo "$archive $*: $trials trials, old or new every time"
 }
 

@@ -23,11 +23,11 @@ const std::string kDone = "\r\nKORVELIN processing done.\r\n\r\n";
 // Runs the program in `directory` of drive C: (the temporary directory), with a fixed label.
 RunResult run_in(const TempDir& drive, const std::string& directory,
                  std::vector<std::string> arguments) {
-  RunSpec spec = drive.spec(std::move(arguments));
-  spec.cwd = drive.at(directory);
-  spec.env.push_back({"KORVELIN_LABEL_C", "TESTDISK"});
-  spec.env.push_back({"TZ", "UTC"});
-  return run_korvelin(spec);
+  RunSpec invocation = drive.invocation(std::move(arguments));
+  invocation.cwd = drive.at(directory);
+  invocation.env.push_back({"KORVELIN_LABEL_C", "TESTDISK"});
+  invocation.env.push_back({"TZ", "UTC"});
+  return run_korvelin(invocation);
 }
 
 std::string small_archive(const std::string& name, const std::string& data) {

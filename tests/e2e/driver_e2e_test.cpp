@@ -39,14 +39,14 @@ const std::string kClosing = "\r\nKORVELIN processing done.\r\n\r\n";
 
 class DriverE2e : public ::testing::Test {
  protected:
-  RunSpec spec(std::vector<std::string> args) const { return dir.spec(std::move(args)); }
+  RunSpec invocation(std::vector<std::string> args) const { return dir.invocation(std::move(args)); }
   TempDir dir;
 };
 
 TEST_F(DriverE2e, UsageScreenByteForByte) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"/?"}, {"-h"}, {"/L", "/Q"}, {"X", "-5"}}) {
-    const RunResult r = run_korvelin(spec(args));
+    const RunResult r = run_korvelin(invocation(args));
     EXPECT_EQ(r.out, kUsage);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -56,14 +56,14 @@ TEST_F(DriverE2e, UsageScreenByteForByte) {
 TEST_F(DriverE2e, RunWithoutArchivesEndsWithTheClosingNotice) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"/L"}, {"NOTHING"}, {"C:\\NOWHERE\\", "/C"}}) {
-    const RunResult r = run_korvelin(spec(args));
+    const RunResult r = run_korvelin(invocation(args));
     EXPECT_EQ(r.out, kClosing);
     EXPECT_EQ(r.status, 0);
   }
 }
 
 TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusZero) {
-  RunSpec s = spec({"/L", "/P12X"});
+  RunSpec s = invocation({"/L", "/P12X"});
   s.stdout_path = dir.at("out.txt");
   const RunResult r = run_korvelin(s);
   EXPECT_EQ(r.status, 0);
@@ -73,21 +73,21 @@ TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusZero) {
 
 TEST_F(DriverE2e, PathTooLongForDosEndsTheRun) {
   const std::string deep = "C:\\" + std::string(40, 'A') + "\\" + std::string(40, 'B') + "\\";
-  const RunResult r = run_korvelin(spec({deep + "X.ARC", "/L"}));
+  const RunResult r = run_korvelin(invocation({deep + "X.ARC", "/L"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "X.ARC\r\n\r\n");
 }
 
 TEST_F(DriverE2e, Utf8ParametersAreReadInCodePage437) {
   const std::string deep = "C:\\" + std::string(70, 'A') + "\\";
-  const RunResult r = run_korvelin(spec({deep + "\xC3\x84.ARC"}));  // Ä typed in UTF-8
+  const RunResult r = run_korvelin(invocation({deep + "\xC3\x84.ARC"}));  // Ä typed in UTF-8
   EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "\x8E.ARC\r\n\r\n");
 }
 
 TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"/L"}, {"/PX"}}) {
-    RunSpec s = spec(args);
+    RunSpec s = invocation(args);
     s.stdout_path = "/dev/full";
     const RunResult r = run_korvelin(s);
     EXPECT_TRUE(r.status == 28 || r.status == 101) << r.status;
@@ -98,7 +98,7 @@ TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
 }
 
 TEST_F(DriverE2e, ScreenIsClearedOnTheTerminalAndNeverOnStandardOutput) {
-  RunSpec s = spec({"/L"});
+  RunSpec s = invocation({"/L"});
   s.stdout_path = dir.at("out.txt");
   const TerminalResult t = run_on_terminal(s, {});
   EXPECT_EQ(t.status, 0);
@@ -108,7 +108,7 @@ TEST_F(DriverE2e, ScreenIsClearedOnTheTerminalAndNeverOnStandardOutput) {
 }
 
 TEST_F(DriverE2e, OnATerminalTheClearComesFirstAndTheTextFollows) {
-  const TerminalResult t = run_on_terminal(spec({"/L"}), {});
+  const TerminalResult t = run_on_terminal(invocation({"/L"}), {});
   EXPECT_EQ(t.status, 0);
   const size_t clear = t.screen.find("\x1b[H");
   const size_t notice = t.screen.find("KORVELIN processing done.\r\n");

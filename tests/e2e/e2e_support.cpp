@@ -43,12 +43,12 @@ bool overridden(std::string_view entry, const Environment& env) {
   return false;
 }
 
-ChildPlan plan_child(const RunSpec& spec, const Environment& extra) {
+ChildPlan plan_child(const RunSpec& invocation, const Environment& extra) {
   ChildPlan plan;
-  plan.argv_text.push_back(spec.program.empty() ? KORVELIN_BINARY : spec.program);
-  plan.argv_text.insert(plan.argv_text.end(), spec.args.begin(), spec.args.end());
+  plan.argv_text.push_back(invocation.program.empty() ? KORVELIN_BINARY : invocation.program);
+  plan.argv_text.insert(plan.argv_text.end(), invocation.args.begin(), invocation.args.end());
   Environment env = extra;
-  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  env.insert(env.end(), invocation.env.begin(), invocation.env.end());
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!overridden(*entry, env)) plan.env_text.emplace_back(*entry);
   }
@@ -61,17 +61,17 @@ ChildPlan plan_child(const RunSpec& spec, const Environment& extra) {
 }
 
 // In the child, after its descriptors are set up.
-[[noreturn]] void exec_child(const RunSpec& spec, const ChildPlan& plan) {
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
-  alarm(static_cast<unsigned>(spec.timeout_seconds));
+[[noreturn]] void exec_child(const RunSpec& invocation, const ChildPlan& plan) {
+  if (!invocation.cwd.empty() && chdir(invocation.cwd.c_str()) != 0) _exit(126);
+  alarm(static_cast<unsigned>(invocation.timeout_seconds));
   execve(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);
 }
 
-int open_stdout_path(const RunSpec& spec) {
-  if (spec.stdout_path.empty()) return -1;
-  const int fd = open(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot open " + spec.stdout_path);
+int open_stdout_path(const RunSpec& invocation) {
+  if (invocation.stdout_path.empty()) return -1;
+  const int fd = open(invocation.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + invocation.stdout_path);
   return fd;
 }
 
@@ -157,11 +157,11 @@ int drive_terminal(int master, const std::vector<Keystrokes>& script, std::strin
 
 }  // namespace
 
-RunResult run_korvelin(const RunSpec& spec) {
-  const ChildPlan plan = plan_child(spec, {});
+RunResult run_korvelin(const RunSpec& invocation) {
+  const ChildPlan plan = plan_child(invocation, {});
   const FilePtr out = temporary_file();
   const FilePtr err = temporary_file();
-  const int stdout_fd = open_stdout_path(spec);
+  const int stdout_fd = open_stdout_path(invocation);
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -169,7 +169,7 @@ RunResult run_korvelin(const RunSpec& spec) {
     dup2(null_fd, 0);
     dup2(stdout_fd >= 0 ? stdout_fd : fileno(out.get()), 1);
     dup2(fileno(err.get()), 2);
-    exec_child(spec, plan);
+    exec_child(invocation, plan);
   }
   if (stdout_fd >= 0) close(stdout_fd);
   if (child < 0) throw std::runtime_error("cannot fork");
@@ -180,9 +180,9 @@ RunResult run_korvelin(const RunSpec& spec) {
   return result;
 }
 
-TerminalResult run_on_terminal(const RunSpec& spec, const std::vector<Keystrokes>& script) {
-  const ChildPlan plan = plan_child(spec, {{"TERM", "vt100"}});
-  const int stdout_fd = open_stdout_path(spec);
+TerminalResult run_on_terminal(const RunSpec& invocation, const std::vector<Keystrokes>& script) {
+  const ChildPlan plan = plan_child(invocation, {{"TERM", "vt100"}});
+  const int stdout_fd = open_stdout_path(invocation);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -194,13 +194,13 @@ TerminalResult run_on_terminal(const RunSpec& spec, const std::vector<Keystrokes
     mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     tcsetattr(0, TCSANOW, &mode);
     if (stdout_fd >= 0) dup2(stdout_fd, 1);
-    exec_child(spec, plan);
+    exec_child(invocation, plan);
   }
   if (stdout_fd >= 0) close(stdout_fd);
   if (child < 0) throw std::runtime_error("cannot forkpty");
   TerminalResult result;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds + 5);
+      std::chrono::steady_clock::now() + std::chrono::seconds(invocation.timeout_seconds + 5);
   result.steps_done = drive_terminal(master, script, result.screen, deadline, child);
   close(master);
   decode_status(wait_for(child), result.status, result.signal);
@@ -257,12 +257,12 @@ Environment TempDir::as_drive(char drive) const {
   return {{std::string("KORVELIN_DRIVE_") + drive, path_}};
 }
 
-RunSpec TempDir::spec(std::vector<std::string> args) const {
-  RunSpec spec;
-  spec.args = std::move(args);
-  spec.env = as_drive('C');
-  spec.cwd = path_;
-  return spec;
+RunSpec TempDir::invocation(std::vector<std::string> args) const {
+  RunSpec invocation;
+  invocation.args = std::move(args);
+  invocation.env = as_drive('C');
+  invocation.cwd = path_;
+  return invocation;
 }
 
 std::string read_file(const std::string& path) {

@@ -3,8 +3,8 @@
 //
 //   TempDir dir;                          // a fresh directory, removed afterwards
 //   dir.write("ARCS/A.ARC", bytes);       // host files under it
-//   RunSpec spec = dir.spec({"ARCS\\*.ARC", "/L"});   // C: mapped to it, started in it
-//   RunResult r = run_korvelin(spec);
+//   RunSpec invocation = dir.invocation({"ARCS\\*.ARC", "/L"});   // C: mapped to it, started in it
+//   RunResult r = run_korvelin(invocation);
 //   EXPECT_EQ(r.status, 0); EXPECT_EQ(r.out, "...");
 //
 // run_korvelin starts the program with standard input from /dev/null, in a session of its own
@@ -43,7 +43,7 @@ struct RunResult {
 };
 
 /// Runs the program without a terminal and waits for it.
-[[nodiscard]] RunResult run_korvelin(const RunSpec& spec);
+[[nodiscard]] RunResult run_korvelin(const RunSpec& invocation);
 
 /// One step of a terminal session: when the terminal has shown `after` (counted from where the
 /// previous step's text was found) and the program waits for a key, `keys` are typed.
@@ -67,7 +67,7 @@ struct TerminalResult {
 /// the steps of `script` in order, and reads the terminal until the program ends. The terminal
 /// does not turn LF into CR LF, so `screen` holds the bytes as the program sent them; it echoes
 /// what is typed unless the program turned echo off.
-[[nodiscard]] TerminalResult run_on_terminal(const RunSpec& spec,
+[[nodiscard]] TerminalResult run_on_terminal(const RunSpec& invocation,
                                              const std::vector<Keystrokes>& script);
 
 /// A fresh directory under the system's temporary directory, removed with all it holds.
@@ -93,7 +93,7 @@ class TempDir {
   /// The environment that maps `drive` to this directory: KORVELIN_DRIVE_<drive>=path().
   [[nodiscard]] Environment as_drive(char drive) const;
   /// A run of `args` with this directory as drive C: and as working directory (so C:\).
-  [[nodiscard]] RunSpec spec(std::vector<std::string> args) const;
+  [[nodiscard]] RunSpec invocation(std::vector<std::string> args) const;
 
  private:
   std::string path_;

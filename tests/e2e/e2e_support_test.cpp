@@ -10,21 +10,21 @@ namespace korvelin::e2e {
 namespace {
 
 RunSpec shell(const std::string& script) {
-  RunSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  return spec;
+  RunSpec invocation;
+  invocation.program = "/bin/sh";
+  invocation.args = {"-c", script};
+  return invocation;
 }
 
 TEST(E2eSupport, RunCapturesOutputStatusAndEnvironmentWithoutATerminal) {
   TempDir dir;
-  RunSpec spec = shell(
+  RunSpec invocation = shell(
       "printf 'a\\r\\nb'; printf e >&2; printf \"$KORVELIN_DRIVE_C|$KORVELIN_DRIVE_A|\"; pwd;"
       "test -t 0 || printf 'no-stdin-tty '; (exec 3</dev/tty) 2>/dev/null || printf no-tty;"
       "exit 3");
-  spec.env = dir.as_drive('C');
-  spec.cwd = dir.path();
-  const RunResult r = run_korvelin(spec);
+  invocation.env = dir.as_drive('C');
+  invocation.cwd = dir.path();
+  const RunResult r = run_korvelin(invocation);
   EXPECT_EQ(r.out, "a\r\nb" + dir.path() + "||" + dir.path() + "\nno-stdin-tty no-tty");
   EXPECT_EQ(r.err, "e");
   EXPECT_EQ(r.status, 3);

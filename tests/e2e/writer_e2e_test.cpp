@@ -129,7 +129,7 @@ TEST(WriterEndToEnd, SplitsArcArchivesIntoArchivesThePeersAccept) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"IN.ARC", "C:\\PART\\", "/P10"},
         std::vector<std::string>{"IN.ARC", "C:\\EACH\\", "/I"}}) {
-    const RunResult run = run_korvelin(dir.spec(args));
+    const RunResult run = run_korvelin(dir.invocation(args));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("KORVELIN processing done."), std::string::npos) << run.out;
   }
@@ -147,7 +147,7 @@ TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
   dir.make_directory("out");
   // A hard link: another name, the same file.
   ASSERT_EQ(link(dir.at("IN.ARC").c_str(), dir.at("out/T~01~001.ARC").c_str()), 0);
-  const RunResult run = run_korvelin(dir.spec({"IN.ARC", "C:\\OUT\\", "/P10"}));
+  const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(
       run.out.find("\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n"),

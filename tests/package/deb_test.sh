@@ -6,7 +6,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 (cd "$build" && cpack -G DEB -B "$root/pkg" >/dev/null)
 deb=$(ls "$root"/pkg/korvelin_*.deb)
-dpkg-deb --info "$deb" | grep -q 'Package: korvelin'
+info=$(dpkg-deb --info "$deb")
+grep -q 'Package: korvelin' <<<"$info"
 dpkg -x "$deb" "$root/unpacked"
 test -f "$root/unpacked/usr/share/man/man1/korvelin.1" || test -f "$root/unpacked/usr/share/man/man1/korvelin.1.gz"
 out=$("$root/unpacked/usr/bin/korvelin" </dev/null | tr -d '\r')

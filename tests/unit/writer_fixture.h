@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arc/catalogue.h"
+#include "unit/arc_fixture.h"
 
 namespace korvelin::testing {
 
@@ -27,23 +28,14 @@ struct TestArchive {
   }
 };
 
-inline void put_le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
+/// The 29-byte header of `row`: dated 1 September 2025, 12:00, check word BEEF.
 inline std::string header_bytes(const MemberRow& row) {
-  std::string header;
-  header.push_back('\x1A');
-  header.push_back(static_cast<char>(row.method));
-  std::string name = row.name.substr(0, 12);
-  name.resize(13, '\0');
-  header += name;
-  put_le(header, static_cast<uint32_t>(row.data.size()), 4);
-  put_le(header, 0x5A21, 2);  // 1 September 2025
-  put_le(header, 0x6000, 2);  // 12:00
-  put_le(header, 0xBEEF, 2);
-  put_le(header, static_cast<uint32_t>(row.data.size() * 2), 4);
-  return header;
+  fixture::MemberSpec header = fixture::member(
+      row.name.substr(0, 12), row.data, static_cast<int32_t>(row.data.size() * 2), row.method);
+  header.date = 0x5A21;
+  header.time = 0x6000;
+  header.crc = 0xBEEF;
+  return fixture::header_bytes(header);
 }
 
 inline TestArchive build_archive(const std::vector<MemberRow>& rows) {
@@ -59,7 +51,7 @@ inline TestArchive build_archive(const std::vector<MemberRow>& rows) {
     entry.crc = 0xBEEF;
     archive.bytes += header_bytes(row) + row.data;
   }
-  archive.bytes += std::string("\x1A\x00", 2);
+  archive.bytes += fixture::kEndMarker;
   return archive;
 }
 

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Speed of the duplicate jobs against their floors, with hyperfine.
+#
+#   /DD /T of a 1,024-member archive against a directory of the 1,024 files
+#   (half identical, the others differing in size, date or time), upper-case
+#   and lower-case host names, against `stat` of the same names; and against
+#   a directory of 100,000 files, against `stat` plus one `ls -f` listing.
+#
+#   /DA removing half the members of a 64 MB archive (`arc as` of 1,024 files
+#   of 64 KB), with and without its flush to disk, against `arc d` removing
+#   the same members from a copy: the two calls of 256 names that 512 names
+#   need (arc d fails beyond about 400), and one call of 256.
+#
+# Usage: bench/dupes.sh [korvelin binary]   (RUNS=n sets hyperfine's runs)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${1:-$here/../build/korvelin}")
+runs=${RUNS:-30}
+results=$here/results
+mkdir -p "$results"
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvelin-dupes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TZ=UTC
+export KORVELIN_DRIVE_C=$work
+cd "$work"
+
+# Files with fixed contents and an even-second time stamp, so that the archive's
+# packed time equals the files' own.
+python3 - "$work" <<'PY'
+import os, random, sys
+work = sys.argv[1]
+rng = random.Random(1991)
+stamp = 1577880000  # 2020-01-01 12:00:00 UTC
+def make(directory, name, size):
+    path = os.path.join(work, directory, name)
+    with open(path, "wb") as f:
+        f.write(rng.randbytes(size))
+    os.utime(path, (stamp, stamp))
+for d in ("small", "big", "many", "E"):
+    os.makedirs(os.path.join(work, d), exist_ok=True)
+for i in range(1024):
+    make("small", "F%04d.TXT" % i, 200 + i)
+    make("big", "B%04d.BIN" % i, 65536)
+for i in range(100000):
+    open(os.path.join(work, "many", "N%06d.DAT" % i), "wb").close()
+PY
+
+# arc is given at most 256 names per call.
+add_in_batches() {  # archive, directory, names...
+  local archive=$1 dir=$2
+  shift 2
+  (cd "$dir" && while (($#)); do
+    arc as "$archive" "${@:1:256}" > /dev/null
+    shift $(($# < 256 ? $# : 256))
+  done)
+}
+mkdir -p A
+mapfile -t small < <(cd small && ls)
+mapfile -t big < <(cd big && ls)
+add_in_batches "$work/A/DUPES.ARC" small "${small[@]}"
+add_in_batches "$work/A/BIG.ARC" big "${big[@]}"
+
+# The comparison directories: D1 upper-case names, D2 lower-case, D3 with 100,000 more files.
+# Of the odd-numbered files a third differ in size, a third in date, a third in time.
+cp -a small D1
+for ((i = 1; i < 1024; i += 2)); do
+  f=D1/${small[i]}
+  case $((i % 6)) in
+    1) printf x >> "$f"; touch -d @1577880000 "$f" ;;
+    3) touch -d @1577793600 "$f" ;;
+    5) touch -d @1577880004 "$f" ;;
+  esac
+done
+mkdir D2
+for f in "${small[@]}"; do cp -a "D1/$f" "D2/${f,,}"; done
+mv many D3
+cp -a D1/. D3/
+printf "$work/D1/%s\n" "${small[@]}" > names_upper
+printf "$work/D2/%s\n" "${small[@],,}" > names_lower
+printf "$work/D3/%s\n" "${small[@]}" > names_many
+
+# /DA removes the even-numbered members: their files are in E, unchanged.
+removed=()
+for ((i = 0; i < 1024; i += 2)); do removed+=("${big[i]}"); cp -a "big/${big[i]}" E/; done
+first=${removed[*]:0:256}
+second=${removed[*]:256:256}
+
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
+  -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat -c %s" \
+  -n "/DD /T" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
+  -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat -c %s" \
+  -n "/DD /T, lower-case files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D2\\' /DD /T" \
+  -n "stat of 1,024 names in 101,024 + ls -f (floor)" \
+  "sh -c 'xargs -a $work/names_many stat -c %s > /dev/null && ls -f $work/D3 > /dev/null'" \
+  -n "/DD /T, 101,024 files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D3\\' /DD /T" \
+  --output=null
+
+# The copy is on the disk before each run, so that no run pays for the last one's writes.
+copy="sh -c 'cp $work/A/BIG.ARC $work/A/W.ARC && sync'"
+unflushed="strace -f --seccomp-bpf -e trace=fsync,fdatasync -e inject=fsync,fdatasync:retval=0 -o /dev/null"
+hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/dupes_da.json" \
+  --prepare "$copy" -n "/DA (flushed)" "$bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
+  --prepare "$copy" -n "/DA (flush skipped)" "$unflushed $bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
+  --prepare "$copy" -n "arc d, two calls of 256" \
+  "sh -c 'arc d $work/A/W.ARC $first > /dev/null && arc d $work/A/W.ARC $second > /dev/null'" \
+  --prepare "$copy" -n "arc d, one call of 256" "arc d $work/A/W.ARC $first" \
+  --output=null
+
+# Medians, each against the first command of its run.
+python3 - "$results/dupes_dd.json" "$results/dupes_da.json" <<'PY'
+import json, sys
+for path in sys.argv[1:]:
+    results = json.load(open(path))["results"]
+    base = results[0]["median"]
+    for r in results:
+        print("%-50s %8.1f ms  %5.2f x" % (r["command"], r["median"] * 1000, r["median"] / base))
+    print()
+PY

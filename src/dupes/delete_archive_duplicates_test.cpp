@@ -1,0 +1,242 @@
+#include "dupes/delete_archive_duplicates.h"
+
+#include <gtest/gtest.h>
+
+#include "support/run_end.h"
+#include "unit/dupes_fixture.h"
+
+namespace korvelin {
+namespace {
+
+using testing::add_duplicate;
+using testing::build_archive;
+using testing::kStamp;
+using testing::MemberRow;
+using testing::options_for;
+
+constexpr std::string_view kDirectory = "C:\\DIR\\";
+constexpr std::string_view kArchive = "C:\\ARCS\\DOCS.ARC";
+constexpr std::string_view kTemporary = "C:\\ARCS\\~!~.ARC";
+const std::string kHeading =
+    "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\DIR\\\r\n\r\n";
+const std::string kRule(34, '\xC4');
+
+// Three members: one with an identical file, one whose file differs in time, one without file.
+struct ArchiveJob : ::testing::Test {
+  FakeHost h;
+  Catalogue catalogue;
+  OptionSet options = options_for(kDirectory);
+  std::vector<MemberRow> rows = {{"SAME.TXT", "same"}, {"LATER.TXT", "late"}, {"GONE.TXT", "g"}};
+  std::string old_archive;
+
+  void SetUp() override {
+    use(rows);
+    add_duplicate(h.fs, kDirectory, rows[0]);
+    h.fs.add_file("C:\\DIR\\LATER.TXT", "uuuu", kStamp + 1);
+  }
+  void use(const std::vector<MemberRow>& members) {
+    rows = members;
+    old_archive = build_archive(rows, catalogue);
+    h.fs.add_file(kArchive, old_archive);
+  }
+  void run() {
+    delete_archive_duplicates(h.host, options, catalogue, kArchive);
+    h.out.flush();
+  }
+  // The archive holding exactly `kept` of the rows, as the rewrite must leave it.
+  std::string archive_of(const std::vector<MemberRow>& kept) {
+    Catalogue scratch;
+    return build_archive(kept, scratch);
+  }
+  void expect_untouched() {
+    EXPECT_EQ(h.fs.contents(kArchive), old_archive);
+    EXPECT_FALSE(h.fs.exists(kTemporary));
+  }
+};
+
+TEST_F(ArchiveJob, RewritesWithoutTheIdenticalMember) {
+  run();
+  const std::string kept = archive_of({rows[1], rows[2]});
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File marked for deletion\r\n"
+                               "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
+                               "GONE.TXT     -- Matching file not found\r\n"
+                               "\r\nWriting new ARC file...\r\n" +
+                               kRule + "\r\nNew size of C:\\ARCS\\DOCS.ARC is " +
+                               std::to_string(kept.size()) + " bytes.\r\n\r\n");
+  EXPECT_EQ(h.fs.contents(kArchive), kept);
+  EXPECT_FALSE(h.fs.exists(kTemporary));
+  EXPECT_TRUE(h.fs.exists("C:\\DIR\\SAME.TXT"));  // files of the directory are never touched
+}
+
+// The new archive is on the disk before it takes the old one's name in one replace; the old
+// archive is never erased on the way.
+TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
+  run();
+  ASSERT_GE(h.fs.effects.size(), 3u);
+  EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\~!~.ARC");
+  const std::vector<std::string> last(h.fs.effects.end() - 2, h.fs.effects.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"sync C:\\ARCS\\~!~.ARC",
+                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC"}));
+  for (const std::string& effect : h.fs.effects) EXPECT_NE(effect.rfind("erase", 0), 0u) << effect;
+  EXPECT_EQ(h.fs.open_files, 0);
+}
+
+TEST_F(ArchiveJob, AllButOneMarkedLeavesThatMemberAndTheEndMarker) {
+  options.force = true;
+  run();
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[2]}));
+  const int32_t size = catalogue[3].stored_length + 2;
+  EXPECT_NE(h.console.out.find("New size of C:\\ARCS\\DOCS.ARC is " + std::to_string(size) +
+                               " bytes.\r\n\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ArchiveJob, TestOnlyReports) {
+  options.test = true;
+  options.force = true;
+  run();
+  EXPECT_EQ(h.console.out,
+            kHeading +
+                "SAME.TXT     -- File found, but NOT deleted from ARC file\r\n"
+                "LATER.TXT    -- File time differs -- File found, but NOT deleted from ARC file\r\n"
+                "GONE.TXT     -- Matching file not found\r\n"
+                "\r\n\xDB\xDB\xDB Test specified -- ARC file not changed \xDB\xDB\xDB\r\n\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
+}
+
+TEST_F(ArchiveJob, NothingMarkedLeavesTheArchive) {
+  h.fs.add_file("C:\\DIR\\SAME.TXT", "uuu", kStamp);
+  run();
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File size differs -- file NOT deleted\r\n"
+                               "LATER.TXT    -- File time differs -- file NOT deleted\r\n"
+                               "GONE.TXT     -- Matching file not found\r\n"
+                               "\r\nNo matching files in ARC to delete\r\n\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
+}
+
+TEST_F(ArchiveJob, AnEmptyArchiveStays) {
+  use({});
+  run();
+  EXPECT_EQ(h.console.out, kHeading + "\r\nNo matching files in ARC to delete\r\n\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
+}
+
+TEST_F(ArchiveJob, AllMarkedErasesTheArchiveAndWritesNoNewOne) {
+  add_duplicate(h.fs, kDirectory, rows[2]);
+  options.force = true;
+  run();
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- File marked for deletion\r\n"
+                               "LATER.TXT    -- File time differs -- File marked for deletion\r\n"
+                               "GONE.TXT     -- File marked for deletion\r\n"
+                               "\r\nAll files in ARC file match -- ARC file is deleted\r\n\r\n");
+  EXPECT_EQ(h.fs.effects, (std::vector<std::string>{"erase C:\\ARCS\\DOCS.ARC"}));
+}
+
+TEST_F(ArchiveJob, TwoMembersOfTheSameNameAreBothMarked) {
+  use({{"SAME.TXT", "same"}, {"KEEP.TXT", "k"}, {"SAME.TXT", "same"}});
+  run();
+  EXPECT_EQ(catalogue[1].mark, 1);
+  EXPECT_EQ(catalogue[2].mark, 0);
+  EXPECT_EQ(catalogue[3].mark, 1);
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1]}));
+}
+
+// With /V the answer alone decides, also for a file that differs; /F changes nothing.
+TEST_F(ArchiveJob, VerifyMarksOnYesOnly) {
+  options.verify = true;
+  options.force = true;
+  h.console.keys = {'n', 'Y'};
+  run();
+  const std::string question = " -- Delete file?  (Y or N) ";
+  EXPECT_EQ(h.console.out.substr(0, h.console.out.find("\r\nWriting")),
+            kHeading + "SAME.TXT    " + question + "\r\nLATER.TXT    -- File time differs" +
+                question + " -- marked\r\nGONE.TXT     -- Matching file not found\r\n");
+  EXPECT_EQ(h.console.out_at_key_read[0], kHeading.size() + 12 + question.size());
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[0], rows[2]}));
+}
+
+TEST_F(ArchiveJob, VerifyWithoutATerminalKeepsEverything) {
+  options.verify = true;
+  run();
+  EXPECT_NE(h.console.out.find("No matching files in ARC to delete"), std::string::npos);
+  EXPECT_TRUE(h.fs.effects.empty());
+}
+
+TEST_F(ArchiveJob, HostileNamesAreNeverLookedUp) {
+  use({{"..\\SAME.TXT", "same"}, {"SAME.TXT", "same"}});
+  h.fs.add_file("C:\\SAME.TXT", "same", kStamp);
+  run();
+  EXPECT_EQ(catalogue[1].mark, 0);
+  EXPECT_NE(h.console.out.find("..\\SAME.TXT  -- Not a plain file name, not compared\r\n"),
+            std::string::npos);
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[0]}));
+}
+
+TEST_F(ArchiveJob, WithoutRoomTheArchiveStaysAndTheTemporaryGoes) {
+  h.fs.set_free_space('C', 10);
+  run();
+  expect_untouched();
+  EXPECT_NE(h.console.out.find("ARC file not changed -- not enough space for the new ARC file\r\n"),
+            std::string::npos);
+  EXPECT_EQ(h.console.out.find(kRule), std::string::npos);
+}
+
+// Whatever stands at the temporary name is never written through.
+TEST_F(ArchiveJob, ALinkOrFifoAtTheTemporaryNameIsRefused) {
+  h.fs.add_special(kTemporary);
+  EXPECT_THROW(run(), RunEnded);
+  h.out.flush();
+  EXPECT_NE(h.console.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"),
+            std::string::npos);
+  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
+  EXPECT_TRUE(h.fs.exists(kTemporary));
+}
+
+TEST_F(ArchiveJob, AnArchiveNamedLikeTheTemporaryIsNeverOverwritten) {
+  h.fs.add_file(kTemporary, old_archive);
+  h.fs.link_same(kTemporary, kArchive);  // the same file under a second name
+  EXPECT_THROW(run(), RunEnded);
+  h.out.flush();
+  EXPECT_NE(h.console.out.find("Error -- output file C:\\ARCS\\~!~.ARC is the input ARC file"),
+            std::string::npos);
+  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
+}
+
+TEST_F(ArchiveJob, ARefusedReplaceEndsTheRunWithTheOldArchiveIntact) {
+  h.fs.plant_failure(FakeOp::replace, kArchive, EACCES);
+  EXPECT_THROW(run(), IoFailure);
+  expect_untouched();
+}
+
+TEST_F(ArchiveJob, AFailedFlushEndsTheRunBeforeTheReplace) {
+  h.fs.plant_failure(FakeOp::sync, kTemporary, EIO);
+  EXPECT_THROW(run(), IoFailure);
+  expect_untouched();
+}
+
+// The drive fills up while the new archive is written: the run ends, the old archive stays and
+// the cut new one goes.
+TEST_F(ArchiveJob, AFullDriveDuringTheRewriteLeavesNoTemporary) {
+  h.fs.set_free_space('C', 63);  // the kept members' 63 bytes pass the check; the end marker fails
+  EXPECT_THROW(run(), IoFailure);
+  expect_untouched();
+}
+
+// The archive found as a member's file (under /S it is in the comparison directory) is no
+// duplicate of that member, also under /F.
+TEST_F(ArchiveJob, NeverDropsAMemberForTheArchiveItself) {
+  options.force = true;
+  h.fs.link_same("C:\\DIR\\LATER.TXT", kArchive);
+  run();
+  EXPECT_EQ(catalogue[2].mark, 0);
+  EXPECT_NE(h.console.out.find("LATER.TXT    -- File time differs -- file NOT deleted\r\n"),
+            std::string::npos)
+      << h.console.out;
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,53 @@
+#include "dupes/match_member.h"
+
+#include <string>
+#include <vector>
+
+#include "dupes/plain_member_name.h"
+#include "host/dos.h"
+#include "support/fixed_text.h"
+#include "support/number_text.h"
+
+namespace korvelin {
+
+namespace {
+
+// The remark on the first difference between member and file, empty when they are identical.
+// The values are compared as stored: the size the member unpacks to, then the packed date,
+// then the packed time, with no tolerance.
+std::string_view difference_remark(const CatalogueEntry& entry, const DirEntry& file) {
+  if (entry.uncompressed_size != file.size) return " -- File size differs";
+  if ((entry.date_time >> 16) != (file.date_time >> 16)) return " -- File date differs";
+  if ((entry.date_time & 0xFFFF) != (file.date_time & 0xFFFF)) return " -- File time differs";
+  return "";
+}
+
+}  // namespace
+
+std::string candidate_path(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  path += name;
+  return std::string(cut(path, kPathLimit));
+}
+
+MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_view candidate_path) {
+  MemberMatch match;
+  host.out.write(left_aligned(entry.name.view(), kNameLimit));
+  if (!is_plain_member_name(entry.name.view())) {
+    host.out.line(" -- Not a plain file name, not compared");
+    match.absent = true;
+    return match;
+  }
+  std::vector<DirEntry> found;
+  if (host.fs.search(candidate_path, kAttrAll, found) != 0 || found.empty()) {
+    host.out.line(" -- Matching file not found");
+    match.absent = true;
+    return match;
+  }
+  const std::string_view remark = difference_remark(entry, found.front());
+  host.out.write(remark);
+  match.identical = remark.empty();
+  return match;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,28 @@
+#pragma once
+// The comparison of one member with the file of the same name in the
+// comparison directory, shared by the /DD and /DA jobs.
+
+#include <string_view>
+
+#include "arc/catalogue.h"
+#include "support/host_services.h"
+
+namespace korvelin {
+
+/// What the comparison of one member found.
+struct MemberMatch {
+  bool absent = false;     ///< no file to act on: none found, or the name is not plain
+  bool identical = false;  ///< found, with the member's size, date and time
+};
+
+/// Writes the member's name padded to 12 and looks up `candidate_path` (the comparison
+/// directory and the name). When the file is absent, or the name is not a plain file name, the
+/// line is ended here; otherwise it is left open after the remark on the first difference.
+[[nodiscard]] MemberMatch match_member(Host& host, const CatalogueEntry& entry,
+                                       std::string_view candidate_path);
+
+/// The candidate path of a member: `directory` followed directly by `name`, at most 79
+/// characters.
+[[nodiscard]] std::string candidate_path(std::string_view directory, std::string_view name);
+
+}  // namespace korvelin

@@ -1,0 +1,435 @@
+// The duplicate jobs end to end: real files, real peers (arc, nomarch), the
+// /V question on a pseudo-terminal, and the /DA rewrite killed at many moments.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace korvelin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A time zone far from UTC, the same for the peers and for the program.
+constexpr const char* kZone = "CET-1";
+constexpr time_t kStampSeconds = 1577880000;  // 2020-01-01 12:00:00 UTC, an even second
+// kStampSeconds in the packed form, as the program sees it in kZone (13:00:00 local).
+constexpr uint32_t kPackedStamp = (40u * 512 + 1 * 32 + 1) << 16 | (13u * 2048);
+
+void set_mtime(const std::string& path, time_t mtime) {
+  const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+time_t mtime_of(const std::string& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mtime;
+}
+
+// The program's run in `dir`, C: mapped there, with the fixed time zone.
+RunSpec job(const TempDir& dir, std::vector<std::string> args) {
+  RunSpec invocation = dir.invocation(std::move(args));
+  invocation.env.emplace_back("TZ", kZone);
+  return invocation;
+}
+
+// The full path of a peer tool, empty when it is not installed.
+std::string tool(const char* name) {
+  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+    const std::string path = std::string(directory) + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A peer tool run in `cwd` with the same time zone.
+RunResult peer(const std::string& cwd, const std::string& program, std::vector<std::string> args) {
+  RunSpec invocation;
+  invocation.program = program;
+  invocation.args = std::move(args);
+  invocation.cwd = cwd;
+  invocation.env = {{"TZ", kZone}};
+  return run_korvelin(invocation);
+}
+
+// A large file's bytes in one read (the tests below read a 10 MB archive after every trial).
+std::string read_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return "";
+  std::string bytes(static_cast<size_t>(file.tellg()), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> member_names(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("FILE" + std::to_string(100 + i) + ".TXT");
+  return names;
+}
+
+std::string lower_case(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+std::string random_bytes(size_t size, std::mt19937& random) {
+  std::string bytes(size, ' ');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+// --- Real peers. ---
+
+struct Peers : ::testing::Test {
+  TempDir dir;
+  std::string arc = tool("arc");
+  std::string nomarch = tool("nomarch");
+  std::vector<std::string> names = member_names(15);
+
+  // Files in SRC, archived by `arc a` as ARCS/DOCS.ARC, extracted by nomarch into OUT.
+  void SetUp() override {
+    if (arc.empty() || nomarch.empty()) GTEST_SKIP() << "arc and nomarch are needed";
+    std::mt19937 random(7);
+    for (const std::string& name : names) {
+      set_mtime(dir.write("SRC/" + name, random_bytes(3000, random)), kStampSeconds);
+    }
+    dir.make_directory("ARCS");
+    std::vector<std::string> args = {"a", dir.at("ARCS/DOCS.ARC")};
+    args.insert(args.end(), names.begin(), names.end());
+    ASSERT_EQ(peer(dir.at("SRC"), arc, args).status, 0);
+    dir.make_directory("OUT");
+    ASSERT_EQ(peer(dir.at("OUT"), nomarch, {dir.at("ARCS/DOCS.ARC")}).status, 0);
+    // nomarch writes lower-case names: the lookup goes by the DOS name.
+    ASSERT_TRUE(dir.exists("OUT/file100.txt"));
+  }
+
+  // The member names that `arc l` lists.
+  std::vector<std::string> listing() {
+    std::istringstream lines(peer(dir.path(), arc, {"l", dir.at("ARCS/DOCS.ARC")}).out);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = line.substr(0, line.find(' '));
+      if (name.find('.') != std::string::npos && name.find('=') == std::string::npos) {
+        listed.push_back(name);
+      }
+    }
+    return listed;
+  }
+};
+
+TEST_F(Peers, DirectoryDuplicatesAreAllErased) {
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(count_of(run.out, " -- File deleted \xF0\r\n"), names.size()) << run.out;
+  EXPECT_TRUE(fs::is_empty(dir.at("OUT")));
+  EXPECT_TRUE(dir.exists("ARCS/DOCS.ARC"));
+}
+
+TEST_F(Peers, ArchiveKeepsExactlyTheMembersWhoseFilesChanged) {
+  // A third of the files change: in size, in date, in time (2 seconds).
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < names.size(); i += 3) {
+    const std::string file = dir.at("OUT/" + lower_case(names[i]));
+    const time_t mtime = mtime_of(file);
+    if (i % 9 == 0) dir.write("OUT/" + lower_case(names[i]), read_file(file) + "x");
+    set_mtime(file, mtime + (i % 9 == 3 ? -86400 : i % 9 == 6 ? 2 : 0));
+    changed.push_back(names[i]);
+  }
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("New size of C:\\ARCS\\DOCS.ARC is "), std::string::npos) << run.out;
+  EXPECT_EQ(peer(dir.at("ARCS"), arc, {"t", dir.at("ARCS/DOCS.ARC")}).status, 0);
+  EXPECT_EQ(listing(), changed);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.at("OUT")), fs::directory_iterator()),
+            static_cast<long>(names.size()));
+}
+
+// --- Archives made here, byte for byte, for the tests that need no peer. ---
+
+struct Member {
+  std::string name;
+  std::string data;
+};
+
+void put_le(std::string& bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// One stored member (method 2) dated kStampSeconds: header, then data.
+std::string member_bytes(const Member& member) {
+  std::string bytes = {'\x1A', '\x02'};
+  std::string name = member.name;
+  name.resize(13, '\0');
+  bytes += name;
+  put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
+  put_le(bytes, kPackedStamp >> 16, 2);
+  put_le(bytes, kPackedStamp & 0xFFFF, 2);
+  put_le(bytes, 0, 2);
+  put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
+  return bytes + member.data;
+}
+
+std::string archive_bytes(const std::vector<Member>& members) {
+  std::string bytes;
+  for (const Member& member : members) bytes += member_bytes(member);
+  return bytes + std::string("\x1A\x00", 2);
+}
+
+std::vector<Member> members_of(const std::vector<std::string>& names, size_t size) {
+  std::vector<Member> members;
+  std::mt19937 random(11);
+  for (const std::string& name : names) members.push_back({name, random_bytes(size, random)});
+  return members;
+}
+
+// The file that duplicates `member` exactly, in the directory `relative` of `dir`.
+void add_duplicate(const TempDir& dir, const std::string& relative, const Member& member) {
+  set_mtime(dir.write(relative + "/" + member.name, member.data), kStampSeconds);
+}
+
+// --- What a crafted archive cannot make /DD do. ---
+
+TEST(CraftedArchive, DirectoryJobNeverLeavesTheComparisonDirectory) {
+  TempDir dir;
+  const std::string victim = "keep";
+  for (const char* path : {"VICTIM.TXT", "ETC/VICTIM.TXT", "ARCS/OUT/VICTIM.TXT"}) {
+    set_mtime(dir.write(path, victim), kStampSeconds);
+  }
+  const std::vector<Member> members = {
+      {"..\\VICTIM.TXT", victim}, {"\\VICTIM.TXT", victim}, {"\\ETC\\VICTIM.TXT", victim},
+      {"C:VICTIM.TXT", victim},   {"*.*", victim},          {"../VICTIM.TXT", victim}};
+  dir.write("ARCS/DOCS.ARC", archive_bytes(members));
+  const RunResult run =
+      run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\ARCS\\OUT\\", "/DD", "/F"}));
+  EXPECT_EQ(count_of(run.out, " -- Not a plain file name, not compared\r\n"), members.size())
+      << run.out;
+  EXPECT_TRUE(dir.exists("VICTIM.TXT"));
+  EXPECT_TRUE(dir.exists("ETC/VICTIM.TXT"));
+  EXPECT_TRUE(dir.exists("ARCS/OUT/VICTIM.TXT"));
+}
+
+TEST(CraftedArchive, DirectoryJobNeverErasesTheArchiveItReads) {
+  TempDir dir;
+  dir.write("ARCS/SELF.ARC", archive_bytes({{"SELF.ARC", "x"}, {"OTHER.ARC", "y"}}));
+  fs::create_hard_link(dir.at("ARCS/SELF.ARC"), dir.at("ARCS/OTHER.ARC"));
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\SELF.ARC", "/DD", "/F", "/S"}));
+  EXPECT_NE(run.out.find("SELF.ARC     -- File size differs -- file NOT deleted\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("OTHER.ARC    -- File size differs -- file NOT deleted\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(dir.exists("ARCS/SELF.ARC"));
+  EXPECT_TRUE(dir.exists("ARCS/OTHER.ARC"));
+}
+
+// --- The /V question on a terminal: four identical files, answered y, Y, n, Enter. ---
+
+struct Question : ::testing::Test {
+  TempDir dir;
+  std::vector<Member> members = members_of(member_names(4), 100);
+  std::vector<Keystrokes> answers = {
+      {"(Y or N) ", "y"}, {"(Y or N) ", "Y"}, {"(Y or N) ", "n"}, {"(Y or N) ", "\r"}};
+
+  void SetUp() override {
+    dir.write("ARCS/DOCS.ARC", archive_bytes(members));
+    for (const Member& member : members) add_duplicate(dir, "OUT", member);
+  }
+  TerminalResult ask(const std::string& option) {
+    RunSpec invocation = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option, "/V"});
+    invocation.env.emplace_back("LC_ALL", "C.UTF-8");
+    return run_on_terminal(invocation, answers);
+  }
+  std::string asked(const Member& member, const std::string& answer) {
+    return member.name + "  -- Delete file?  (Y or N) " + answer + "\r\n";
+  }
+};
+
+TEST_F(Question, DirectoryFilesGoOnYesOnly) {
+  const TerminalResult run = ask("/DD");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.steps_done, 4);
+  const std::string deleted = " -- File deleted \u2261";  // 0xF0 shown in UTF-8
+  EXPECT_NE(run.screen.find(asked(members[0], deleted) + asked(members[1], deleted) +
+                            asked(members[2], "") + asked(members[3], "") + "\r\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_FALSE(dir.exists("OUT/" + members[0].name));
+  EXPECT_FALSE(dir.exists("OUT/" + members[1].name));
+  EXPECT_TRUE(dir.exists("OUT/" + members[2].name));
+  EXPECT_TRUE(dir.exists("OUT/" + members[3].name));
+}
+
+TEST_F(Question, ArchiveMembersGoOnYesOnly) {
+  const TerminalResult run = ask("/DA");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(asked(members[0], " -- marked") + asked(members[1], " -- marked") +
+                            asked(members[2], "") + asked(members[3], "")),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes({members[2], members[3]}));
+  for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
+}
+
+TEST_F(Question, WithoutATerminalNothingGoes) {
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"}));
+  EXPECT_EQ(count_of(run.out, "(Y or N) \r\n"), 4u) << run.out;
+  for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
+}
+
+// --- The /DA rewrite on the host: six members, the files of the first three unchanged. ---
+
+struct Rewrite : ::testing::Test {
+  TempDir dir;
+  std::vector<Member> members = members_of(member_names(6), 500);
+  std::string old_archive = archive_bytes(members);
+  std::string new_archive = archive_bytes({members[3], members[4], members[5]});
+
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) add_duplicate(dir, "OUT", members[i]);
+    dir.make_directory("ARCS");
+  }
+  RunResult rewrite(const std::string& archive) {
+    return run_korvelin(job(dir, {archive, "C:\\OUT\\", "/DA"}));
+  }
+};
+
+TEST_F(Rewrite, ThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  dir.write("REAL/DOCS.ARC", old_archive);
+  fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
+  const RunResult run = rewrite("C:\\ARCS\\LINK.ARC");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("New size of C:\\ARCS\\LINK.ARC is " + std::to_string(new_archive.size()) +
+                         " bytes.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::is_symlink(dir.at("ARCS/LINK.ARC")));
+  EXPECT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+}
+
+TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  dir.write("ELSEWHERE", "keep");
+  ASSERT_EQ(mkfifo(dir.at("ARCS/~!~.ARC").c_str(), 0600), 0);
+  const RunResult fifo = rewrite("C:\\ARCS\\DOCS.ARC");
+  EXPECT_NE(fifo.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
+      << fifo.out;
+  fs::remove(dir.at("ARCS/~!~.ARC"));
+  fs::create_symlink("../ELSEWHERE", dir.at("ARCS/~!~.ARC"));
+  const RunResult link = rewrite("C:\\ARCS\\DOCS.ARC");
+  EXPECT_NE(link.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
+      << link.out;
+  EXPECT_EQ(dir.read("ELSEWHERE"), "keep");
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
+}
+
+TEST_F(Rewrite, AnArchiveNamedLikeTheTemporaryIsNotItsOwnOutput) {
+  dir.write("ARCS/~!~.ARC", old_archive);
+  const RunResult run = rewrite("C:\\ARCS\\~!~.ARC");
+  EXPECT_NE(run.out.find("Error -- output file C:\\ARCS\\~!~.ARC is the input ARC file"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir.read("ARCS/~!~.ARC"), old_archive);
+}
+
+// --- A kill at any moment of the rewrite. ---
+
+struct Syscall {
+  std::string name;
+  int occurrence = 0;  // 1 for the first call of that name
+};
+
+// Every system call of one run of `invocation`, in order, as strace reports them.
+std::vector<Syscall> system_calls(RunSpec invocation, const std::string& strace) {
+  const std::string trace = invocation.cwd + "/.trace";
+  invocation.args.insert(invocation.args.begin(), {"-o", trace, KORVELIN_BINARY});
+  invocation.program = strace;
+  (void)run_korvelin(invocation);
+  std::vector<Syscall> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(read_file(trace));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || paren == 0 || std::islower(line[0]) == 0) continue;
+    const std::string name = line.substr(0, paren);
+    calls.push_back({name, ++seen[name]});
+  }
+  fs::remove(trace);
+  return calls;
+}
+
+// Runs `invocation` under strace, killed (SIGKILL) when it enters `call`.
+void run_killed_at(RunSpec invocation, const std::string& strace, const Syscall& call) {
+  invocation.args.insert(invocation.args.begin(),
+                   {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                    "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence),
+                    KORVELIN_BINARY});
+  invocation.program = strace;
+  (void)run_korvelin(invocation);
+}
+
+TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
+  const std::string strace = tool("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is needed";
+  TempDir dir;
+  // 160 members of 64 KB; the files of every other one are in OUT, so half go.
+  const std::vector<Member> members = members_of(member_names(160), 65536);
+  std::vector<Member> kept;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i % 2 == 0) add_duplicate(dir, "OUT", members[i]);
+    if (i % 2 == 1) kept.push_back(members[i]);
+  }
+  const std::string old_archive = archive_bytes(members);
+  const std::string new_archive = archive_bytes(kept);
+  const RunSpec invocation = job(dir, {"C:\\ARCS\\BIG.ARC", "C:\\OUT\\", "/DA"});
+  dir.write("ARCS/BIG.ARC", old_archive);
+  const std::vector<Syscall> calls = system_calls(invocation, strace);
+  ASSERT_TRUE(read_whole(dir.at("ARCS/BIG.ARC")) == new_archive) << "the run without a kill";
+  ASSERT_GT(calls.size(), 60u);
+
+  // Moments spread evenly over the run, and every one of the last calls, where the replace is.
+  std::vector<size_t> moments;
+  for (size_t i = 0; i < 60; ++i) moments.push_back(i * calls.size() / 60);
+  for (size_t i = calls.size() - 25; i < calls.size(); ++i) moments.push_back(i);
+  int old_seen = 0;
+  int new_seen = 0;
+  for (const size_t moment : moments) {
+    dir.write("ARCS/BIG.ARC", old_archive);
+    run_killed_at(invocation, strace, calls[moment]);
+    const std::string left = read_whole(dir.at("ARCS/BIG.ARC"));
+    EXPECT_TRUE(left == old_archive || left == new_archive)
+        << "killed at call " << moment << " (" << calls[moment].name << " #"
+        << calls[moment].occurrence << "): the archive holds " << left.size() << " bytes";
+    old_seen += left == old_archive ? 1 : 0;
+    new_seen += left == new_archive ? 1 : 0;
+  }
+  // The kills fell both before and after the moment the new archive took the name.
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+}  // namespace
+}  // namespace korvelin::e2e
