@@ -33,7 +33,8 @@ int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
+    // A full disk is a write that put fewer bytes than asked, as for any file.
+    if (n < 0) return (errno == ENOSPC || errno == EDQUOT) ? kShortWrite : errno;
     if (n == 0) return kShortWrite;
     bytes.remove_prefix(static_cast<size_t>(n));
   }

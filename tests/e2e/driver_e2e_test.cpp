@@ -90,7 +90,7 @@ TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
     RunSpec s = invocation(args);
     s.stdout_path = "/dev/full";
     const RunResult r = run_korvelin(s);
-    EXPECT_TRUE(r.status == 28 || r.status == 101) << r.status;
+    EXPECT_EQ(r.status, 101);  // a full disk is a short write
     EXPECT_TRUE(r.err.starts_with("Input/output failure " + std::to_string(r.status))) << r.err;
     EXPECT_TRUE(r.err.ends_with("\r\n")) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
