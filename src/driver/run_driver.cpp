@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <cassert>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -68,11 +69,9 @@ void walk_tree(Host& host, RunState& run) {
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
   for (const MatchEntry& directory : directories) {
     const std::string path = full_name(directory) + "\\";
-    // Cutting the path would search another place; the directory is passed over, not cut.
-    if (path.size() > kDirectoryLimit) {
-      host.out.line("Path too long, not searched: " + std::string(cut(path, kDirectoryLimit)));
-      continue;
-    }
+    // The directory list leaves out (and reports) every directory too deep for a DOS path, and
+    // the parser refuses a search directory that is: no path here needs cutting.
+    assert(path.size() <= kDirectoryLimit);
     run.options.search_directory = path;
     search_pass(host, run);
   }
