@@ -78,7 +78,6 @@ TEST(RunDriver, ARunThatMatchedNothingSaysSoOnStandardErrorOnly) {
     h.fs.set_current_directory("C:\\WORK");
     h.fs.add_file("C:\\A.ARC", fixture::make_archive({}));
     h.fs.add_file("C:\\WORK\\DEEP\\B.ARC", fixture::make_archive({}));
-    h.fs.add_file("C:\\WORK\\DEEP\\B.TXT", "not searched");
     EXPECT_EQ(run_program(h.host, c.words), 0);
     EXPECT_TRUE(h.console.out.ends_with(kClosing)) << h.console.out;
     EXPECT_EQ(h.console.errors, c.errors);

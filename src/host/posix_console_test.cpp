@@ -65,7 +65,10 @@ void run_console_on_terminal() {
   // the CR held back before it.
   (void)console->write_out("A\x1b[2J\xDB\a\r");
   (void)console->write_bell();
-  (void)console->write_out("\r\nready1\r\n");
+  (void)console->write_out("\r\n");
+  // Standard error is this terminal too: the same file, translated alike.
+  if (console->error_is_out()) console->write_error("err \x8E\a\r\n");
+  (void)console->write_out("ready1\r\n");
   const int key = console->read_key();
   (void)console->write_out("key " + std::to_string(key) + "\r\nready2\r\n");
   const int arrow = console->read_key();
@@ -93,7 +96,7 @@ TEST(PosixConsoleTest, OnATerminalNothingWrittenCanActOnIt) {
   close(master);
   EXPECT_EQ(seen,
             "\x1b[H\x1b[2J"
-            "A←[2J█•♪\a\r\nready1\r\nkey 121\r\nready2\r\narrow 0 restored\r\nend\r\n");
+            "A←[2J█•♪\a\r\nerr Ä•\r\nready1\r\nkey 121\r\nready2\r\narrow 0 restored\r\nend\r\n");
 }
 
 }  // namespace

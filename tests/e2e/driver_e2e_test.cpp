@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -176,6 +177,18 @@ TEST_F(DriverE2e, OnATerminalTheClearComesFirstAndTheTextFollows) {
   ASSERT_NE(clear, std::string::npos) << t.screen;
   ASSERT_NE(notice, std::string::npos) << t.screen;
   EXPECT_LT(clear, notice);
+}
+
+// The bells that names bring show as glyphs on a terminal; the program's own still sound. Standard
+// error is the terminal too, so the fatal message shows once.
+TEST_F(DriverE2e, OnATerminalTheProgramsOwnBellsStillSound) {
+  const std::string fatal = "\a\r\nError -- Input maximum size invalid\r\n\r\n";
+  for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "\aKORVELIN.EXE -- "}, {{"/PX"}, fatal}}) {
+    const TerminalResult t = run_on_terminal(invocation(args), {});
+    EXPECT_NE(t.screen.find(text), std::string::npos) << t.screen;
+    EXPECT_EQ(t.screen.find("Error", t.screen.find("Error") + 1), std::string::npos) << t.screen;
+  }
 }
 
 }  // namespace
