@@ -9,6 +9,7 @@
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/run_end.h"
 
 namespace korvelin {
 
@@ -122,7 +123,8 @@ size_t apply_option(Host& host, OptionSet& options, std::string_view rest) {
   const char letter = rest[0];
   if (letter == '/' || letter == '-') return 0;
   const FlagLetter* flag = find_flag_letter(letter);
-  if (flag == nullptr) show_usage(host);  // ?, H and every letter that is no option
+  if (letter == '?' || letter == 'H') show_usage(host, kStatusNormal);
+  if (flag == nullptr) show_usage(host, kStatusNotUnderstood);
   apply_flags(options, *flag);
   if (letter == 'D') return read_delete_kind(options, rest.substr(1));
   if (letter == 'P') return read_partition_size(host, options, rest.substr(1));
@@ -199,7 +201,7 @@ std::string upper_case_text(std::string_view text) {
 OptionSet parse_command_line(Host& host, std::span<const std::string> parameters) {
   OptionSet options = default_options(host);
   const std::vector<std::string> words = command_words(parameters);
-  if (words.empty()) show_usage(host);
+  if (words.empty()) show_usage(host, kStatusNormal);
   bool template_seen = false;
   for (const std::string& word : words) {
     if (word[0] == '/' || word[0] == '-') {

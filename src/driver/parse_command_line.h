@@ -14,8 +14,8 @@ namespace korvelin {
 [[nodiscard]] std::string upper_case_text(std::string_view text);
 
 /// The options of `parameters` (the words after the program name). Ends the run with the usage
-/// screen (no parameters, ?, H, a letter that is no option) or a fatal error (a size after P that
-/// cannot be read, a path too long for DOS).
+/// screen (no parameters, ?, H: status 0; a letter that is no option: status 2) or a fatal error (a
+/// size after P that cannot be read, a path too long for DOS).
 [[nodiscard]] OptionSet parse_command_line(Host& host, std::span<const std::string> parameters);
 
 }  // namespace korvelin

@@ -21,7 +21,8 @@ void PrintTo(const OptionSet& o, std::ostream* os) {
 
 namespace {
 
-enum class Outcome { options, usage, fatal };
+// The usage screen asked for ends with status 0, one for a parameter not understood with 2.
+enum class Outcome { options, usage, not_understood, fatal };
 
 // One command line: the words, the current directory, and what comes out. For `options`,
 // `expect` turns the defaults into the expected set.
@@ -92,9 +93,9 @@ const Case kCases[] = {
     {{""}, nullptr, Outcome::usage},
     {{"/?"}, nullptr, Outcome::usage},
     {{"/H"}, nullptr, Outcome::usage},
-    {{"/X"}, nullptr, Outcome::usage},
-    {{"-5"}, nullptr, Outcome::usage},
-    {{"/L", "/Q", "/PX"}, nullptr, Outcome::usage},
+    {{"/X"}, nullptr, Outcome::not_understood},
+    {{"-5"}, nullptr, Outcome::not_understood},
+    {{"/L", "/Q", "/PX"}, nullptr, Outcome::not_understood},
     // The template.
     {{"x"}, [](OptionSet& o) { o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\"; }},
     {{"c:\\arcs\\"},
@@ -235,12 +236,13 @@ TEST(ParseCommandLine, EveryCaseOfTheTable) {
       EXPECT_EQ(got, expected);
       EXPECT_EQ(h.console.out, "");
     } catch (const RunEnded& end) {
-      EXPECT_EQ(end.status, 0);
       h.host.out.flush();
-      if (c.outcome == Outcome::usage) {
+      if (c.outcome == Outcome::usage || c.outcome == Outcome::not_understood) {
+        EXPECT_EQ(end.status, c.outcome == Outcome::usage ? 0 : 2);
         EXPECT_EQ(h.console.out.substr(0, 17), "\aKORVELIN.EXE -- ");
       } else {
         EXPECT_EQ(c.outcome, Outcome::fatal);
+        EXPECT_EQ(end.status, 1);
         EXPECT_EQ(h.console.out, "\a\r\n" + c.message + "\r\n\r\n");
       }
     }

@@ -32,6 +32,7 @@ struct RunState {
   std::string archive_path;  // the archive being handled, at most 79 characters
   int16_t run_number = 1;    // advanced by the partition job after each archive
   int32_t total_bytes = 0;   // kept by the output writer
+  int archives_found = 0;    // over every pass, to tell the user when none matched
 };
 
 // Exactly one job per archive: a listing wins over everything, then the first job that applies.
@@ -40,7 +41,7 @@ void dispatch(Host& host, RunState& run) {
   Catalogue& catalogue = *run.catalogue;
   const std::string_view path = run.archive_path;
   if (o.list) return list_catalogue(host, catalogue, path, o.comma_list);
-  if (o.option_c) show_usage(host);
+  if (o.option_c) show_usage(host, kStatusNormal);
   if (o.individual) {
     return write_individual_archives(host, o, catalogue, run.run_number, path, run.total_bytes);
   }
@@ -57,6 +58,7 @@ void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   for (const MatchEntry& archive : archives) {
+    ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
     dispatch(host, run);
@@ -77,11 +79,25 @@ void walk_tree(Host& host, RunState& run) {
   }
 }
 
+// A mistyped name, or a Linux path read as options, would otherwise end with the closing notice
+// alone. Standard error only: standard output stays as it always was.
+void report_no_match(Host& host, const std::string& template_path) {
+  host.out.flush();
+  if (template_path.empty()) {
+    host.console.write_error("No ARC file template given" + std::string(kLineEnd));
+  } else {
+    host.console.write_error("No ARC file matches " + template_path + std::string(kLineEnd));
+  }
+}
+
 void run(Host& host, std::span<const std::string> parameters) {
   RunState run;
   host.out.flush();  // nothing may be held back behind the screen
   host.console.clear_screen();
   run.options = parse_command_line(host, parameters);
+  // Under /S the walk moves the search directory; the template is named from where it began.
+  const std::string template_path =
+      run.options.template_.empty() ? "" : run.options.search_directory + run.options.template_;
   // Without a template no archive can match: there is nothing to search for.
   if (!run.options.template_.empty()) {
     if (run.options.subdirectories) {
@@ -90,6 +106,7 @@ void run(Host& host, std::span<const std::string> parameters) {
       search_pass(host, run);
     }
   }
+  if (run.archives_found == 0) report_no_match(host, template_path);
   closing_notice(host, "KORVELIN processing done.");
 }
 
@@ -106,7 +123,7 @@ int report_failure(Host& host, const IoFailure& failure) {
 
 // Every end that the program brings about, and the stream emptied after it, fatal or not.
 int run_to_end(Host& host, std::span<const std::string> parameters) {
-  int status = 0;
+  int status = kStatusNormal;
   try {
     run(host, parameters);
   } catch (const RunEnded& end) {
@@ -121,6 +138,9 @@ int run_to_end(Host& host, std::span<const std::string> parameters) {
 int run_program(Host& host, std::span<const std::string> parameters) {
   try {
     return run_to_end(host, parameters);
+  } catch (const ReaderGone&) {
+    // Nobody is left to read a report: the run ends as quietly as one killed by SIGPIPE.
+    return kStatusReaderGone;
   } catch (const IoFailure& failure) {
     return report_failure(host, failure);
   } catch (const std::bad_alloc&) {

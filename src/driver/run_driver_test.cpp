@@ -51,25 +51,70 @@ TEST(RunDriver, EveryRunClearsTheScreenOnceAndEndsWithTheClosingNotice) {
   }
 }
 
-TEST(RunDriver, FatalErrorEndsTheRunWithStatusZeroAndNoClosingNotice) {
+TEST(RunDriver, FatalErrorEndsTheRunWithStatusOneAndNoClosingNotice) {
   DriverRun run({"/L", "/PQ", "/S"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.h.console.out, "\a\r\nError -- Input maximum size invalid\r\n\r\n");
+  EXPECT_EQ(run.h.console.errors, "Error -- Input maximum size invalid\r\n");
   EXPECT_TRUE(run.h.console.tones.empty());
 }
 
+// The template is named as the whole run searched for it, also when /S moved through the tree.
+TEST(RunDriver, ARunThatMatchedNothingSaysSoOnStandardErrorOnly) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"NOTHING", "/L"}, "No ARC file matches C:\\WORK\\NOTHING.ARC\r\n"},
+      {{"Q", "/S/C"}, "No ARC file matches C:\\WORK\\Q.ARC\r\n"},
+      {{"/L"}, "No ARC file template given\r\n"},
+      {{"C:\\A.ARC"}, ""},
+      {{"*.ARC", "/S"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    FakeHost h;
+    h.fs.set_current_directory("C:\\WORK");
+    h.fs.add_file("C:\\A.ARC", fixture::make_archive({}));
+    h.fs.add_file("C:\\WORK\\DEEP\\B.ARC", fixture::make_archive({}));
+    EXPECT_EQ(run_program(h.host, c.words), 0);
+    EXPECT_TRUE(h.console.out.ends_with(kClosing)) << h.console.out;
+    EXPECT_EQ(h.console.errors, c.errors);
+  }
+}
+
 TEST(RunDriver, FailedOutputEndsWithItsNumberAndOneReportLine) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string before_report;  // what standard error had before the failure
+  };
+  const Case cases[] = {{{}, ""},
+                        {{"/L"}, "No ARC file template given\r\n"},
+                        {{"/PX"}, "Error -- Input maximum size invalid\r\n"}};
   for (const int code : {28, 101}) {
-    for (const std::vector<std::string>& words :
-         std::vector<std::vector<std::string>>{{}, {"/L"}, {"/PX"}}) {
-      DriverRun run(words, code);
+    for (const Case& c : cases) {
+      DriverRun run(c.words, code);
       EXPECT_EQ(run.status, code);
-      const std::string& report = run.h.console.errors;
+      ASSERT_TRUE(run.h.console.errors.starts_with(c.before_report)) << run.h.console.errors;
+      const std::string report = run.h.console.errors.substr(c.before_report.size());
       EXPECT_TRUE(report.starts_with("Input/output failure " + std::to_string(code))) << report;
       EXPECT_TRUE(report.ends_with("\r\n"));
       EXPECT_EQ(report.find('\n'), report.size() - 1);
       EXPECT_EQ(run.h.console.writes, 2);  // the first line, then the report
     }
+  }
+}
+
+// A reader that went away is no failure to report: the run ends quietly, as SIGPIPE would end it.
+TEST(RunDriver, AClosedPipeEndsTheRunWithoutAReportAndWithStatus141) {
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{}, {"/L"}, {"/PX"}}) {
+    DriverRun run(words, kReaderGone);
+    EXPECT_EQ(run.status, 141);
+    EXPECT_EQ(run.h.console.errors.find("Input/output failure"), std::string::npos)
+        << run.h.console.errors;
+    EXPECT_EQ(run.h.console.writes, 1);
   }
 }
 

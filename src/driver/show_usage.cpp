@@ -36,11 +36,11 @@ constexpr std::string_view kVersionLine = "Version 1.0";
 
 }  // namespace
 
-void show_usage(Host& host) {
-  host.out.write(std::string_view(&kBell, 1));
+void show_usage(Host& host, int status) {
+  host.out.bell();
   for (const std::string_view line : kUsageLines) host.out.line(line);
   host.out.line(kVersionLine);
-  throw RunEnded{0};
+  throw RunEnded{status};
 }
 
 }  // namespace korvelin

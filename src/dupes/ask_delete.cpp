@@ -1,8 +1,15 @@
 #include "dupes/ask_delete.h"
 
+#include "support/messages.h"
+
 namespace korvelin {
 
 bool ask_delete(Host& host) {
+  // Every answer would read as no, and the user would never know why nothing went. Nothing has
+  // been erased or marked by /V before its first question.
+  if (!host.console.has_terminal()) {
+    fatal_error(host, "Error -- /V needs a terminal to ask its questions");
+  }
   host.out.write(" -- Delete file?  (Y or N) ");
   // The stream holds text until the end of its line; the user must see the question first.
   host.out.flush();

@@ -6,6 +6,9 @@
 
 namespace korvelin {
 
+/// write_out's failure number when the reader of standard output has gone (a closed pipe).
+inline constexpr int kReaderGone = 32;
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -13,8 +16,16 @@ class Console {
   /// Writes bytes (code page 437, CR LF) to standard output at once. Returns 0 or the failure
   /// number (101 for a short write).
   [[nodiscard]] virtual int write_out(std::string_view bytes) = 0;
-  /// Last resort for a failure report that standard output could not take.
+  /// Writes the program's own bell (code 7) to standard output: on a terminal it sounds, while a
+  /// bell among the bytes of write_out shows as its glyph. Returns as write_out.
+  [[nodiscard]] virtual int write_bell() = 0;
+  /// Writes bytes (code page 437, CR LF) to standard error: failure reports and the lines that
+  /// scripts and users see besides a redirected standard output. Failures are ignored.
   virtual void write_error(std::string_view bytes) = 0;
+  /// True when standard error is the same file as standard output (same device and inode).
+  [[nodiscard]] virtual bool error_is_out() = 0;
+  /// True when a terminal can answer key reads.
+  [[nodiscard]] virtual bool has_terminal() = 0;
   /// Blanks the screen and puts the cursor top left; nothing without a terminal.
   virtual void clear_screen() = 0;
   /// Moves the cursor up one row in the same column; nothing without a terminal.

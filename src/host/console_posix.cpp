@@ -3,6 +3,7 @@
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 namespace korvelin {
 
 namespace {
+
+static_assert(kReaderGone == EPIPE);
 
 constexpr char kEscape = 27;
 // The clock of the PC's timer, which KDMKTONE counts its period in.
@@ -133,7 +136,10 @@ class PosixConsole : public Console {
   ~PosixConsole() override;
 
   int write_out(std::string_view bytes) override;
-  void write_error(std::string_view bytes) override { (void)write_all(2, bytes); }
+  int write_bell() override;
+  void write_error(std::string_view bytes) override;
+  bool error_is_out() override;
+  bool has_terminal() override { return tty_ >= 0; }
   void clear_screen() override { screen_control("\x1b[H\x1b[2J"); }
   void cursor_up() override { screen_control("\x1b[A"); }
   void screen_write(std::string_view text) override;
@@ -146,21 +152,35 @@ class PosixConsole : public Console {
   int key_character(RawMode& mode, unsigned char first);
 
   bool out_is_terminal_;
+  bool error_is_terminal_;
   int tty_ = -1;
   TerminalText out_text_;
+  TerminalText error_text_;
   TerminalText screen_text_;
 };
 
-PosixConsole::PosixConsole() : out_is_terminal_(::isatty(1) == 1) {
+// Started with standard error closed, the next file opened would take its number, and the lines
+// meant for standard error would land in it.
+void keep_error_descriptor_taken() {
+  if (::fcntl(2, F_GETFD) != -1 || errno != EBADF) return;
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0 && null != 2) ::close(null);
+}
+
+PosixConsole::PosixConsole()
+    : out_is_terminal_(::isatty(1) == 1), error_is_terminal_(::isatty(2) == 1) {
+  keep_error_descriptor_taken();
   tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   const bool utf8 = locale_is_utf8();
   out_text_.utf8 = utf8;
+  error_text_.utf8 = utf8;
   screen_text_.utf8 = utf8;
 }
 
 PosixConsole::~PosixConsole() {
   // A CR held back at the very end still shows, as its glyph.
   if (out_is_terminal_) (void)write_all(1, terminal_text_end(out_text_));
+  if (error_is_terminal_) (void)write_all(2, terminal_text_end(error_text_));
   if (tty_ >= 0) {
     (void)write_all(tty_, terminal_text_end(screen_text_));
     ::close(tty_);
@@ -170,6 +190,25 @@ PosixConsole::~PosixConsole() {
 int PosixConsole::write_out(std::string_view bytes) {
   if (!out_is_terminal_) return write_all(1, bytes);
   return write_all(1, terminal_text(out_text_, bytes));
+}
+
+int PosixConsole::write_bell() {
+  if (!out_is_terminal_) return write_all(1, "\a");
+  // A CR held back shows before the bell: no LF can follow it now.
+  return write_all(1, terminal_text_end(out_text_) + "\a");
+}
+
+void PosixConsole::write_error(std::string_view bytes) {
+  if (!error_is_terminal_) return (void)write_all(2, bytes);
+  (void)write_all(2, terminal_text(error_text_, bytes));
+}
+
+// Two descriptors of one open file, or two opens of one file, share the device and the inode.
+bool PosixConsole::error_is_out() {
+  struct stat out {};
+  struct stat error {};
+  if (::fstat(1, &out) != 0 || ::fstat(2, &error) != 0) return false;
+  return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
 }
 
 void PosixConsole::screen_write(std::string_view text) {

@@ -31,10 +31,17 @@ class FakeConsole : public Console {
   int fail_writes_with = 0;
   /// Number of write_out calls (each one a system call on the real console).
   int writes = 0;
+  /// Everything written to standard error.
   std::string errors;
+  /// What error_is_out and has_terminal answer.
+  bool error_is_out_answer = false;
+  bool terminal = true;
 
   int write_out(std::string_view bytes) override;
+  int write_bell() override { return write_out("\a"); }
   void write_error(std::string_view bytes) override { errors.append(bytes); }
+  bool error_is_out() override { return error_is_out_answer; }
+  bool has_terminal() override { return terminal; }
   void clear_screen() override { screen += "<CLS>"; }
   void cursor_up() override { screen += "<UP>"; }
   void screen_write(std::string_view text) override { screen.append(text); }

@@ -49,7 +49,7 @@ TEST(PosixConsoleTest, RedirectedOutputGetsTheBytesExactlyAsWritten) {
   EXPECT_EQ(out, bytes);
 }
 
-// In a child on a pseudo-terminal: output translated for a UTF-8 terminal, the screen
+// In a child on a pseudo-terminal: output translated for a UTF-8 terminal, the bell, the screen
 // sequences, one key, a key that sends an escape sequence, and the terminal mode put back.
 void run_console_on_terminal() {
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -61,7 +61,14 @@ void run_console_on_terminal() {
   tcsetattr(0, TCSANOW, &mode);
   const std::unique_ptr<Console> console = make_posix_console();
   console->clear_screen();
-  (void)console->write_out("A\x1b[2J\xDB\r\nready1\r\n");
+  // A bell among the text is a name's and shows as its glyph; the program's own one sounds, after
+  // the CR held back before it.
+  (void)console->write_out("A\x1b[2J\xDB\a\r");
+  (void)console->write_bell();
+  (void)console->write_out("\r\n");
+  // Standard error is this terminal too: the same file, translated alike.
+  if (console->error_is_out()) console->write_error("err \x8E\a\r\n");
+  (void)console->write_out("ready1\r\n");
   const int key = console->read_key();
   (void)console->write_out("key " + std::to_string(key) + "\r\nready2\r\n");
   const int arrow = console->read_key();
@@ -89,7 +96,7 @@ TEST(PosixConsoleTest, OnATerminalNothingWrittenCanActOnIt) {
   close(master);
   EXPECT_EQ(seen,
             "\x1b[H\x1b[2J"
-            "A←[2J█\r\nready1\r\nkey 121\r\nready2\r\narrow 0 restored\r\nend\r\n");
+            "A←[2J█•♪\a\r\nerr Ä•\r\nready1\r\nkey 121\r\nready2\r\narrow 0 restored\r\nend\r\n");
 }
 
 }  // namespace

@@ -8,14 +8,14 @@ namespace korvelin {
 
 namespace {
 
-constexpr char kBellByte = 7;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 
-// One byte that is not part of a line end.
+// One byte that is not part of a line end. A bell here came with a name or a label; the program's
+// own bell is written apart (Console::write_bell) and still sounds.
 void append_shown(std::string& out, bool utf8, char c) {
   const auto byte = static_cast<uint8_t>(c);
-  if (c == kBellByte || (byte >= 32 && byte < 127)) {
+  if (byte >= 32 && byte < 127) {
     out += c;
   } else if (utf8) {
     append_utf8(out, cp437_glyph(byte));

@@ -13,8 +13,8 @@ struct TerminalText {
   bool pending_cr = false;  ///< the last write ended in a CR that may start a line end
 };
 
-/// `bytes` as the terminal is to show them: BEL and CR LF as they are, every other control byte
-/// (below 32, and 127) as its code page 437 glyph and bytes 128 to 255 as their characters, in
+/// `bytes` as the terminal is to show them: CR LF as it is, every other control byte (below 32,
+/// and 127, BEL among them) as its code page 437 glyph and bytes 128 to 255 as their characters, in
 /// UTF-8; without UTF-8, '?' for every byte that is not printable ASCII. A CR at the end is held
 /// back in `state` until the next call shows whether an LF follows.
 [[nodiscard]] std::string terminal_text(TerminalText& state, std::string_view bytes);

@@ -5,7 +5,7 @@
 namespace korvelin {
 namespace {
 
-TEST(TerminalTextTest, ControlBytesShowAsGlyphsExceptBellAndLineEnd) {
+TEST(TerminalTextTest, ControlBytesShowAsGlyphsExceptTheLineEnd) {
   struct Case {
     std::string_view bytes;
     std::string_view utf8;
@@ -13,7 +13,7 @@ TEST(TerminalTextTest, ControlBytesShowAsGlyphsExceptBellAndLineEnd) {
   };
   const Case cases[] = {
       {"DOCS.ARC\r\n", "DOCS.ARC\r\n", "DOCS.ARC\r\n"},
-      {"\a\r\nError\r\n", "\a\r\nError\r\n", "\a\r\nError\r\n"},
+      {"NAME\a.TXT\r\n", "NAME•.TXT\r\n", "NAME?.TXT\r\n"},  // a bell in a name
       {"A\x1b[2JB", "A←[2JB", "A?[2JB"},
       {"x\ry\nz\tw", "x♪y◙z○w", "x?y?z?w"},
       {"\x7f\x01", "⌂☺", "??"},

@@ -10,15 +10,19 @@
 namespace korvelin {
 namespace {
 
-TEST(Messages, FatalErrorWritesBellAndMessageThenEndsWithStatusZero) {
-  FakeHost h;
-  try {
-    fatal_error(h.host, "Error -- too many output files");
-    FAIL() << "fatal_error returned";
-  } catch (const RunEnded& end) {
-    EXPECT_EQ(end.status, 0);
+TEST(Messages, FatalErrorWritesBellAndMessageThenEndsWithStatusOne) {
+  for (const bool error_is_out : {false, true}) {
+    FakeHost h;
+    h.console.error_is_out_answer = error_is_out;
+    try {
+      fatal_error(h.host, "Error -- too many output files");
+      FAIL() << "fatal_error returned";
+    } catch (const RunEnded& end) {
+      EXPECT_EQ(end.status, 1);
+    }
+    EXPECT_EQ(h.console.out, "\a\r\nError -- too many output files\r\n\r\n");
+    EXPECT_EQ(h.console.errors, error_is_out ? "" : "Error -- too many output files\r\n");
   }
-  EXPECT_EQ(h.console.out, "\a\r\nError -- too many output files\r\n\r\n");
 }
 
 TEST(Messages, ClosingNoticeWritesItsLinesThenSoundsTheTone) {

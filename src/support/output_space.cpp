@@ -21,13 +21,9 @@ bool has_room(Host& host, std::string_view drive_text, int32_t space_needed) {
   return host.fs.free_space(drive_number(drive_text)) >= space_needed;
 }
 
-void write_bell(Host& host) {
-  host.out.write(std::string_view(&kBell, 1));
-}
-
 // Tells why the diskette will not do: none in the drive, or one without room.
 void report_diskette(Host& host, std::string_view drive_text) {
-  write_bell(host);
+  host.out.bell();
   if (host.fs.free_space(drive_number(drive_text)) < 0) {
     host.out.write("No diskette in drive ");
     host.out.line(drive_text);
@@ -56,7 +52,7 @@ void wait_for_diskette(Host& host, std::string_view drive_text, int32_t space_ne
 bool check_output_space(Host& host, std::string_view drive_text, int32_t space_needed) {
   if (has_room(host, drive_text, space_needed)) return true;
   if (!is_diskette_drive(drive_text)) {
-    write_bell(host);
+    host.out.bell();
     host.out.write("Not enough space on drive ");
     host.out.write(drive_text);
     host.out.line(" for next output ARC file.");

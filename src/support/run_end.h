@@ -10,10 +10,22 @@ namespace korvelin {
 
 struct Host;
 
-/// The program itself ended the run (fatal error, usage screen): exit status 0.
+/// A normal end, or the usage screen asked for.
+inline constexpr int kStatusNormal = 0;
+/// A fatal error ("Error -- ...").
+inline constexpr int kStatusFatal = 1;
+/// The usage screen shown for a parameter not understood.
+inline constexpr int kStatusNotUnderstood = 2;
+/// The reader of standard output has gone: what a shell shows for a process ended by SIGPIPE.
+inline constexpr int kStatusReaderGone = 141;
+
+/// The program itself ended the run (fatal error, usage screen) with `status`.
 struct RunEnded {
-  int status = 0;
+  int status = kStatusNormal;
 };
+
+/// The reader of standard output has gone: the run ends without a report, with status 141.
+struct ReaderGone {};
 
 /// An input/output failure that no job handles: a one-line report, and `code` as exit status.
 struct IoFailure {

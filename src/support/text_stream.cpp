@@ -10,9 +10,23 @@ void TextStream::write(std::string_view text) {
   if (text.find('\n') != std::string_view::npos) flush();
 }
 
-void TextStream::flush() {
-  const int failure = flush_quietly();
+namespace {
+
+void check_out(int failure) {
+  if (failure == kReaderGone) throw ReaderGone{};
   if (failure != 0) io_failure(failure, "writing to standard output");
+}
+
+}  // namespace
+
+void TextStream::bell() {
+  flush();
+  line_open_ = true;
+  check_out(console_.write_bell());
+}
+
+void TextStream::flush() {
+  check_out(flush_quietly());
 }
 
 int TextStream::flush_quietly() {

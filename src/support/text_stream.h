@@ -1,8 +1,9 @@
 #pragma once
 // The text stream on standard output. Text is held only until the end of
 // its line: every CR LF empties the buffer, and so does every key read,
-// wait, screen write and the end of the run. A failed write to standard
-// output ends the run as an unhandled input/output failure.
+// wait, screen write, bell and the end of the run. A failed write to standard
+// output ends the run as an unhandled input/output failure, or quietly when
+// its reader has gone.
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,6 @@
 namespace korvelin {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr char kBell = 7;
 
 class TextStream {
  public:
@@ -29,6 +29,9 @@ class TextStream {
     write(text);
     end_line();
   }
+  /// Sends the buffer, then the program's own bell, which sounds on a terminal (a bell among the
+  /// written text shows as its glyph there).
+  void bell();
   /// Sends what the buffer holds to standard output.
   void flush();
   /// Sends what it can without ever ending the run; used while the run is already ending.

@@ -12,7 +12,7 @@ namespace {
 void raise_to_largest(Host& host, int32_t largest, int64_t& partition_size) {
   TextStream& out = host.out;
   out.end_line();
-  out.write(std::string_view(&kBell, 1));
+  out.bell();
   out.line("Largest ARC file is greater than specified output file size.");
   out.line("Setting output file size to largest ARC file size: " + comma_text(largest));
   out.end_line();

@@ -137,8 +137,9 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
   };
   for (const auto& [directory, message] : cases) {
     const RunResult run = run_in(drive, directory, {"*", "/L"});
-    EXPECT_EQ(run.status, 0) << directory;
+    EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, "\a\r\n" + message + "\r\n\r\n") << directory;
+    EXPECT_EQ(run.err, message + "\r\n") << directory;
   }
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "unit/arc_fixture.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -44,11 +46,16 @@ class DriverE2e : public ::testing::Test {
 };
 
 TEST_F(DriverE2e, UsageScreenByteForByte) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"/?"}, {"-h"}, {"/L", "/Q"}, {"X", "-5"}}) {
-    const RunResult r = run_korvelin(invocation(args));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {{{}, 0}, {{"/?"}, 0}, {{"-h"}, 0}, {{"/L", "/Q"}, 2}, {{"X", "-5"}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+    const RunResult r = run_korvelin(invocation(c.args));
     EXPECT_EQ(r.out, kUsage);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
   }
 }
@@ -62,19 +69,72 @@ TEST_F(DriverE2e, RunWithoutArchivesEndsWithTheClosingNotice) {
   }
 }
 
-TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusZero) {
+// What a script sees: the status, and which text goes to which stream.
+TEST_F(DriverE2e, ExitStatusesAndStreams) {
+  dir.write("GOOD.ARC", fixture::make_archive({fixture::member("A.TXT", "a")}));
+  dir.write("OUT/A.TXT", "a");
+  dir.write("BAD.ARC", std::string(40, 'Q'));
+  // A listing far larger than a pipe holds, so that the program is still writing when its reader
+  // has gone.
+  dir.write("BIG.ARC", fixture::make_archive(fixture::numbered_members(1024)));
+  const std::string not_archive = "Error -- file is not a recognized ARC file.";
+  const std::string no_terminal = "Error -- /V needs a terminal to ask its questions";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string out_end;  // how standard output ends
+    std::string err;
+    bool error_to_stdout = false;
+    long read_out_then_close = -1;
+  };
+  const Case cases[] = {
+      {"no parameters", {}, 0, kUsage, ""},
+      {"C", {"GOOD.ARC", "/C"}, 0, kUsage, ""},
+      {"unknown letter", {"GOOD.ARC", "/Q"}, 2, kUsage, ""},
+      {"no archive", {"BAD.ARC"}, 1, "\a\r\n" + not_archive + "\r\n\r\n", not_archive + "\r\n"},
+      // Standard error is standard output: the message once, where it always was.
+      {"same file", {"BAD.ARC"}, 1, "\a\r\n" + not_archive + "\r\n\r\n", "", true},
+      {"nothing matched", {"GOD.ARC", "/L"}, 0, kClosing, "No ARC file matches C:\\GOD.ARC\r\n"},
+      {"no template", {"/L"}, 0, kClosing, "No ARC file template given\r\n"},
+      {"reader gone", {"BIG.ARC", "/L"}, 141, "", "", false, 100},
+      {"reader gone at once", {}, 141, "", "", false, 0},
+      {"/V without a terminal",
+       {"GOOD.ARC", "C:\\OUT\\", "/DD", "/V"},
+       1,
+       "\a\r\n" + no_terminal + "\r\n\r\n",
+       no_terminal + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSpec s = invocation(c.args);
+    s.error_to_stdout = c.error_to_stdout;
+    s.read_out_then_close = c.read_out_then_close;
+    const RunResult r = run_korvelin(s);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.out.ends_with(c.out_end)) << r.out;
+    if (c.read_out_then_close >= 0) {
+      EXPECT_EQ(r.out.size(), size_t(c.read_out_then_close));
+    }
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(dir.exists("OUT/A.TXT"));
+}
+
+TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusOne) {
   RunSpec s = invocation({"/L", "/P12X"});
   s.stdout_path = dir.at("out.txt");
   const RunResult r = run_korvelin(s);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.read("out.txt"), "\a\r\nError -- Input maximum size invalid\r\n\r\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Error -- Input maximum size invalid\r\n");
 }
 
 TEST_F(DriverE2e, PathTooLongForDosEndsTheRun) {
   const std::string deep = "C:\\" + std::string(40, 'A') + "\\" + std::string(40, 'B') + "\\";
   const RunResult r = run_korvelin(invocation({deep + "X.ARC", "/L"}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "X.ARC\r\n\r\n");
 }
 
@@ -91,9 +151,11 @@ TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
     s.stdout_path = "/dev/full";
     const RunResult r = run_korvelin(s);
     EXPECT_EQ(r.status, 101);  // a full disk is a short write
-    EXPECT_TRUE(r.err.starts_with("Input/output failure " + std::to_string(r.status))) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\r\n")) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // After the lines meant for standard error anyway (a fatal message, a template not given).
+    const size_t last_line = r.err.rfind('\n', r.err.size() - 2) + 1;  // 0 when it is the only one
+    const std::string report = r.err.substr(last_line);
+    EXPECT_TRUE(report.starts_with("Input/output failure " + std::to_string(r.status))) << r.err;
+    EXPECT_TRUE(report.ends_with("\r\n")) << r.err;
   }
 }
 
@@ -115,6 +177,18 @@ TEST_F(DriverE2e, OnATerminalTheClearComesFirstAndTheTextFollows) {
   ASSERT_NE(clear, std::string::npos) << t.screen;
   ASSERT_NE(notice, std::string::npos) << t.screen;
   EXPECT_LT(clear, notice);
+}
+
+// The bells that names bring show as glyphs on a terminal; the program's own still sound. Standard
+// error is the terminal too, so the fatal message shows once.
+TEST_F(DriverE2e, OnATerminalTheProgramsOwnBellsStillSound) {
+  const std::string fatal = "\a\r\nError -- Input maximum size invalid\r\n\r\n";
+  for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "\aKORVELIN.EXE -- "}, {{"/PX"}, fatal}}) {
+    const TerminalResult t = run_on_terminal(invocation(args), {});
+    EXPECT_NE(t.screen.find(text), std::string::npos) << t.screen;
+    EXPECT_EQ(t.screen.find("Error", t.screen.find("Error") + 1), std::string::npos) << t.screen;
+  }
 }
 
 }  // namespace

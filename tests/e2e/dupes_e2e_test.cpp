@@ -293,10 +293,22 @@ TEST_F(Question, ArchiveMembersGoOnYesOnly) {
   for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
 }
 
-TEST_F(Question, WithoutATerminalNothingGoes) {
-  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"}));
-  EXPECT_EQ(count_of(run.out, "(Y or N) \r\n"), 4u) << run.out;
-  for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
+// Nothing could answer: the first question ends the run, before anything went.
+TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
+  for (const char* option : {"/DD", "/DA"}) {
+    SCOPED_TRACE(option);
+    const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option, "/V"}));
+    EXPECT_EQ(run.status, 1);
+    std::string first_line = members[0].name;
+    first_line.resize(12, ' ');  // the name field, left open for the question
+    EXPECT_TRUE(run.out.ends_with(
+        first_line + "\a\r\nError -- /V needs a terminal to ask its questions\r\n\r\n"))
+        << run.out;
+    EXPECT_EQ(count_of(run.out, "(Y or N)"), 0u);
+    for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
+    EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes(members));
+    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  }
 }
 
 // --- The /DA rewrite on the host: six members, the files of the first three unchanged. ---

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,37 @@ int drive_terminal(int master, const std::vector<Keystrokes>& script, std::strin
   return static_cast<int>(step);
 }
 
+// A pipe for standard output whose reader goes away early, as `head -c` does.
+struct EarlyClosedPipe {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+EarlyClosedPipe open_early_closed_pipe(const RunSpec& invocation) {
+  EarlyClosedPipe pipe_ends;
+  if (invocation.read_out_then_close < 0) return pipe_ends;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  pipe_ends.read_end = fds[0];
+  pipe_ends.write_end = fds[1];
+  return pipe_ends;
+}
+
+// Reads `count` bytes (fewer when the writer ends first), then closes the reading end.
+std::string read_then_close(int fd, long count) {
+  std::string bytes;
+  char buffer[4096];
+  while (static_cast<long>(bytes.size()) < count) {
+    const size_t want = std::min(sizeof buffer, static_cast<size_t>(count) - bytes.size());
+    const ssize_t got = read(fd, buffer, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return bytes;
+}
+
 }  // namespace
 
 RunResult run_korvelin(const RunSpec& invocation) {
@@ -162,20 +194,28 @@ RunResult run_korvelin(const RunSpec& invocation) {
   const FilePtr out = temporary_file();
   const FilePtr err = temporary_file();
   const int stdout_fd = open_stdout_path(invocation);
+  const EarlyClosedPipe pipe_ends = open_early_closed_pipe(invocation);
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(null_fd, 0);
-    dup2(stdout_fd >= 0 ? stdout_fd : fileno(out.get()), 1);
-    dup2(fileno(err.get()), 2);
+    const int out_fd = pipe_ends.write_end >= 0 ? pipe_ends.write_end
+                       : stdout_fd >= 0         ? stdout_fd
+                                                : fileno(out.get());
+    dup2(out_fd, 1);
+    dup2(invocation.error_to_stdout ? 1 : fileno(err.get()), 2);
     exec_child(invocation, plan);
   }
   if (stdout_fd >= 0) close(stdout_fd);
+  if (pipe_ends.write_end >= 0) close(pipe_ends.write_end);
   if (child < 0) throw std::runtime_error("cannot fork");
   RunResult result;
+  if (pipe_ends.read_end >= 0) {
+    result.out = read_then_close(pipe_ends.read_end, invocation.read_out_then_close);
+  }
   decode_status(wait_for(child), result.status, result.signal);
-  result.out = read_all(out.get());
+  if (pipe_ends.read_end < 0) result.out = read_all(out.get());
   result.err = read_all(err.get());
   return result;
 }

@@ -32,6 +32,9 @@ struct RunSpec {
   std::string stdout_path;        ///< when set, standard output goes to this file (created or
                                   ///< emptied, e.g. "/dev/full") and is not captured
   int timeout_seconds = 60;       ///< a safety net for a run that hangs, not a time limit
+  bool error_to_stdout = false;   ///< standard error goes where standard output goes (2>&1)
+  long read_out_then_close = -1;  ///< when 0 or more, standard output is a pipe whose reader
+                                  ///< takes that many bytes (into `out`), then closes it
 };
 
 /// How a run ended.

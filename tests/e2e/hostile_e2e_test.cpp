@@ -262,13 +262,18 @@ TEST(HostileEndToEnd, DuplicateJobsLookUpNoHostileName) {
 }
 
 // What a terminal may receive besides text: the program's clear-screen at the start, line
-// ends and the bell. Nothing from a name may come through as a control byte.
+// ends, and its own bell: the closing tone, which a terminal other than the Linux console gets as
+// BEL. Nothing from a name or a label may come through as a control byte, a bell included.
 void expect_no_control_bytes(const std::string& screen, bool utf8) {
   const std::string clear = "\x1B[H\x1B[2J";
   std::string rest = screen.starts_with(clear) ? screen.substr(clear.size()) : screen;
+  const std::string closing = "KORVELIN processing done.\r\n\r\n\a";
+  const size_t tone = rest.find(closing);
+  EXPECT_NE(tone, std::string::npos) << "the closing tone did not sound";
+  if (tone != std::string::npos) rest.erase(tone + closing.size() - 1, 1);
   for (size_t i = 0; i < rest.size(); ++i) {
     const auto byte = static_cast<unsigned char>(rest[i]);
-    const bool line_end = byte == '\r' || byte == '\n' || byte == '\a';
+    const bool line_end = byte == '\r' || byte == '\n';
     EXPECT_TRUE(line_end || (byte >= 32 && byte != 127))
         << "control byte " << int(byte) << " at " << i;
     if (utf8) {  // no C1 control as a character either
@@ -289,6 +294,9 @@ TEST(HostileEndToEnd, ListingOnATerminalLetsNoControlByteOfANameThrough) {
     for (const char* listing : {"/L", "/,"}) {
       RunSpec invocation = scene.invocation({"NAMES.ARC", listing});
       invocation.env.push_back({"LC_ALL", locale});
+      for (auto& [name, value] : invocation.env) {
+        if (name == "KORVELIN_LABEL_C") value = "BELL\aLABEL";
+      }
       const TerminalResult t = run_on_terminal(invocation, {});
       EXPECT_EQ(t.signal, 0);
       EXPECT_NE(t.screen.find("KORVELIN processing done."), std::string::npos);

@@ -148,7 +148,7 @@ TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
   // A hard link: another name, the same file.
   ASSERT_EQ(link(dir.at("IN.ARC").c_str(), dir.at("out/T~01~001.ARC").c_str()), 0);
   const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(
       run.out.find("\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n"),
       std::string::npos)

@@ -68,8 +68,9 @@ TEST(MutationSweep, DamagedArchivesEndEveryRunWithoutWriting) {
         h.fs.add_directory("C:\\OUT");
         h.fs.add_file("C:\\IN.ARC", bytes);
         const int status = run_program(h.host, job);
-        // Only an input/output failure gives another status; a short read is the one there is.
-        EXPECT_TRUE(status == 0 || status == 100) << "round " << round << " status " << status;
+        // A normal end, a fatal error ("not a recognized ARC file"), or a short read.
+        EXPECT_TRUE(status == 0 || status == 1 || status == 100)
+            << "round " << round << " status " << status;
         EXPECT_EQ(h.fs.contents("C:\\IN.ARC"), bytes) << "round " << round;
         EXPECT_EQ(h.fs.open_files, 0) << "round " << round;
         for (const std::string& effect : h.fs.effects) ADD_FAILURE() << effect;
