@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   // A closed pipe on standard output must come back as a failed write, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  korvelin::keep_standard_descriptors_taken();
   const std::unique_ptr<korvelin::FileSystem> fs = korvelin::make_posix_file_system();
   const std::unique_ptr<korvelin::Console> console = korvelin::make_posix_console();
   korvelin::TextStream out(*console);

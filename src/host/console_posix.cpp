@@ -159,17 +159,8 @@ class PosixConsole : public Console {
   TerminalText screen_text_;
 };
 
-// Started with standard error closed, the next file opened would take its number, and the lines
-// meant for standard error would land in it.
-void keep_error_descriptor_taken() {
-  if (::fcntl(2, F_GETFD) != -1 || errno != EBADF) return;
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0 && null != 2) ::close(null);
-}
-
 PosixConsole::PosixConsole()
     : out_is_terminal_(::isatty(1) == 1), error_is_terminal_(::isatty(2) == 1) {
-  keep_error_descriptor_taken();
   tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   const bool utf8 = locale_is_utf8();
   out_text_.utf8 = utf8;
@@ -268,6 +259,19 @@ void PosixConsole::tone(int hertz, int milliseconds) {
 
 std::unique_ptr<Console> make_posix_console() {
   return std::make_unique<PosixConsole>();
+}
+
+
+// Started with a standard descriptor closed, the next file opened would take its number: an
+// archive opened as descriptor 1 would receive the listing, one opened as 2 the error lines.
+void keep_standard_descriptors_taken() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Standard error left closed still takes its lines somewhere harmless; standard output and
+    // input opened for reading only keep failing writes as a closed descriptor would.
+    const int null = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
 }
 
 }  // namespace korvelin

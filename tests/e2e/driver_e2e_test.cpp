@@ -159,6 +159,19 @@ TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
   }
 }
 
+// Started with standard output closed, the archive it opens must not take descriptor 1 and
+// receive the lines meant for standard output: the first write fails as on a closed stream.
+TEST_F(DriverE2e, ClosedStandardOutputIsNeverAnOpenedArchive) {
+  const std::string archive =
+      fixture::make_archive({fixture::member("A.TXT", "abc")}, true, std::string(40, 'j'));
+  dir.write("J.ARC", archive);
+  RunSpec s = invocation({"-c", "exec \"$0\" 'J.ARC' /A >&-", KORVELIN_BINARY});
+  s.program = "/bin/sh";
+  const RunResult r = run_korvelin(s);
+  EXPECT_EQ(r.status, 9);  // EBADF, as for any write to a closed descriptor
+  EXPECT_EQ(dir.read("J.ARC"), archive);
+}
+
 TEST_F(DriverE2e, ScreenIsClearedOnTheTerminalAndNeverOnStandardOutput) {
   RunSpec s = invocation({"/L"});
   s.stdout_path = dir.at("out.txt");
