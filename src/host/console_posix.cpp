@@ -261,7 +261,6 @@ std::unique_ptr<Console> make_posix_console() {
   return std::make_unique<PosixConsole>();
 }
 
-
 // Started with a standard descriptor closed, the next file opened would take its number: an
 // archive opened as descriptor 1 would receive the listing, one opened as 2 the error lines.
 void keep_standard_descriptors_taken() {
