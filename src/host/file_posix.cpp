@@ -240,8 +240,7 @@ int erase_host_file(const DirectoryHandle& directory, const std::string& name) {
 int rename_host_file(const std::string& from, const std::string& to) {
   const PathReach source(from);
   const PathReach target(to);
-  if (source.error() != 0 || target.error() != 0)
-    return source.error() != 0 ? source.error() : target.error();
+  if (const int error = source.error() != 0 ? source.error() : target.error()) return error;
   return ::renameat(source.at(), source.name(), target.at(), target.name()) == 0 ? kOk : errno;
 }
 
