@@ -7,6 +7,7 @@
 #include "host/fake_host.h"
 #include "support/run_end.h"
 #include "unit/arc_fixture.h"
+#include "unit/case_name.h"
 
 namespace korvelin {
 namespace {
@@ -105,7 +106,7 @@ std::vector<ExitCase> exit_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanExit, testing::ValuesIn(exit_cases()));
+INSTANTIATE_TEST_SUITE_P(Table, ScanExit, testing::ValuesIn(exit_cases()), fixture::CaseName{});
 
 TEST(ScanArchive, FillsEntriesFromTheHeaders) {
   const ScanResult result = scan_bytes(kGood);

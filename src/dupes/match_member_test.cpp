@@ -4,6 +4,7 @@
 
 #include "dupes/plain_member_name.h"
 #include "support/number_text.h"
+#include "unit/case_name.h"
 #include "unit/dupes_fixture.h"
 
 namespace korvelin {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"identical", 10, kStamp, kAttrArchive, "A.TXT       ", false, true},
         Outcome{"hidden", 10, kStamp, kAttrArchive | kAttrHidden, "A.TXT       ", false, true},
         Outcome{"read-only", 10, kStamp, kAttrArchive | kAttrReadOnly, "A.TXT       ", false, true},
-        Outcome{"system", 10, kStamp, kAttrSystem, "A.TXT       ", false, true}));
+        Outcome{"system", 10, kStamp, kAttrSystem, "A.TXT       ", false, true}),
+    fixture::CaseName{});
 
 TEST(MatchMember, ADirectoryOfTheNameIsFoundAndCompared) {
   FakeHost h;

@@ -103,6 +103,11 @@ std::string expand_path(FileSystem& fs, std::string_view given) {
   return resolve_components(std::string(1, drive) + ":", rooted);
 }
 
+std::string without_empty_extension(std::string name) {
+  if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) name.pop_back();
+  return name;
+}
+
 SplitPath split_path(std::string_view path) {
   // Only the colon of a drive prefix ends a directory. Anywhere else a colon is a byte of a name
   // (one that no DOS name has), so that the directory of a full path always ends in a backslash.

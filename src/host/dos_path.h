@@ -26,6 +26,10 @@ struct SplitPath {
 /// 3-character extension: `*` fills the rest of its field with `?`, `?` also matches padding.
 [[nodiscard]] bool wildcard_match(std::string_view pattern, std::string_view name);
 
+/// `name` without a final dot that has no extension after it: "X." names the file X, as in DOS.
+/// "." and ".." stay as they are.
+[[nodiscard]] std::string without_empty_extension(std::string name);
+
 /// True when `text` holds a wildcard.
 [[nodiscard]] inline bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;

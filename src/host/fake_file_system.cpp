@@ -10,11 +10,15 @@ namespace korvelin {
 
 namespace {
 
-// The key of a path: no final backslash, except at a drive's root ("C:\").
+// The key of a path: no final backslash, except at a drive's root ("C:\"), and no empty
+// extension ("X." is the file X).
 std::string key_of(std::string_view path) {
   std::string key(path);
   while (key.size() > 3 && key.back() == '\\') key.pop_back();
   if (key.size() == 2 && key[1] == ':') key += '\\';
+  const size_t name = key.find_last_of('\\') + 1;
+  if (name > 0 && name < key.size())
+    key = key.substr(0, name) + without_empty_extension(key.substr(name));
   return key;
 }
 

@@ -238,7 +238,10 @@ int erase_host_file(const DirectoryHandle& directory, const std::string& name) {
 }
 
 int rename_host_file(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? kOk : errno;
+  const PathReach source(from);
+  const PathReach target(to);
+  if (const int error = source.error() != 0 ? source.error() : target.error()) return error;
+  return ::renameat(source.at(), source.name(), target.at(), target.name()) == 0 ? kOk : errno;
 }
 
 }  // namespace korvelin

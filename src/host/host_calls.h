@@ -61,6 +61,34 @@ class DirectoryHandle {
   bool read_ = false;
 };
 
+/// Where the host can reach a path of any length in one call: from the working directory (or
+/// `at`) by the path itself when it is short enough, else by its last name from its directory,
+/// which is opened piece by piece below the one before (a host path may be longer than the
+/// host takes in one call, PATH_MAX). Holds that directory open while it lives.
+class PathReach {
+ public:
+  explicit PathReach(const std::string& path, int at = kWorkingDirectory);
+  PathReach(const PathReach&) = delete;
+  PathReach& operator=(const PathReach&) = delete;
+  ~PathReach();
+
+  /// The descriptor to give the host call with name(); kWorkingDirectory, or the open directory.
+  [[nodiscard]] int at() const { return at_; }
+  /// The path or name to give the host call.
+  [[nodiscard]] const char* name() const { return name_.c_str(); }
+  /// Not 0 when the directory could not be opened: the host's error number.
+  [[nodiscard]] int error() const { return error_; }
+
+  /// The host's value for "the working directory" in calls relative to a directory.
+  static const int kWorkingDirectory;
+
+ private:
+  int at_;
+  int owned_ = -1;
+  int error_ = 0;
+  std::string name_;
+};
+
 /// Opens the directory at `path` for reading its entries, or, when it may not be read, only for
 /// looking names up in it.
 [[nodiscard]] DirectoryHandle open_host_directory(const std::string& path);

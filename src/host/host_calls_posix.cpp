@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -71,12 +72,47 @@ HostInfo look_up(Lookup&& stat_of) {
 
 // A directory that may be passed but not read still has names to look up.
 DirectoryHandle open_directory(int at, const std::string& path) {
-  int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const PathReach reach(path, at);
+  if (reach.error() != 0) return DirectoryHandle(-1, reach.error());
+  int fd = ::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(reach.at(), reach.name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
   return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
 }
 
 }  // namespace
+
+const int PathReach::kWorkingDirectory = AT_FDCWD;
+
+PathReach::PathReach(const std::string& path, int at) : at_(at), name_(path) {
+  const size_t last = path.rfind('/');
+  if (path.size() < PATH_MAX || last == std::string::npos) return;
+  name_ = last + 1 < path.size() ? path.substr(last + 1) : ".";
+  // Each piece of the directory part is shorter than PATH_MAX and ends before a slash; no single
+  // name is that long.
+  std::string_view rest = std::string_view(path).substr(0, last == 0 ? 1 : last);
+  int directory = at;
+  while (!rest.empty() && error_ == 0) {
+    const size_t cut = rest.size() < PATH_MAX ? rest.size() : rest.rfind('/', PATH_MAX - 1);
+    if (cut == std::string_view::npos || cut == 0) {
+      error_ = ENAMETOOLONG;
+      break;
+    }
+    const int fd = ::openat(directory, std::string(rest.substr(0, cut)).c_str(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) error_ = errno;
+    if (owned_ >= 0) ::close(owned_);
+    owned_ = fd;
+    directory = fd;
+    rest.remove_prefix(std::min(rest.size(), cut + 1));
+  }
+  at_ = error_ == 0 ? owned_ : -1;
+}
+
+PathReach::~PathReach() {
+  if (owned_ >= 0) ::close(owned_);
+}
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), read_(other.read_) {}
@@ -105,9 +141,14 @@ DirectoryHandle open_host_directory(const std::string& path) {
 }
 
 HostInfo host_info(const std::string& path) {
-  return look_up([&](int flags, struct stat& st) {
-    return ::fstatat(AT_FDCWD, path.c_str(), &st, flags);
-  });
+  const PathReach reach(path);
+  if (reach.error() != 0) {
+    HostInfo info;
+    info.error = reach.error();
+    return info;
+  }
+  return look_up(
+      [&](int flags, struct stat& st) { return ::fstatat(reach.at(), reach.name(), &st, flags); });
 }
 
 HostInfo host_info_at(const DirectoryHandle& directory, const char* name) {
@@ -166,15 +207,22 @@ std::optional<std::string> working_directory() {
 }
 
 int64_t available_bytes(const std::string& path) {
+  const PathReach reach(path);
+  const int fd = reach.error() != 0 ? -1 : ::openat(reach.at(), reach.name(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct statvfs vfs {};
-  if (statvfs(path.c_str(), &vfs) != 0) return -1;
+  const int result = fstatvfs(fd, &vfs);
+  ::close(fd);
+  if (result != 0) return -1;
   const uint64_t unit = vfs.f_frsize == 0 ? 1 : vfs.f_frsize;
   if (vfs.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
   return static_cast<int64_t>(vfs.f_bavail * unit);
 }
 
 std::string file_system_label(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PathReach reach(path);
+  if (reach.error() != 0) return "";
+  const int fd = ::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return "";
   char label[FSLABEL_MAX + 1] = {};
   const int result = ioctl(fd, FS_IOC_GETFSLABEL, label);

@@ -209,7 +209,7 @@ PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
   const std::string full = expand_path(*this, path);
   const size_t last = full.rfind('\\');
   if (last == std::string::npos) return {full.substr(0, 2), ""};
-  return {full.substr(0, last == 2 ? 2 : last), full.substr(last + 1)};
+  return {full.substr(0, last == 2 ? 2 : last), without_empty_extension(full.substr(last + 1))};
 }
 
 const std::string* PosixFileSystem::host_directory(std::string_view dos_directory) {

@@ -116,6 +116,53 @@ TEST_F(PosixFileSystemTest, AliasesCollisionsAndTheExactName) {
   EXPECT_EQ(found(again, "C:\\*.*", kAttrAll), expected);
 }
 
+TEST_F(PosixFileSystemTest, WildcardsMatchFieldByFieldOverDosNames) {
+  for (const char* name : {"x", "c", "readme.txt", "read.me", "a.b", "ab.arc", "abcdefgh.arc",
+                           "Long Name.arc", "Mixed.Txt"}) {
+    put(name);
+  }
+  const Names all{"A.B",       "AB.ARC",  "ABCDEFGH.ARC", "C", "LONGNA~1.ARC",
+                  "MIXED.TXT", "READ.ME", "README.TXT",   "X"};
+  const struct {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"*.*", all},
+      {"X.", {"X"}},  // the dot names a file without an extension
+      {"x.", {"X"}},
+      {"C.", {"C"}},
+      {"X", {"X"}},
+      {"*.", {"C", "X"}},
+      {"*", {"C", "X"}},
+      {"X.*", {"X"}},
+      {"?", {"C", "X"}},  // ? matches one character or the padding, never two
+      {"??.ARC", {"AB.ARC"}},
+      {"A?.*", {"A.B", "AB.ARC"}},
+      {"*.?", {"A.B", "C", "X"}},
+      {"A*.ARC", {"AB.ARC", "ABCDEFGH.ARC"}},  // * fills the rest of its field
+      {"*H.ARC", {"AB.ARC", "ABCDEFGH.ARC", "LONGNA~1.ARC"}},
+      {"READ*.*", {"READ.ME", "README.TXT"}},
+      {"*.T*", {"MIXED.TXT", "README.TXT"}},
+      {"README.TX", {}},
+      {"mixed.txt", {"MIXED.TXT"}},
+      {"LONGNA~1.ARC", {"LONGNA~1.ARC"}},  // an alias is found by name and by wildcard
+      {"longna~1.arc", {"LONGNA~1.ARC"}},
+      {"LONGNA*.*", {"LONGNA~1.ARC"}},
+      {"LONG NAME.ARC", {}},  // the host name is no DOS name
+  };
+  PosixFileSystem fs;
+  for (const auto& c : cases) {
+    Names names;
+    for (const std::string& entry : found(fs, std::string("C:\\") + c.pattern, kAttrAll)) {
+      names.push_back(entry.substr(0, entry.find(' ')));
+    }
+    EXPECT_EQ(names, c.names) << c.pattern;
+  }
+  EXPECT_EQ(fs.attributes("C:\\X."), kAttrArchive);
+  std::unique_ptr<File> file;
+  EXPECT_EQ(fs.open("C:\\C.", file), 0);
+}
+
 TEST_F(PosixFileSystemTest, DotFilesAreHidden) {
   put(".profile", "x");
   put("plain", "y");

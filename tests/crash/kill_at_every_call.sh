@@ -4,8 +4,8 @@
 # archive must hold either the complete old or the complete new bytes.
 set -euo pipefail
 bin=$(realpath "$1")
-command -v strace >/dev/null || { echo "strace missing: skipped"; exit 77; }
-command -v arc >/dev/null || { echo "arc missing: skipped"; exit 77; }
+source "$(dirname "$0")/../need_peers.sh"
+need_peers strace arc
 strace -qq -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/peers.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -45,15 +46,6 @@ RunSpec job(const TempDir& dir, std::vector<std::string> args) {
   RunSpec invocation = dir.invocation(std::move(args));
   invocation.env.emplace_back("TZ", kZone);
   return invocation;
-}
-
-// The full path of a peer tool, empty when it is not installed.
-std::string tool(const char* name) {
-  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-    const std::string path = std::string(directory) + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
 }
 
 // A peer tool run in `cwd` with the same time zone.
@@ -103,13 +95,13 @@ std::string random_bytes(size_t size, std::mt19937& random) {
 
 struct Peers : ::testing::Test {
   TempDir dir;
-  std::string arc = tool("arc");
-  std::string nomarch = tool("nomarch");
+  std::string arc = find_on_path("arc");
+  std::string nomarch = find_on_path("nomarch");
   std::vector<std::string> names = member_names(15);
 
   // Files in SRC, archived by `arc a` as ARCS/DOCS.ARC, extracted by nomarch into OUT.
   void SetUp() override {
-    if (arc.empty() || nomarch.empty()) GTEST_SKIP() << "arc and nomarch are needed";
+    KORVELIN_NEED_PEERS("arc", "nomarch");
     std::mt19937 random(7);
     for (const std::string& name : names) {
       set_mtime(dir.write("SRC/" + name, random_bytes(3000, random)), kStampSeconds);
@@ -404,8 +396,8 @@ void run_killed_at(RunSpec invocation, const std::string& strace, const Syscall&
 }
 
 TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
-  const std::string strace = tool("strace");
-  if (strace.empty()) GTEST_SKIP() << "strace is needed";
+  KORVELIN_NEED_PEERS("strace");
+  const std::string strace = find_on_path("strace");
   TempDir dir;
   // 160 members of 64 KB; the files of every other one are in OUT, so half go.
   const std::vector<Member> members = members_of(member_names(160), 65536);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/peers.h"
 
 extern char** environ;
 
@@ -115,6 +116,7 @@ std::vector<std::string> sorted_members(const std::string& archive) {
 }
 
 TEST(WriterEndToEnd, SplitsArcArchivesIntoArchivesThePeersAccept) {
+  KORVELIN_NEED_PEERS("arc", "nomarch");
   TempDir dir;
   const std::string archive = make_archive(dir);
   const Members original = members_of(archive);
@@ -142,6 +144,7 @@ TEST(WriterEndToEnd, SplitsArcArchivesIntoArchivesThePeersAccept) {
 }
 
 TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
+  KORVELIN_NEED_PEERS("arc");
   TempDir dir;
   const std::string archive = make_archive(dir);
   dir.make_directory("out");
@@ -254,6 +257,7 @@ TerminalRun run_until_seen(const std::vector<std::string>& args, const Environme
 }
 
 TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
+  KORVELIN_NEED_PEERS("arc", "nomarch");
   TempDir dir;
   const std::string archive = make_archive(dir);
   const std::string floppy = dir.make_directory("floppy");
