@@ -11,11 +11,12 @@
 #   the same members from a copy: the two calls of 256 names that 512 names
 #   need (arc d fails beyond about 400), and one call of 256.
 #
-# Usage: bench/dupes.sh [korvelin binary]   (RUNS=n sets hyperfine's runs)
+# Usage: bash bench/dupes.sh [build-dir or korvelin binary]   (RUNS=n sets hyperfine's runs)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-bin=$(realpath "${1:-$here/../build/korvelin}")
+. "$here/common.sh"
+bin=$(bench_program "${1:-}")
 runs=${RUNS:-30}
 results=$here/results
 mkdir -p "$results"
