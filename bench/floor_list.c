@@ -209,22 +209,41 @@ static void list_archive(int directory, const char *path, const char *host_name,
 
 /* ---- finding the archives ---- */
 
+/* One archive: its DOS key (the upper-cased name) with the host name kept behind its NUL, the
+ * path to open relative to the root folder, and, with threads, the text its reader made. */
 typedef struct {
-  char **items;
-  size_t count, capacity;
-} Names;
+  char *key;
+  char *path;
+  Text text;
+} Job;
 
-static void add_name(Names *names, char *name) {
-  if (names->count == names->capacity) {
-    names->capacity = names->capacity ? names->capacity * 2 : 1024;
-    names->items = realloc(names->items, names->capacity * sizeof *names->items);
-    if (!names->items) exit(1);
-  }
-  names->items[names->count++] = name;
-}
+/* Jobs live in chunks that never move, so that readers can work on them while more are found. */
+enum { CHUNK = 4096, CHUNKS = 4096 };
+static Job *chunks[CHUNKS];
+static size_t job_count;
 
-static int by_bytes(const void *a, const void *b) {
-  return strcmp(*(char *const *)a, *(char *const *)b);
+static Job *job(size_t i) { return &chunks[i / CHUNK][i % CHUNK]; }
+
+typedef struct {
+  char *key; /* relative DOS path of the folder, "" for the root */
+  size_t *jobs, count, capacity;
+} Folder;
+
+static Folder *folders;
+static size_t folder_count, folder_capacity;
+
+static int root, threads;
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t more = PTHREAD_COND_INITIALIZER;
+static size_t published, next_job;
+static int walk_done;
+
+static void publish(void) {
+  if (threads == 0) return;
+  pthread_mutex_lock(&lock);
+  published = job_count;
+  pthread_cond_broadcast(&more);
+  pthread_mutex_unlock(&lock);
 }
 
 static int is_archive_name(const char *name) {
@@ -232,11 +251,11 @@ static int is_archive_name(const char *name) {
   return name[0] != '.' && n > 4 && strcasecmp(name + n - 4, ".ARC") == 0;
 }
 
-/* The DOS key of a host name or path relative to the root (upper case, backslashes), with
- * the host text itself kept behind its NUL. */
+/* The DOS key of a host name or path (upper case, backslashes), the host text behind it. */
 static char *dos_key(const char *host) {
   size_t n = strlen(host);
   char *key = malloc(2 * n + 2);
+  if (!key) exit(1);
   for (size_t i = 0; i <= n; i++)
     key[i] = host[i] == '/' ? '\\' : (char)toupper((unsigned char)host[i]);
   memcpy(key + n + 1, host, n + 1);
@@ -245,65 +264,95 @@ static char *dos_key(const char *host) {
 
 static const char *host_of(const char *key) { return key + strlen(key) + 1; }
 
-/* Every folder of the tree (relative DOS keys, the root as ""), sorted by full path. */
-static void collect_folders(int root, const char *relative, Names *folders, int recursive) {
-  add_name(folders, dos_key(relative));
-  if (!recursive) return;
-  int fd = *relative ? openat(root, relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR *d = fd < 0 ? NULL : fdopendir(fd);
-  if (!d) return;
-  struct dirent *e;
-  while ((e = readdir(d))) {
-    if (e->d_name[0] == '.' || e->d_type != DT_DIR) continue;
-    char child[4096];
-    snprintf(child, sizeof child, "%s%s%s", relative, *relative ? "/" : "", e->d_name);
-    collect_folders(root, child, folders, 1);
-  }
-  closedir(d);
+static char *joined(const char *folder, const char *name) {
+  char *path = malloc(strlen(folder) + strlen(name) + 2);
+  if (!path) exit(1);
+  sprintf(path, "%s%s%s", folder, *folder ? "/" : "", name);
+  return path;
 }
 
-static void archives_of(int folder, Names *archives) {
-  DIR *d = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+/* One read of each folder: its archives become jobs (handed to the readers at once), its
+ * subfolders are walked after it with -S. */
+static void walk(const char *relative, int recursive) {
+  if (folder_count == folder_capacity) {
+    folder_capacity = folder_capacity ? 2 * folder_capacity : 64;
+    folders = realloc(folders, folder_capacity * sizeof *folders);
+    if (!folders) exit(1);
+  }
+  size_t me = folder_count++;
+  folders[me] = (Folder){dos_key(relative), NULL, 0, 0};
+  int fd = openat(root, *relative ? relative : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *d = fd < 0 ? NULL : fdopendir(fd);
   if (!d) return;
+  char **subfolders = NULL;
+  size_t sub_count = 0;
   struct dirent *e;
   while ((e = readdir(d))) {
-    if (!is_archive_name(e->d_name)) continue;
-    if (e->d_type != DT_REG) {
+    if (e->d_name[0] == '.') continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
       struct stat st;
-      if (e->d_type != DT_UNKNOWN || fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) ||
-          !S_ISREG(st.st_mode))
-        continue;
+      if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW)) continue;
+      type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
     }
-    add_name(archives, dos_key(e->d_name));
+    if (type == DT_DIR && recursive) {
+      subfolders = realloc(subfolders, (sub_count + 1) * sizeof *subfolders);
+      if (!subfolders) exit(1);
+      subfolders[sub_count++] = joined(relative, e->d_name);
+    } else if (type == DT_REG && is_archive_name(e->d_name)) {
+      if (job_count == (size_t)CHUNK * CHUNKS) exit(1);
+      if (job_count % CHUNK == 0 && !(chunks[job_count / CHUNK] = calloc(CHUNK, sizeof(Job))))
+        exit(1);
+      Folder *f = &folders[me];
+      if (f->count == f->capacity) {
+        f->capacity = f->capacity ? 2 * f->capacity : 64;
+        f->jobs = realloc(f->jobs, f->capacity * sizeof *f->jobs);
+        if (!f->jobs) exit(1);
+      }
+      f->jobs[f->count++] = job_count;
+      Job *j = job(job_count++);
+      j->key = dos_key(e->d_name);
+      j->path = joined(relative, e->d_name);
+      if (job_count % 32 == 0) publish();
+    }
   }
   closedir(d);
-  qsort(archives->items, archives->count, sizeof *archives->items, by_bytes);
+  publish();
+  for (size_t i = 0; i < sub_count; i++) {
+    walk(subfolders[i], 1);
+    free(subfolders[i]);
+  }
+  free(subfolders);
+}
+
+static int folder_order(const void *a, const void *b) {
+  return strcmp(((const Folder *)a)->key, ((const Folder *)b)->key);
+}
+
+static int job_order(const void *a, const void *b) {
+  return strcmp(job(*(const size_t *)a)->key, job(*(const size_t *)b)->key);
 }
 
 /* ---- parallel reads ---- */
 
-typedef struct {
-  char *path; /* relative to the root folder, so that no folder stays open */
-  const char *host_name;
-  Text text;
-} Job;
-static int root;
-
-static Job *jobs;
-static size_t job_count;
-static atomic_size_t next_job;
-
 static void *reader(void *unused) {
   (void)unused;
   for (;;) {
-    size_t i = atomic_fetch_add(&next_job, 1);
-    if (i >= job_count) return NULL;
-    list_archive(root, jobs[i].path, jobs[i].host_name, &jobs[i].text);
+    pthread_mutex_lock(&lock);
+    while (next_job >= published && !walk_done) pthread_cond_wait(&more, &lock);
+    if (next_job >= published) {
+      pthread_mutex_unlock(&lock);
+      return NULL;
+    }
+    size_t i = next_job++;
+    pthread_mutex_unlock(&lock);
+    Job *j = job(i);
+    list_archive(root, j->path, host_of(j->key), &j->text);
   }
 }
 
 int main(int argc, char **argv) {
-  int recursive = 0, threads = 0, option;
+  int recursive = 0, option;
   const char *from_environment = getenv("KORVELIN_LABEL_C");
   if (from_environment && *from_environment) label = from_environment;
   while ((option = getopt(argc, argv, "cSj:l:")) != -1) {
@@ -324,43 +373,39 @@ int main(int argc, char **argv) {
     perror(argv[optind]);
     return 1;
   }
-  Names folders = {0};
-  collect_folders(root, "", &folders, recursive);
-  qsort(folders.items, folders.count, sizeof *folders.items, by_bytes);
+  pthread_t pool[256];
+  if (threads > 256) threads = 256;
+  for (int i = 0; i < threads; i++) pthread_create(&pool[i], NULL, reader, NULL);
+  walk("", recursive);
+  pthread_mutex_lock(&lock);
+  walk_done = 1;
+  pthread_cond_broadcast(&more);
+  pthread_mutex_unlock(&lock);
 
-  Text line = {0};
-  size_t job_capacity = 0;
-  for (size_t f = 0; f < folders.count; f++) {
-    const char *host = host_of(folders.items[f]);
-    int folder = *host ? openat(root, host, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) continue;
-    Names archives = {0};
-    archives_of(folder, &archives);
-    for (size_t a = 0; a < archives.count; a++) {
-      const char *host_name = host_of(archives.items[a]);
+  /* korvelin's order: folders by full path, archives by name within each */
+  qsort(folders, folder_count, sizeof *folders, folder_order);
+  for (size_t f = 0; f < folder_count; f++)
+    qsort(folders[f].jobs, folders[f].count, sizeof(size_t), job_order);
+  for (int i = 0; i < threads; i++) pthread_join(pool[i], NULL);
+
+  Text text = {0};
+  for (size_t f = 0; f < folder_count; f++) {
+    /* one at a time, each archive is opened relative to its open folder */
+    const char *host = host_of(folders[f].key);
+    int folder = threads > 0 || folders[f].count == 0
+                     ? -1
+                     : openat(root, *host ? host : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t a = 0; a < folders[f].count; a++) {
+      Job *j = job(folders[f].jobs[a]);
       if (threads > 0) {
-        if (job_count == job_capacity) {
-          job_capacity = job_capacity ? job_capacity * 2 : 1024;
-          jobs = realloc(jobs, job_capacity * sizeof *jobs);
-          if (!jobs) return 1;
-        }
-        char *path = malloc(strlen(host) + strlen(host_name) + 2);
-        sprintf(path, "%s%s%s", host, *host ? "/" : "", host_name);
-        jobs[job_count++] = (Job){path, host_name, {0}};
+        put(j->text.text, j->text.length);
       } else {
-        line.length = 0;
-        list_archive(folder, host_name, host_name, &line);
-        put(line.text, line.length);
+        text.length = 0;
+        list_archive(folder, host_of(j->key), host_of(j->key), &text);
+        put(text.text, text.length);
       }
     }
-    close(folder);
-  }
-  if (threads > 0) {
-    pthread_t pool[256];
-    if (threads > 256) threads = 256;
-    for (int i = 0; i < threads; i++) pthread_create(&pool[i], NULL, reader, NULL);
-    for (int i = 0; i < threads; i++) pthread_join(pool[i], NULL);
-    for (size_t i = 0; i < job_count; i++) put(jobs[i].text.text, jobs[i].text.length);
+    if (folder >= 0) close(folder);
   }
   static const char notice[] = "\r\nKORVELIN processing done.\r\n\r\n";
   put(notice, sizeof notice - 1);
