@@ -8,14 +8,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 bench_detach "$@"
-korvelin=$(bench_program "${1:-}")
-floor=$(bench_floor floor_list)
+bench_corpus_setup "${1:-}"
 runs=${RUNS:-10}
-corpus="$here/corpus"
-results="$here/results"
-[ -d "$corpus/flat" ] && [ -d "$corpus/tree" ] || { echo "run bench/make_corpus.sh first" >&2; exit 1; }
-mkdir -p "$results"
-export TZ=UTC LC_ALL=C KORVELIN_LABEL_C=BENCH
 
 drop='sync; echo 3 > /proc/sys/vm/drop_caches'
 if ! sh -c "$drop" 2>/dev/null; then

@@ -37,5 +37,20 @@ bench_detach() {
   fi
 }
 
+# bench_corpus_setup ARG: what the scripts on make_corpus.sh's corpus share: sets korvelin (from
+# ARG, as bench_program), floor (floor_list), corpus and results, checks that the corpus is
+# there, and fixes the time zone, locale and volume label of the runs.
+bench_corpus_setup() {
+  korvelin=$(bench_program "${1:-}")
+  floor=$(bench_floor floor_list)
+  corpus=$bench_here/corpus
+  results=$bench_here/results
+  for part in big flat tree mem/N100000; do
+    [ -e "$corpus/$part" ] || { echo "run bench/make_corpus.sh first" >&2; exit 1; }
+  done
+  mkdir -p "$results"
+  export TZ=UTC LC_ALL=C KORVELIN_LABEL_C=BENCH
+}
+
 # The load of the machine, for the record: the 1-, 5- and 15-minute averages.
 bench_load() { cut -d' ' -f1-3 /proc/loadavg; }

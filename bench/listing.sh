@@ -8,14 +8,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 bench_detach "$@"
-korvelin=$(bench_program "${1:-}")
-floor=$(bench_floor floor_list)
+bench_corpus_setup "${1:-}"
 runs=${RUNS:-30}
-corpus="$here/corpus"
-results="$here/results"
-[ -f "$corpus/big/BIG.ARC" ] && [ -d "$corpus/mem" ] || { echo "run bench/make_corpus.sh first" >&2; exit 1; }
-mkdir -p "$results"
-export TZ=UTC LC_ALL=C KORVELIN_LABEL_C=BENCH
 echo "load before: $(bench_load)"
 
 timed() {  # timed NAME HYPERFINE-ARGS...: one hyperfine run, exported as JSON

@@ -8,14 +8,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 bench_detach "$@"
-korvelin=$(bench_program "${1:-}")
-floor=$(bench_floor floor_list)
+bench_corpus_setup "${1:-}"
 runs=${RUNS:-3}
-corpus="$here/corpus"
-results="$here/results"
-[ -d "$corpus/mem/N100000" ] || { echo "run bench/make_corpus.sh first" >&2; exit 1; }
-mkdir -p "$results"
-export TZ=UTC LC_ALL=C KORVELIN_LABEL_C=BENCH
 
 peak_kb() {  # peak_kb COMMAND...: the least maximum RSS of the runs, in KB
   local best= kb
