@@ -11,11 +11,18 @@
 #   the same members from a copy: the two calls of 256 names that 512 names
 #   need (arc d fails beyond about 400), and one call of 256.
 #
-# Usage: bench/dupes.sh [korvelin binary]   (RUNS=n sets hyperfine's runs)
+#   Beside each, the floor program floor_dupes.c (cc -O2): the same report bytes and the same
+#   files left, with the least work (one stat per member; /DA one in-kernel copy per run of
+#   kept members, a flush and a rename). The script checks both with cmp before it times them.
+#
+# Usage: bash bench/dupes.sh [build-dir or korvelin binary]   (RUNS=n sets hyperfine's runs)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-bin=$(realpath "${1:-$here/../build/korvelin}")
+. "$here/common.sh"
+bin=$(bench_program "${1:-}")
+floor=$(bench_floor floor_dupes)
+bench_detach "$@"
 runs=${RUNS:-30}
 results=$here/results
 mkdir -p "$results"
@@ -23,6 +30,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/korvelin-dupes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export TZ=UTC
 export KORVELIN_DRIVE_C=$work
+echo "load before: $(bench_load)"
 cd "$work"
 
 # Files with fixed contents and an even-second time stamp, so that the archive's
@@ -86,14 +94,38 @@ for ((i = 0; i < 1024; i += 2)); do removed+=("${big[i]}"); cp -a "big/${big[i]}
 first=${removed[*]:0:256}
 second=${removed[*]:256:256}
 
+# The floor writes what korvelin writes and leaves the same files.
+same() {  # same LABEL: compares k.out with f.out, and k.state with f.state
+  cmp -s k.out f.out && cmp -s k.state f.state ||
+    { echo "floor_dupes differs from korvelin: $1" >&2; exit 1; }
+  echo "same bytes and files: $1"
+}
+for d in D1 D2 D3; do
+  "$bin" 'C:\A\DUPES.ARC' "C:\\$d\\" /DD /T </dev/null >k.out
+  "$floor" -t A/DUPES.ARC 'C:\A\DUPES.ARC' $d "C:\\$d\\" >f.out
+  ls $d | md5sum >k.state && cp k.state f.state
+  same "/DD /T of $d"
+done
+cp -a D1 W && "$bin" 'C:\A\DUPES.ARC' 'C:\W\' /DD </dev/null >k.out && ls W >k.state && rm -rf W
+cp -a D1 W && "$floor" A/DUPES.ARC 'C:\A\DUPES.ARC' W 'C:\W\' >f.out && ls W >f.state && rm -rf W
+same "/DD of D1"
+cp A/BIG.ARC A/W.ARC && "$bin" 'C:\A\W.ARC' 'C:\E\' /DA </dev/null >k.out
+{ md5sum <A/W.ARC && ls A; } >k.state
+cp A/BIG.ARC A/W.ARC && "$floor" -a A/W.ARC 'C:\A\W.ARC' E 'C:\E\' >f.out
+{ md5sum <A/W.ARC && ls A; } >f.state
+same "/DA of W.ARC"
+
 hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
   -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat -c %s" \
   -n "/DD /T" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
+  -n "floor /DD /T" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D1 'C:\\D1\\'" \
   -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat -c %s" \
   -n "/DD /T, lower-case files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D2\\' /DD /T" \
+  -n "floor /DD /T, lower-case files" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D2 'C:\\D2\\'" \
   -n "stat of 1,024 names in 101,024 + ls -f (floor)" \
   "sh -c 'xargs -a $work/names_many stat -c %s > /dev/null && ls -f $work/D3 > /dev/null'" \
   -n "/DD /T, 101,024 files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D3\\' /DD /T" \
+  -n "floor /DD /T, 101,024 files" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D3 'C:\\D3\\'" \
   --output=null
 
 # The copy is on the disk before each run, so that no run pays for the last one's writes.
@@ -101,19 +133,25 @@ copy="sh -c 'cp $work/A/BIG.ARC $work/A/W.ARC && sync'"
 unflushed="strace -f --seccomp-bpf -e trace=fsync,fdatasync -e inject=fsync,fdatasync:retval=0 -o /dev/null"
 hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/dupes_da.json" \
   --prepare "$copy" -n "/DA (flushed)" "$bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
+  --prepare "$copy" -n "floor /DA" "$floor -a $work/A/W.ARC 'C:\\A\\W.ARC' $work/E 'C:\\E\\'" \
   --prepare "$copy" -n "/DA (flush skipped)" "$unflushed $bin 'C:\\A\\W.ARC' 'C:\\E\\' /DA" \
   --prepare "$copy" -n "arc d, two calls of 256" \
   "sh -c 'arc d $work/A/W.ARC $first > /dev/null && arc d $work/A/W.ARC $second > /dev/null'" \
   --prepare "$copy" -n "arc d, one call of 256" "arc d $work/A/W.ARC $first" \
   --output=null
 
-# Medians, each against the first command of its run.
-python3 - "$results/dupes_dd.json" "$results/dupes_da.json" <<'PY'
+# Medians, each against the first command of its run and against its floor program.
+python3 - "$results/dupes_dd.json" "$results/dupes_da.json" <<'PY' | tee "$results/dupes.md"
 import json, sys
 for path in sys.argv[1:]:
     results = json.load(open(path))["results"]
     base = results[0]["median"]
+    median = {r["command"]: r["median"] for r in results}
     for r in results:
-        print("%-50s %8.1f ms  %5.2f x" % (r["command"], r["median"] * 1000, r["median"] / base))
+        name = r["command"]
+        floor = "floor " + name.replace(" (flushed)", "")
+        against = "  %5.2f x floor_dupes" % (r["median"] / median[floor]) if floor in median else ""
+        print("%-50s %8.1f ms  %5.2f x%s" % (name, r["median"] * 1000, r["median"] / base, against))
     print()
 PY
+echo "load after: $(bench_load)"

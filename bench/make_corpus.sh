@@ -4,13 +4,15 @@
 #   big/ONEMEG.ARC  16 members of 64 KB (about 1 MB), and big/HUGE.ARC 256 members of 1 MB
 #   flat/           20,000 small archives in one directory
 #   tree/           2,000 directories (50, with 39 below each) holding 10 small archives each
+#   mem/N1000/, mem/N10000/, mem/N100000/  folders of that many small archives (peak memory)
+# The writer corpus (corpus/writer/, made by writer.sh) is left alone.
 # Member contents come from a seeded generator: half of each file is random, half repeats.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 corpus="$here/corpus"
 export TZ=UTC LC_ALL=C
-rm -rf "$corpus"
-mkdir -p "$corpus/big" "$corpus/flat" "$corpus/tree" "$corpus/scratch"
+rm -rf "$corpus/big" "$corpus/flat" "$corpus/tree" "$corpus/mem" "$corpus/scratch"
+mkdir -p "$corpus/big" "$corpus/flat" "$corpus/tree" "$corpus/mem" "$corpus/scratch"
 
 # write_members DIR COUNT SIZE SEED: COUNT files M0001.DAT ... of SIZE bytes each.
 write_members() {
@@ -50,11 +52,22 @@ for n in $(seq 1 16); do
 done
 
 python3 - "$corpus" <<'PY'
-import os, shutil, sys
+import os, sys
 corpus = sys.argv[1]
-smalls = [os.path.join(corpus, "work", "S%d.ARC" % n) for n in range(1, 17)]
+smalls = []
+for n in range(1, 17):
+    with open(os.path.join(corpus, "scratch", "S%d.ARC" % n), "rb") as f:
+        smalls.append(f.read())
+def copy(i, path):
+    with open(path, "wb") as f:
+        f.write(smalls[i % 16])
 for i in range(1, 20001):
-    shutil.copyfile(smalls[i % 16], os.path.join(corpus, "flat", "A%05d.ARC" % i))
+    copy(i, os.path.join(corpus, "flat", "A%05d.ARC" % i))
+for count in (1000, 10000, 100000):
+    folder = os.path.join(corpus, "mem", "N%d" % count)
+    os.makedirs(folder)
+    for i in range(1, count + 1):
+        copy(i, os.path.join(folder, "A%06d.ARC" % i))
 i = 0
 directories = []
 for top in range(50):
@@ -64,9 +77,10 @@ for directory in directories:
     os.makedirs(directory, exist_ok=True)
     for k in range(10):
             i += 1
-            shutil.copyfile(smalls[i % 16], os.path.join(directory, "A%05d.ARC" % i))
+            copy(i, os.path.join(directory, "A%05d.ARC" % i))
 PY
 rm -rf "$corpus/scratch"
 echo "corpus ready: $(find "$corpus/flat" -name '*.ARC' | wc -l) flat archives," \
   "$(find "$corpus/tree" -mindepth 1 -type d | wc -l) tree directories," \
-  "$(find "$corpus/tree" -name '*.ARC' | wc -l) tree archives"
+  "$(find "$corpus/tree" -name '*.ARC' | wc -l) tree archives," \
+  "$(find "$corpus/mem" -name '*.ARC' | wc -l) archives in mem/"

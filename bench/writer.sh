@@ -1,62 +1,101 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Writing archives: /P and /I of a 256 MB archive of 1,024 stored members, beside cp of the
-# same archive and zipsplit of a stored zip of the same files, all on one file system.
+# same archive and zipsplit of a stored zip of the same files, and /P and /I of a 1 GB archive
+# of 1,024 stored members beside cp of it, all on one file system.
 #
-#   bench/writer.sh [path/to/korvelin]      (default: build/korvelin)
+#   bash bench/writer.sh [build-dir or korvelin binary]
 #
 # Inputs are built once under bench/corpus/writer/ (the same bytes every time). Needs
-# hyperfine, zip, zipsplit, python3 and GNU time (/usr/bin/time).
+# hyperfine, zip, zipsplit, python3 and GNU time (/usr/bin/time). RUNS=n sets the runs of the
+# 256 MB rows (default 10); the 1 GB rows take 2 + RUNS / 2.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/korvelin}")
+. "$here/common.sh"
+bench_detach "$@"
+program=$(bench_program "${1:-}")
+runs=${RUNS:-10}
 work="$here/corpus/writer"
 
-if [ ! -f "$work/BIG.ARC" ]; then
+if [ ! -f "$work/BIG.ZIP" ]; then
   rm -rf "$work"
   mkdir -p "$work"
   python3 "$here/make_writer_corpus.py" "$work"
   (cd "$work/files" && zip -q -0 ../BIG.ZIP F*.DAT)
 fi
+[ -f "$work/GIG.ARC" ] || python3 "$here/make_writer_corpus.py" --gigabyte "$work"
+echo "load before: $(bench_load)"
 mkdir -p "$work/out"
 cd "$work"
 
 # The program sees the corpus directory as drive C:. Partitions of 2,100 KB: every member fits.
 export KORVELIN_DRIVE_C="$work"
 # Single quotes keep the backslashes from the shell that hyperfine starts.
-partition="$program 'C:\\BIG.ARC' 'C:\\OUT\\' /P2100"
-individual="$program 'C:\\BIG.ARC' 'C:\\OUT\\' /I"
+partition() { echo "$program 'C:\\$1' 'C:\\OUT\\' /P2100 >/dev/null"; }
+individual() { echo "$program 'C:\\$1' 'C:\\OUT\\' /I >/dev/null"; }
 clean='rm -rf out && mkdir out && sync'
 
-hyperfine --warmup 2 --runs 10 --prepare "$clean" --export-json "$work/partition.json" \
+timed() {  # timed NAME RUNS HYPERFINE-ARGS...
+  local name=$1 n=$2
+  shift 2
+  hyperfine --style basic --warmup 2 --runs "$n" --prepare "$clean" \
+    --export-json "$work/$name.json" "$@"
+}
+timed partition "$runs" \
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
-  --command-name "korvelin /P2100" "$partition >/dev/null" \
+  --command-name "korvelin /P2100" "$(partition BIG.ARC)" \
   --command-name zipsplit "zipsplit -q -n 2150400 -b out BIG.ZIP >/dev/null"
-
-hyperfine --warmup 2 --runs 10 --prepare "$clean" --export-json "$work/individual.json" \
+timed individual "$runs" \
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
-  --command-name "korvelin /I" "$individual >/dev/null"
+  --command-name "korvelin /I" "$(individual BIG.ARC)"
+big_runs=$((2 + runs / 2))
+timed partition_1g "$big_runs" \
+  --command-name cp "cp GIG.ARC out/GIG.ARC" \
+  --command-name "korvelin /P2100" "$(partition GIG.ARC)"
+timed individual_1g "$big_runs" \
+  --command-name cp "cp GIG.ARC out/GIG.ARC" \
+  --command-name "korvelin /I" "$(individual GIG.ARC)"
 
-for job in /P2100 /I; do
-  sh -c "$clean"
-  printf 'peak memory of korvelin %s: ' "$job"
-  /usr/bin/time -f "%M KB" "$program" 'C:\BIG.ARC' 'C:\OUT\' "$job" >/dev/null
-done
+for archive in BIG.ARC GIG.ARC; do
+  for job in /P2100 /I; do
+    sh -c "$clean"
+    kb=$(/usr/bin/time -v "$program" "C:\\$archive" 'C:\OUT\' "$job" 2>&1 >/dev/null |
+      sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
+    printf '%s\t%s\t%s\n' "$archive" "$job" "$kb"
+  done
+done >"$work/memory.tsv"
 sh -c "$clean"
 
-python3 - "$work" <<'PY'
+mkdir -p "$here/results"
+python3 - "$work" <<'PY' | tee "$here/results/writer.md"
 import json, os, sys
 work = sys.argv[1]
 zip_bytes = os.path.getsize(os.path.join(work, "BIG.ZIP"))
 arc_bytes = os.path.getsize(os.path.join(work, "BIG.ARC"))
-for name in ("partition", "individual"):
+print("| Row | Program | Median | cp | Ratio | Goal |")
+print("|---|---|---:|---:|---:|---|")
+notes = []
+for name, size in (("partition", "256 MB"), ("individual", "256 MB"),
+                   ("partition_1g", "1 GB"), ("individual_1g", "1 GB")):
     results = json.load(open(os.path.join(work, name + ".json")))["results"]
-    medians = {r["command"]: r["median"] for r in results}
+    medians = {r["command"]: r["median"] * 1000 for r in results}
     base = medians["cp"]
     for command, median in medians.items():
-        line = "%-18s median %8.1f ms  %.2fx cp" % (command, median * 1000, median / base)
+        if command == "cp":
+            continue
         if command == "zipsplit":
-            korvelin = medians["korvelin /P2100"] / arc_bytes
-            line += "  (per byte: korvelin /P is %.2fx zipsplit)" % (korvelin / (median / zip_bytes))
-        print(line)
+            per_byte = (medians["korvelin /P2100"] / arc_bytes) / (median / zip_bytes)
+            notes.append("zipsplit of the 256 MB stored zip: %.1f ms, %.2f times cp; per byte "
+                         "korvelin /P takes %.2f of its time" % (median, median / base, per_byte))
+            continue
+        met = "1.15x: %s" % ("met" if median / base <= 1.15 else "not met")
+        print("| %s of %s | %s | %.1f ms | %.1f ms | %.2f | %s |" % (
+            command.split()[1], size, command, median, base, median / base, met))
+print()
+for note in notes:
+    print(note)
+for row in open(os.path.join(work, "memory.tsv")):
+    archive, job, kb = row.split()
+    print("peak memory of korvelin %s %s: %s KB" % (job, archive, kb))
 PY
+echo "load after: $(bench_load)"
