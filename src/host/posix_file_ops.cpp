@@ -15,6 +15,15 @@ int missing(const HostInfo& info) {
 }  // namespace
 
 int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, FileAccess::read_write, file);
+}
+
+int PosixFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, FileAccess::read_only, file);
+}
+
+int PosixFileSystem::open_with(std::string_view path, FileAccess access,
+                               std::unique_ptr<File>& file) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   const Child& child = resolved.child;
@@ -23,11 +32,11 @@ int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   // A file that the listing shows as a regular one needs no look before the open: the open
   // neither follows a link nor blocks, and what it opened is checked.
   if (!child.info && child.listed == HostType::regular) {
-    const int result = open_listed_file(directory, child.name, file);
+    const int result = open_listed_file(directory, child.name, access, file);
     if (result != ELOOP) return result;
   }
   const HostInfo info = child.info ? *child.info : host_info_at(directory, child.name.c_str());
-  return open_host_file(directory, child.name, info, file);
+  return open_host_file(directory, child.name, info, access, file);
 }
 
 int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {

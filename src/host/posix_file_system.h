@@ -13,6 +13,7 @@
 #include "host/dir_listing.h"
 #include "host/file_system.h"
 #include "host/host_calls.h"
+#include "host/host_files.h"
 
 namespace korvelin {
 
@@ -28,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   std::string current_directory(char drive) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
+  int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create(std::string_view path, std::unique_ptr<File>& file) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
@@ -68,6 +70,8 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
+  [[nodiscard]] int open_with(std::string_view path, FileAccess access,
+                              std::unique_ptr<File>& file);
   [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
   [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
   void close_directories_within(const std::string& host_path);

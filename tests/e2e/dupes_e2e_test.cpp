@@ -177,6 +177,16 @@ void put_le(std::string& bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+// The check word of `bytes`, a bit at a time (reflected polynomial 0xA001, start 0).
+uint16_t check_word(std::string_view bytes) {
+  uint16_t crc = 0;
+  for (const char byte : bytes) {
+    crc ^= static_cast<uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
 // One stored member (method 2) dated kStampSeconds: header, then data.
 std::string member_bytes(const Member& member) {
   std::string bytes = {'\x1A', '\x02'};
@@ -186,7 +196,7 @@ std::string member_bytes(const Member& member) {
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   put_le(bytes, kPackedStamp >> 16, 2);
   put_le(bytes, kPackedStamp & 0xFFFF, 2);
-  put_le(bytes, 0, 2);
+  put_le(bytes, check_word(member.data), 2);
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   return bytes + member.data;
 }
