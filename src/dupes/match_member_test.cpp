@@ -138,6 +138,7 @@ TEST(MatchMember, ComparesTheContentsOfAFileThatAgreesInSizeDateAndTime) {
   const std::string longer = varied_bytes(40000);  // more than two blocks of the read
   const ContentsCase cases[] = {
       {"true duplicate", text, text, ""},
+      {"true duplicate longer than the block it is read through", longer, longer, ""},
       {"first byte changed", text, with_byte_changed(text, 0), " -- File contents differ"},
       {"last byte of a long file changed", longer, with_byte_changed(longer, longer.size() - 1),
        " -- File contents differ"},
