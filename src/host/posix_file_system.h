@@ -56,6 +56,13 @@ class PosixFileSystem : public FileSystem {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
   };
+  /// The regular file that the last search by name found, as an open that follows at once may
+  /// take it without another look, as it takes a file that a directory's listing shows.
+  struct FoundFile {
+    std::string path;    ///< the DOS path as the search was given it
+    std::string parent;  ///< host path of its directory
+    std::string name;    ///< host name
+  };
   /// A full DOS path split at its last backslash.
   struct DosPath {
     std::string directory;  ///< "C:" or "C:\ARCS"
@@ -87,11 +94,13 @@ class PosixFileSystem : public FileSystem {
                         std::vector<DirEntry>& found);
   void add_label(const DosPath& dos, std::vector<DirEntry>& found);
   void add_named(const std::string& host, const DosPath& dos, uint8_t mask,
-                 std::vector<DirEntry>& found);
+                 std::vector<DirEntry>& found, std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
 
+  // Set by a search by name, taken by the next open of that path, dropped by every change.
+  std::optional<FoundFile> found_file_;
   std::array<std::optional<std::string>, 26> roots_;
   std::array<std::optional<std::optional<std::string>>, 26> labels_;
   std::array<uint64_t, 26> media_{};  // device of each drive's directory, 0 when absent
