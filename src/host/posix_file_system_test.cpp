@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "host/dos_path.h"
@@ -172,6 +173,33 @@ TEST_F(PosixFileSystemTest, ReadOnlyOpensReadRegularFilesOnly) {
     }
   }
   EXPECT_EQ(contents("keep.txt"), "data");
+}
+
+// An open right after a search by name takes the file the search found without another look,
+// and still never opens what has taken its place since but a regular file.
+TEST_F(PosixFileSystemTest, AnOpenAfterASearchByNameChecksWhatItOpened) {
+  put("elsewhere.dat", "linked");
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  const auto replace_then_open = [&](const std::function<void()>& replace) {
+    fs::remove_all(host("a.txt"));
+    put("a.txt", "first");
+    EXPECT_EQ(found(fs, "C:\\A.TXT", kAttrAll), (Names{"A.TXT 32"}));
+    fs::remove(host("a.txt"));
+    replace();
+    file.reset();
+    return fs.open_read_only("C:\\A.TXT", file);
+  };
+  EXPECT_NE(replace_then_open([&] { ASSERT_EQ(mkfifo(host("a.txt").c_str(), 0644), 0); }), 0);
+  EXPECT_EQ(file, nullptr);  // a blocking open would hang above
+  EXPECT_NE(replace_then_open([&] { fs::create_directory(host("a.txt")); }), 0);
+  EXPECT_NE(replace_then_open([&] { fs::create_symlink("/dev/null", host("a.txt")); }), 0);
+  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(replace_then_open([&] { fs::create_symlink(host("elsewhere.dat"), host("a.txt")); }),
+            0);
+  EXPECT_EQ(read_all(*file), "linked");
+  ASSERT_EQ(replace_then_open([&] { put("a.txt", "second"); }), 0);
+  EXPECT_EQ(read_all(*file), "second");
 }
 
 TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass) {
