@@ -28,44 +28,62 @@ struct ChainWalk {
   int64_t marker_position = 0;  // where the end marker's header was read
 };
 
-// Bytes read at once from the start of an archive. The headers of a small archive all lie in
-// them, so a whole scan of one costs a single read; further on, each header is one read of 29.
-constexpr size_t kFirstBlock = 4096;
+// Bytes read at once: from the start of an archive, so that a small archive's headers all come in
+// one read, and again wherever a header follows a small member, since the headers of small
+// members lie many to a block. After a large member, a header is one read of its 29 bytes: the
+// member's data are never read.
+constexpr size_t kBlock = 16384;
+constexpr int64_t kSmallMember = kBlock / 4;
 
-// Where the headers come from: the first block of the file, then one read per header.
+// Where the headers come from: blocks of the file, or one read per header.
 class HeaderReader {
  public:
   HeaderReader(File& file, int64_t file_size) : file_(file), file_size_(file_size) {}
 
   // The 29 bytes at `position`; false when fewer are there. A failing read is an input/output
   // failure, never a quiet end, so that no job works on a catalogue that lost members to a bad
-  // disk.
+  // disk. Positions come in increasing order.
   bool read(int64_t position, HeaderBytes& bytes) {
-    if (!block_read_) read_block();
-    const auto end = position + static_cast<int64_t>(bytes.size());
-    if (end <= block_got_) {
-      std::copy_n(block_.begin() + position, bytes.size(), bytes.begin());
+    const bool small_step = position - previous_ < kSmallMember;
+    previous_ = position;
+    if (!block_read_) read_block(0);
+    if (!in_block(position, bytes.size())) {
+      // Past the start of a block that reaches the end of the file, nothing more is there.
+      if (position >= block_start_ && block_start_ + block_got_ == file_size_) return false;
+      if (small_step) read_block(position);
+    }
+    if (in_block(position, bytes.size())) {
+      std::copy_n(block_.begin() + (position - block_start_), bytes.size(), bytes.begin());
       return true;
     }
-    if (block_got_ == file_size_) return false;  // the block holds the whole file
+    if (position == block_start_) return false;  // the block just read holds fewer than 29
     size_t got = 0;
     check_io(file_.read_at(position, bytes, got), "reading an ARC header");
     return got == bytes.size();
   }
 
  private:
-  void read_block() {
+  bool in_block(int64_t position, size_t size) const {
+    return position >= block_start_ &&
+           position + static_cast<int64_t>(size) <= block_start_ + block_got_;
+  }
+
+  void read_block(int64_t position) {
     block_read_ = true;
+    block_start_ = position;
     size_t got = 0;
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(file_size_, kFirstBlock));
-    check_io(file_.read_at(0, std::span(block_.data(), wanted), got), "reading an ARC header");
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(file_size_ - position, kBlock));
+    check_io(file_.read_at(position, std::span(block_.data(), wanted), got),
+             "reading an ARC header");
     block_got_ = static_cast<int64_t>(got);
   }
 
   File& file_;
   const int64_t file_size_;
-  std::array<uint8_t, kFirstBlock> block_;
+  std::array<uint8_t, kBlock> block_;
+  int64_t block_start_ = 0;
   int64_t block_got_ = 0;
+  int64_t previous_ = 0;
   bool block_read_ = false;
 };
 

@@ -290,9 +290,33 @@ TEST(ScanArchive, ReadsHeadersOnBothSidesOfTheFirstBlock) {
   EXPECT_EQ(result.file, bytes.substr(0, bytes.size() - 30));
 }
 
+// Headers of small members come a block at a time, the one after a large member alone: small
+// members over more than one block, headers across block ends, a large member between them.
+std::vector<MemberSpec> small_and_large_members() {
+  std::vector<MemberSpec> members = fixture::numbered_members(200);
+  for (size_t i = 0; i < members.size(); ++i) members[i].data = std::string(60 + i % 37, 'a');
+  members[150].data = std::string(20000, 'L');
+  return members;
+}
+
+TEST(ScanArchive, FindsEveryHeaderAmongSmallAndLargeMembers) {
+  const std::vector<MemberSpec> members = small_and_large_members();
+  Catalogue catalogue;
+  FakeHost host;
+  host.fs.add_file(kName, make_archive(members));
+  (void)scan(host, catalogue, false);
+  ASSERT_EQ(catalogue.count, members.size());
+  int64_t offset = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(catalogue[static_cast<int>(i) + 1].header_offset, offset) << i;
+    offset += 29 + static_cast<int64_t>(members[i].data.size());
+  }
+}
+
 TEST(ScanArchive, SurvivesEveryCutOfAGoodArchive) {
-  for (const std::string& good : {make_archive(three_members(), true, std::string(30, 'j')),
-                                  archive_across_the_first_block()}) {
+  for (const std::string& good :
+       {make_archive(three_members(), true, std::string(30, 'j')), archive_across_the_first_block(),
+        make_archive(small_and_large_members())}) {
     int last_count = 0;
     for (size_t length = 0; length <= good.size(); ++length) {
       const ScanResult result = scan_bytes(good.substr(0, length), true);
@@ -301,7 +325,7 @@ TEST(ScanArchive, SurvivesEveryCutOfAGoodArchive) {
       ASSERT_GE(result.count, last_count) << length;
       last_count = result.count;
     }
-    EXPECT_EQ(last_count, 3);
+    EXPECT_EQ(last_count, good.size() > 20000 ? 200 : 3);
   }
 }
 

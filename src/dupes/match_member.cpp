@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dupes/check_contents.h"
 #include "dupes/plain_member_name.h"
 #include "host/dos.h"
 #include "support/fixed_text.h"
@@ -44,7 +45,9 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
     match.absent = true;
     return match;
   }
-  const std::string_view remark = difference_remark(entry, found.front());
+  std::string_view remark = difference_remark(entry, found.front());
+  // Only a file that agrees in all three is read: the others cost no more than the search.
+  if (remark.empty()) remark = contents_remark(host.fs, entry, found.front(), candidate_path);
   host.out.write(remark);
   match.identical = remark.empty();
   return match;

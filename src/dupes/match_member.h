@@ -12,12 +12,13 @@ namespace korvelin {
 /// What the comparison of one member found.
 struct MemberMatch {
   bool absent = false;     ///< no file to act on: none found, or the name is not plain
-  bool identical = false;  ///< found, with the member's size, date and time
+  bool identical = false;  ///< found, with the member's size, date, time and contents
 };
 
 /// Writes the member's name padded to 12 and looks up `candidate_path` (the comparison
-/// directory and the name). When the file is absent, or the name is not a plain file name, the
-/// line is ended here; otherwise it is left open after the remark on the first difference.
+/// directory and the name), then reads a file that agrees in size, date and time to compare its
+/// contents. When the file is absent, or the name is not a plain file name, the line is ended
+/// here; otherwise it is left open after the remark on the first difference.
 [[nodiscard]] MemberMatch match_member(Host& host, const CatalogueEntry& entry,
                                        std::string_view candidate_path);
 

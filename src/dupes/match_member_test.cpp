@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "arc/crc16.h"
 #include "dupes/plain_member_name.h"
 #include "support/number_text.h"
 #include "unit/case_name.h"
 #include "unit/dupes_fixture.h"
+#include "unit/sample_texts.h"
 
 namespace korvelin {
 namespace {
@@ -15,13 +19,25 @@ using testing::packed;
 
 constexpr std::string_view kDirectory = "C:\\DIR\\";
 
-CatalogueEntry member(std::string_view name, int32_t size = 10, uint32_t date_time = kStamp) {
+uint16_t check_word(std::string_view bytes) {
+  return crc16_update(kCrc16Start, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// A member that unpacks to `original`.
+CatalogueEntry member_of(std::string_view name, std::string_view original,
+                         uint32_t date_time = kStamp) {
   CatalogueEntry entry;
   entry.name.assign(name);
-  entry.uncompressed_size = size;
+  entry.uncompressed_size = static_cast<int32_t>(original.size());
   entry.stored_length = 29 + 4;  // compressed: the stored length never counts
   entry.date_time = date_time;
+  entry.crc = check_word(original);
   return entry;
+}
+
+// A member that unpacks to `size` bytes 'x'.
+CatalogueEntry member(std::string_view name, int32_t size = 10, uint32_t date_time = kStamp) {
+  return member_of(name, std::string(size, 'x'), date_time);
 }
 
 struct Outcome {
@@ -32,6 +48,7 @@ struct Outcome {
   const char* line;  // what the match writes
   bool absent;
   bool identical;
+  bool read;  // the file is opened to compare its contents
 };
 
 class MatchOutcome : public ::testing::TestWithParam<Outcome> {};
@@ -50,6 +67,9 @@ TEST_P(MatchOutcome, WritesTheFirstDifferenceAndLeavesTheLineOpen) {
   EXPECT_EQ(match.identical, c.identical) << c.what;
   EXPECT_EQ(h.fs.searches, 1) << c.what;
   EXPECT_TRUE(h.fs.effects.empty()) << c.what;
+  // Only a file that agrees in size, date and time is read, and is closed afterwards.
+  EXPECT_EQ(h.fs.opens, c.read ? 1 : 0) << c.what;
+  EXPECT_EQ(h.fs.open_files, 0) << c.what;
 }
 
 constexpr uint32_t kOtherDate = packed(1991, 6, 16, 12, 30, 44);
@@ -57,20 +77,24 @@ constexpr uint32_t kTwoSecondsLater = packed(1991, 6, 15, 12, 30, 46);
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, MatchOutcome,
-    ::testing::Values(
-        Outcome{"absent", -1, 0, 0, "A.TXT        -- Matching file not found\r\n", true, false},
-        Outcome{"size", 11, kStamp, kAttrArchive, "A.TXT        -- File size differs", false,
-                false},
-        Outcome{"all differ", 9, packed(1985, 1, 1, 0, 0, 0), kAttrArchive,
-                "A.TXT        -- File size differs", false, false},
-        Outcome{"date", 10, kOtherDate, kAttrArchive, "A.TXT        -- File date differs", false,
-                false},
-        Outcome{"time 2 s apart", 10, kTwoSecondsLater, kAttrArchive,
-                "A.TXT        -- File time differs", false, false},
-        Outcome{"identical", 10, kStamp, kAttrArchive, "A.TXT       ", false, true},
-        Outcome{"hidden", 10, kStamp, kAttrArchive | kAttrHidden, "A.TXT       ", false, true},
-        Outcome{"read-only", 10, kStamp, kAttrArchive | kAttrReadOnly, "A.TXT       ", false, true},
-        Outcome{"system", 10, kStamp, kAttrSystem, "A.TXT       ", false, true}),
+    ::testing::Values(Outcome{"absent", -1, 0, 0, "A.TXT        -- Matching file not found\r\n",
+                              true, false, false},
+                      Outcome{"size", 11, kStamp, kAttrArchive, "A.TXT        -- File size differs",
+                              false, false, false},
+                      Outcome{"all differ", 9, packed(1985, 1, 1, 0, 0, 0), kAttrArchive,
+                              "A.TXT        -- File size differs", false, false, false},
+                      Outcome{"date", 10, kOtherDate, kAttrArchive,
+                              "A.TXT        -- File date differs", false, false, false},
+                      Outcome{"time 2 s apart", 10, kTwoSecondsLater, kAttrArchive,
+                              "A.TXT        -- File time differs", false, false, false},
+                      Outcome{"identical", 10, kStamp, kAttrArchive, "A.TXT       ", false, true,
+                              true},
+                      Outcome{"hidden", 10, kStamp, kAttrArchive | kAttrHidden, "A.TXT       ",
+                              false, true, true},
+                      Outcome{"read-only", 10, kStamp, kAttrArchive | kAttrReadOnly, "A.TXT       ",
+                              false, true, true},
+                      Outcome{"system", 10, kStamp, kAttrSystem,
+                              "A.TXT        -- Not a regular file", false, false, false}),
     fixture::CaseName{});
 
 TEST(MatchMember, ADirectoryOfTheNameIsFoundAndCompared) {
@@ -80,8 +104,104 @@ TEST(MatchMember, ADirectoryOfTheNameIsFoundAndCompared) {
   EXPECT_FALSE(match_member(h.host, member("A.TXT"), "C:\\DIR\\A.TXT").absent);
   const MemberMatch empty = match_member(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT");
   h.out.flush();
-  EXPECT_EQ(h.console.out, "A.TXT        -- File size differsA.TXT       ");
-  EXPECT_TRUE(empty.identical);
+  EXPECT_EQ(h.console.out, "A.TXT        -- File size differsA.TXT        -- Not a regular file");
+  EXPECT_FALSE(empty.identical);
+  EXPECT_FALSE(empty.absent);
+}
+
+// Size, date and time agree in every row: the bytes decide.
+struct ContentsCase {
+  const char* what;
+  std::string original;  // what the member unpacks to
+  std::string file;      // what the file holds
+  const char* remark;    // after the padded name; none for a duplicate
+  int crc = -1;          // the header's check word, when not that of `original`
+};
+
+// Bytes that do not repeat within a block, so that a change anywhere is a change of contents.
+std::string varied_bytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string with_byte_changed(std::string bytes, size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+  return bytes;
+}
+
+std::string licence_edited(std::string text) {
+  text.replace(600, 5, "NEVER");
+  return text;
+}
+
+TEST(MatchMember, ComparesTheContentsOfAFileThatAgreesInSizeDateAndTime) {
+  const std::string text = testing::sample_table_text();
+  const std::string longer = varied_bytes(40000);  // more than two blocks of the read
+  const ContentsCase cases[] = {
+      {"true duplicate", text, text, ""},
+      {"true duplicate longer than the block it is read through", longer, longer, ""},
+      {"first byte changed", text, with_byte_changed(text, 0), " -- File contents differ"},
+      {"last byte of a long file changed", longer, with_byte_changed(longer, longer.size() - 1),
+       " -- File contents differ"},
+      {"five bytes of a text changed", text, licence_edited(text), " -- File contents differ"},
+      {"empty file", "", "", ""},
+      {"empty file, header check word not 0", "", "", " -- File contents differ", 0x1234},
+      // README.TXT of samples/SAMPLE.ARC, crunched by arc: its header's values, its original.
+      {"crunched member against its original", testing::sample_readme_text(),
+       testing::sample_readme_text(), "", 0xDC56},
+  };
+  for (const ContentsCase& c : cases) {
+    FakeHost h;
+    h.fs.add_file("C:\\DIR\\A.TXT", c.file, kStamp, kAttrArchive | kAttrReadOnly);
+    CatalogueEntry entry = member_of("A.TXT", c.original);
+    if (c.crc >= 0) entry.crc = static_cast<uint16_t>(c.crc);
+    const MemberMatch match = match_member(h.host, entry, "C:\\DIR\\A.TXT");
+    h.out.flush();
+    EXPECT_EQ(h.console.out, std::string("A.TXT       ") + c.remark) << c.what;
+    EXPECT_EQ(match.identical, *c.remark == '\0') << c.what;
+    EXPECT_FALSE(match.absent) << c.what;
+    EXPECT_EQ(h.fs.open_files, 0) << c.what;
+  }
+}
+
+constexpr std::string_view kPath = "C:\\DIR\\A.TXT";
+
+// An entry whose bytes cannot be had is no duplicate; the remark says why, and the match goes on.
+TEST(MatchMember, AnEntryThatCannotBeReadIsNotIdentical) {
+  const struct {
+    const char* what;
+    void (*plant)(FakeFileSystem&);
+    const char* remark;
+  } cases[] = {
+      {"no read permission",
+       [](FakeFileSystem& fs) { fs.plant_failure(FakeOp::open, kPath, EACCES); },
+       " -- File cannot be read"},
+      {"read error", [](FakeFileSystem& fs) { fs.plant_failure(FakeOp::read, kPath, EIO); },
+       " -- File cannot be read"},
+      {"shorter than it was a moment ago",
+       [](FakeFileSystem& fs) { fs.plant_short_read(kPath, 16384); }, " -- File contents differ"},
+  };
+  for (const auto& c : cases) {
+    FakeHost h;
+    const std::string bytes = varied_bytes(20000);
+    h.fs.add_file(kPath, bytes, kStamp);
+    c.plant(h.fs);
+    const MemberMatch match = match_member(h.host, member_of("A.TXT", bytes), kPath);
+    h.out.flush();
+    EXPECT_EQ(h.console.out, std::string("A.TXT       ") + c.remark) << c.what;
+    EXPECT_FALSE(match.identical) << c.what;
+    EXPECT_FALSE(match.absent) << c.what;
+    EXPECT_EQ(h.fs.open_files, 0) << c.what;
+  }
+  // A device, FIFO or socket of the name is never opened.
+  FakeHost h;
+  h.fs.now_date_time = kStamp;
+  h.fs.add_special("C:\\DIR\\A.TXT");
+  EXPECT_FALSE(match_member(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT").identical);
+  h.out.flush();
+  EXPECT_EQ(h.console.out, "A.TXT        -- Not a regular file");
+  EXPECT_EQ(h.fs.opens, 0);
 }
 
 TEST(MatchMember, PadsTheNameToTwelve) {

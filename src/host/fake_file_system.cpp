@@ -49,7 +49,10 @@ bool admitted(uint8_t attributes, uint8_t mask) {
 
 class FakeFile : public File {
  public:
-  FakeFile(FakeFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) { ++fs_.open_files; }
+  FakeFile(FakeFileSystem& fs, std::string key, bool writable = true)
+      : fs_(fs), key_(std::move(key)), writable_(writable) {
+    ++fs_.open_files;
+  }
   ~FakeFile() override {
     if (open_) --fs_.open_files;
   }
@@ -98,7 +101,7 @@ class FakeFile : public File {
 
   int truncate(int64_t bytes) override {
     FakeFileSystem::Node* node = usable();
-    if (node == nullptr) return EBADF;
+    if (node == nullptr || !writable_) return EBADF;
     if (const int code = fs_.planted(FakeOp::truncate, key_)) return code;
     node->data.resize(static_cast<size_t>(bytes));
     fs_.effects.push_back("truncate " + key_ + " " + std::to_string(bytes));
@@ -125,7 +128,7 @@ class FakeFile : public File {
   // Writes at the write position; a drive with too little room takes what fits.
   int put(std::string_view bytes) {
     FakeFileSystem::Node* node = usable();
-    if (node == nullptr) return EBADF;
+    if (node == nullptr || !writable_) return EBADF;
     if (const int code = fs_.planted(FakeOp::write, key_)) return code;
     FakeFileSystem::Drive* drive = fs_.drive_of(key_);
     size_t room = bytes.size();
@@ -142,6 +145,7 @@ class FakeFile : public File {
 
   FakeFileSystem& fs_;
   std::string key_;
+  bool writable_;
   bool open_ = true;
   int64_t write_position_ = 0;
 };
@@ -285,14 +289,23 @@ int32_t FakeFileSystem::free_space(int drive) {
 }
 
 int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, true, file);
+}
+
+int FakeFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, false, file);
+}
+
+int FakeFileSystem::open_with(std::string_view path, bool writable, std::unique_ptr<File>& file) {
   const std::string key = key_of(path);
   if (const int code = planted(FakeOp::open, key)) return code;
   const Node* found = node(key);
   if (found == nullptr) return ENOENT;
   if (found->kind == Node::Kind::directory) return EISDIR;
   if (found->kind == Node::Kind::special) return ENXIO;
-  if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
-  file = std::make_unique<FakeFile>(*this, key);
+  if (writable && (found->attributes & kAttrReadOnly) != 0) return EACCES;
+  file = std::make_unique<FakeFile>(*this, key, writable);
+  ++opens;
   return 0;
 }
 

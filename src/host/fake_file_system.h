@@ -15,7 +15,7 @@
 
 namespace korvelin {
 
-/// Operations on which a failure can be planted.
+/// Operations on which a failure can be planted; `open` covers both kinds of open.
 enum class FakeOp { search, open, create, erase, replace, read, write, size, truncate, sync, close };
 
 class FakeFileSystem : public FileSystem {
@@ -60,6 +60,8 @@ class FakeFileSystem : public FileSystem {
   int open_files = 0;
   /// Number of search calls so far.
   int searches = 0;
+  /// Number of files opened so far, by either kind of open.
+  int opens = 0;
   /// Whether open files can copy between each other in one step (the in-kernel copy).
   bool copy_supported = true;
   /// The packed date and time that new and rewritten files get.
@@ -72,6 +74,7 @@ class FakeFileSystem : public FileSystem {
   std::string current_directory(char drive) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
+  int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create(std::string_view path, std::unique_ptr<File>& file) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
@@ -96,6 +99,7 @@ class FakeFileSystem : public FileSystem {
   Drive* drive_of(std::string_view path);
 
  private:
+  int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';

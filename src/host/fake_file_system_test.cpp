@@ -85,6 +85,28 @@ TEST(FakeFileSystem, RefusalsAndPlantedFailures) {
   EXPECT_TRUE(fs.effects.empty());
 }
 
+TEST(FakeFileSystem, ReadOnlyOpensReadButNeverWrite) {
+  FakeFileSystem fs;
+  fs.add_file("C:\\RO.ARC", "ro", 0, kAttrArchive | kAttrReadOnly);
+  fs.add_special("C:\\FIFO.ARC");
+  fs.add_directory("C:\\DIR");
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open_read_only("C:\\FIFO.ARC", file), 0);
+  EXPECT_NE(fs.open_read_only("C:\\DIR", file), 0);
+  EXPECT_NE(fs.open_read_only("C:\\NONE.ARC", file), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\RO.ARC", file), 0);
+  uint8_t buffer[2];
+  size_t got = 0;
+  EXPECT_EQ(file->read_at(0, buffer, got), 0);
+  EXPECT_EQ(got, 2u);
+  EXPECT_NE(file->write(buffer), 0);
+  EXPECT_NE(file->truncate(0), 0);
+  EXPECT_EQ(fs.contents("C:\\RO.ARC"), "ro");
+  EXPECT_EQ(fs.opens, 1);
+  fs.plant_failure(FakeOp::open, "C:\\RO.ARC", 13);
+  EXPECT_EQ(fs.open_read_only("C:\\RO.ARC", file), 13);
+}
+
 TEST(FakeFileSystem, ReplaceMovesAndRecords) {
   FakeFileSystem fs;
   fs.set_current_directory("C:\\ARCS");

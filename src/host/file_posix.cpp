@@ -154,13 +154,15 @@ struct FdGuard {
   int release() { return std::exchange(fd, -1); }
 };
 
-// The open descriptor names a regular file that DOS may write to, of a size DOS can express.
-int check_opened(int fd, bool size_limit, int64_t& size) {
+// The open descriptor names a regular file that DOS may open with `access`, of a size DOS can
+// express.
+int check_opened(int fd, bool size_limit, int64_t& size,
+                 FileAccess access = FileAccess::read_write) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
-  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+  if (access == FileAccess::read_write && (st.st_mode & S_IWUSR) == 0) return EACCES;
   if (size_limit && st.st_size >= kTooLarge) return EFBIG;
   size = st.st_size;
   return kOk;
@@ -178,35 +180,41 @@ int check_before_create(int at, const std::string& name) {
 }
 
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kReadOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+int open_flags(FileAccess access) {
+  return access == FileAccess::read_only ? kReadOnlyFlags : kOpenFlags;
+}
 
 // Opens `name` in the directory and checks what was opened; the open itself never blocks.
-int open_checked(const DirectoryHandle& directory, const std::string& name, int flags,
-                 std::unique_ptr<File>& file) {
+int open_checked(const DirectoryHandle& directory, const std::string& name, FileAccess access,
+                 int extra_flags, std::unique_ptr<File>& file) {
   if (directory.fd() < 0) return directory.error();
-  FdGuard guard{::openat(directory.fd(), name.c_str(), flags)};
+  FdGuard guard{::openat(directory.fd(), name.c_str(), open_flags(access) | extra_flags)};
   if (guard.fd < 0) return errno;
   int64_t size = 0;
-  if (const int refused = check_opened(guard.fd, true, size)) return refused;
+  if (const int refused = check_opened(guard.fd, true, size, access)) return refused;
   file = std::make_unique<PosixFile>(guard.release(), size);
   return kOk;
 }
 
 }  // namespace
 
-int open_host_file(const DirectoryHandle& directory, const std::string& name,
-                   const HostInfo& info, std::unique_ptr<File>& file) {
+int open_host_file(const DirectoryHandle& directory, const std::string& name, const HostInfo& info,
+                   FileAccess access, std::unique_ptr<File>& file) {
   // The type is checked before the open, so that no device or FIFO is ever opened.
   if (!info.exists) return info.error != 0 ? info.error : ENOENT;
   if (info.kind == HostType::directory) return EISDIR;
-  if (info.kind != HostType::regular || !info.owner_writable) return EACCES;
-  return open_checked(directory, name, kOpenFlags, file);
+  if (info.kind != HostType::regular) return EACCES;
+  if (access == FileAccess::read_write && !info.owner_writable) return EACCES;
+  return open_checked(directory, name, access, 0, file);
 }
 
-int open_listed_file(const DirectoryHandle& directory, const std::string& name,
+int open_listed_file(const DirectoryHandle& directory, const std::string& name, FileAccess access,
                      std::unique_ptr<File>& file) {
   // The listing told a regular file, no link: a link that has taken its place since is not
   // followed but reported, and anything else is refused by the check after the open.
-  return open_checked(directory, name, kOpenFlags | O_NOFOLLOW, file);
+  return open_checked(directory, name, access, O_NOFOLLOW, file);
 }
 
 int create_host_file(const DirectoryHandle& directory, const std::string& name,

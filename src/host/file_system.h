@@ -39,6 +39,10 @@ class FileSystem {
   /// Opens an existing regular file for reading and writing. Refuses directories, read-only
   /// files, anything that is not a regular file (without blocking) and files of 2 GiB or more.
   [[nodiscard]] virtual int open(std::string_view path, std::unique_ptr<File>& file) = 0;
+  /// Opens an existing regular file for reading only, read-only files included. Refuses
+  /// directories and anything that is not a regular file (without opening it or blocking) and
+  /// files of 2 GiB or more.
+  [[nodiscard]] virtual int open_read_only(std::string_view path, std::unique_ptr<File>& file) = 0;
   /// Creates a regular file, or empties an existing one, for reading and writing. Never writes
   /// through a symbolic link, nor into a FIFO, device or socket.
   [[nodiscard]] virtual int create(std::string_view path, std::unique_ptr<File>& file) = 0;

@@ -11,17 +11,21 @@
 
 namespace korvelin {
 
-/// Opens the regular file `name` of `directory` (through a link) for reading and writing, without
-/// blocking and without opening anything else: `info` is what the host told of it just before.
-/// Refuses every other kind of entry, a file whose owner write bit is clear (also for root) and
-/// a file of 2 GiB or more.
+/// What an open allows: reading and writing, or reading alone.
+enum class FileAccess { read_write, read_only };
+
+/// Opens the regular file `name` of `directory` (through a link) with `access`, without blocking
+/// and without opening anything else: `info` is what the host told of it just before. Refuses
+/// every other kind of entry and a file of 2 GiB or more, and for reading and writing a file
+/// whose owner write bit is clear (also for root).
 [[nodiscard]] int open_host_file(const DirectoryHandle& directory, const std::string& name,
-                                 const HostInfo& info, std::unique_ptr<File>& file);
+                                 const HostInfo& info, FileAccess access,
+                                 std::unique_ptr<File>& file);
 
 /// Opens `name` of `directory` as open_host_file does, when the directory's listing tells that it
 /// is a regular file. Answers ELOOP, having opened nothing, when it is a symbolic link now.
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
-                                   std::unique_ptr<File>& file);
+                                   FileAccess access, std::unique_ptr<File>& file);
 
 /// Creates the regular file `name` in `directory`, or empties the one there, for reading and
 /// writing. Refuses a symbolic link, anything that is not a regular file and a file whose owner

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <utility>
 
 #include "host/host_files.h"
 #include "host/posix_file_system.h"
@@ -15,6 +16,21 @@ int missing(const HostInfo& info) {
 }  // namespace
 
 int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, FileAccess::read_write, file);
+}
+
+int PosixFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>& file) {
+  return open_with(path, FileAccess::read_only, file);
+}
+
+int PosixFileSystem::open_with(std::string_view path, FileAccess access,
+                               std::unique_ptr<File>& file) {
+  // The file that the search a moment ago found is opened as one that a listing shows.
+  if (std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
+      found && found->path == path) {
+    const int result = open_listed_file(directory_handle(found->parent), found->name, access, file);
+    if (result != ELOOP) return result;
+  }
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   const Child& child = resolved.child;
@@ -23,14 +39,15 @@ int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   // A file that the listing shows as a regular one needs no look before the open: the open
   // neither follows a link nor blocks, and what it opened is checked.
   if (!child.info && child.listed == HostType::regular) {
-    const int result = open_listed_file(directory, child.name, file);
+    const int result = open_listed_file(directory, child.name, access, file);
     if (result != ELOOP) return result;
   }
   const HostInfo info = child.info ? *child.info : host_info_at(directory, child.name.c_str());
-  return open_host_file(directory, child.name, info, file);
+  return open_host_file(directory, child.name, info, access, file);
 }
 
 int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
+  found_file_.reset();
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
@@ -42,6 +59,7 @@ int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) 
 }
 
 int PosixFileSystem::erase(std::string_view path) {
+  found_file_.reset();
   const Resolved resolved = resolve(path, true);
   if (resolved.error != 0) return resolved.error;
   const HostInfo& info = *resolved.child.info;
@@ -57,6 +75,7 @@ int PosixFileSystem::erase(std::string_view path) {
 }
 
 int PosixFileSystem::replace(std::string_view from, std::string_view to) {
+  found_file_.reset();
   const Resolved source = resolve(from, true);
   if (source.error != 0) return source.error;
   if (!source.child.info->exists) return missing(*source.child.info);

@@ -113,6 +113,7 @@ void PosixFileSystem::notice_medium(char drive, bool present) {
   uint64_t& seen = media_[drive - 'A'];
   if (medium == seen) return;
   seen = medium;
+  found_file_.reset();
   // Another diskette: what was read from the drive before is no longer there.
   const std::string& root = *root_of(drive);
   std::erase_if(listings_, [&](const auto& item) { return is_within(item.first, root); });

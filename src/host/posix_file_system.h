@@ -13,6 +13,7 @@
 #include "host/dir_listing.h"
 #include "host/file_system.h"
 #include "host/host_calls.h"
+#include "host/host_files.h"
 
 namespace korvelin {
 
@@ -28,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   std::string current_directory(char drive) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
+  int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create(std::string_view path, std::unique_ptr<File>& file) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
@@ -54,6 +56,13 @@ class PosixFileSystem : public FileSystem {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
   };
+  /// The regular file that the last search by name found, as an open that follows at once may
+  /// take it without another look, as it takes a file that a directory's listing shows.
+  struct FoundFile {
+    std::string path;    ///< the DOS path as the search was given it
+    std::string parent;  ///< host path of its directory
+    std::string name;    ///< host name
+  };
   /// A full DOS path split at its last backslash.
   struct DosPath {
     std::string directory;  ///< "C:" or "C:\ARCS"
@@ -68,6 +77,8 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
+  [[nodiscard]] int open_with(std::string_view path, FileAccess access,
+                              std::unique_ptr<File>& file);
   [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
   [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
   void close_directories_within(const std::string& host_path);
@@ -83,11 +94,13 @@ class PosixFileSystem : public FileSystem {
                         std::vector<DirEntry>& found);
   void add_label(const DosPath& dos, std::vector<DirEntry>& found);
   void add_named(const std::string& host, const DosPath& dos, uint8_t mask,
-                 std::vector<DirEntry>& found);
+                 std::vector<DirEntry>& found, std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
 
+  // Set by a search by name, taken by the next open of that path, dropped by every change.
+  std::optional<FoundFile> found_file_;
   std::array<std::optional<std::string>, 26> roots_;
   std::array<std::optional<std::optional<std::string>>, 26> labels_;
   std::array<uint64_t, 26> media_{};  // device of each drive's directory, 0 when absent

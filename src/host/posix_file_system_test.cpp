@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "host/dos_path.h"
@@ -187,6 +188,65 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(contents("keep.arc"), "data");
+}
+
+// The read-only open reads a read-only file, follows a link only to a regular file, and refuses
+// the rest without blocking: by the name alone, and again once the directory's listing is known.
+TEST_F(PosixFileSystemTest, ReadOnlyOpensReadRegularFilesOnly) {
+  put("keep.txt", "data");
+  chmod(host("keep.txt").c_str(), 0444);
+  put("elsewhere.dat", "linked");
+  fs::create_symlink(host("elsewhere.dat"), host("link.txt"));
+  ASSERT_EQ(mkfifo(host("pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", host("device.txt"));
+  fs::create_symlink(host("nowhere.txt"), host("dangle.txt"));
+  fs::create_directory(host("dir.txt"));
+  PosixFileSystem fs;
+  for (const bool listed : {false, true}) {
+    if (listed) {
+      EXPECT_EQ(found(fs, "C:\\*.TXT", kAttrAll).size(), 6u);
+    }
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\KEEP.TXT", file), 0) << listed;
+    EXPECT_EQ(read_all(*file), "data");
+    EXPECT_NE(file->write({reinterpret_cast<const uint8_t*>("x"), 1}), 0);
+    ASSERT_EQ(fs.open_read_only("C:\\LINK.TXT", file), 0) << listed;
+    EXPECT_EQ(read_all(*file), "linked");
+    file.reset();
+    for (const char* refused : {"C:\\PIPE.TXT", "C:\\DEVICE.TXT", "C:\\DANGLE.TXT",
+                                "C:\\DIR.TXT", "C:\\NONE.TXT", "C:\\"}) {
+      EXPECT_NE(fs.open_read_only(refused, file), 0) << refused << " " << listed;
+      EXPECT_EQ(file, nullptr) << refused;
+    }
+  }
+  EXPECT_EQ(contents("keep.txt"), "data");
+}
+
+// An open right after a search by name takes the file the search found without another look,
+// and still never opens what has taken its place since but a regular file.
+TEST_F(PosixFileSystemTest, AnOpenAfterASearchByNameChecksWhatItOpened) {
+  put("elsewhere.dat", "linked");
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  const auto replace_then_open = [&](const std::function<void()>& replace) {
+    fs::remove_all(host("a.txt"));
+    put("a.txt", "first");
+    EXPECT_EQ(found(fs, "C:\\A.TXT", kAttrAll), (Names{"A.TXT 32"}));
+    fs::remove(host("a.txt"));
+    replace();
+    file.reset();
+    return fs.open_read_only("C:\\A.TXT", file);
+  };
+  EXPECT_NE(replace_then_open([&] { ASSERT_EQ(mkfifo(host("a.txt").c_str(), 0644), 0); }), 0);
+  EXPECT_EQ(file, nullptr);  // a blocking open would hang above
+  EXPECT_NE(replace_then_open([&] { fs::create_directory(host("a.txt")); }), 0);
+  EXPECT_NE(replace_then_open([&] { fs::create_symlink("/dev/null", host("a.txt")); }), 0);
+  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(replace_then_open([&] { fs::create_symlink(host("elsewhere.dat"), host("a.txt")); }),
+            0);
+  EXPECT_EQ(read_all(*file), "linked");
+  ASSERT_EQ(replace_then_open([&] { put("a.txt", "second"); }), 0);
+  EXPECT_EQ(read_all(*file), "second");
 }
 
 TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass) {

@@ -24,6 +24,7 @@ bool skip_unseen(uint8_t mask, std::string_view host_name, HostType type) {
 
 int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
   found.clear();
+  found_file_.reset();
   const DosPath dos = full_path(pattern);
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr || dos.name.empty()) return kOk;
@@ -32,7 +33,7 @@ int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<
   // A mask of the label bit alone asks for the label only, as DOS has it.
   if (mask == kAttrVolumeLabel) return kOk;
   if (!has_wildcard(dos.name)) {
-    add_named(*directory, dos, mask, found);
+    add_named(*directory, dos, mask, found, pattern);
     return kOk;
   }
   if (!at_root && (mask & kAttrDirectory) != 0) add_dots(*directory, dos, found);
@@ -48,13 +49,17 @@ void PosixFileSystem::add_label(const DosPath& dos, std::vector<DirEntry>& found
 }
 
 // A name without wildcards is looked up like any path, without reading the directory when the
-// name as given exists.
+// name as given exists. A regular file found so is kept in mind for an open of it that follows.
 void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uint8_t mask,
-                                std::vector<DirEntry>& found) {
+                                std::vector<DirEntry>& found, std::string_view pattern) {
   const Child child = find_child(host, dos.name, true);
   if (child.error != 0 || !child.info->exists) return;
   DirEntry entry = dos_entry(*child.info, child.name, child.dos);
-  if (mask_admits(mask, entry.attributes)) found.push_back(std::move(entry));
+  if (!mask_admits(mask, entry.attributes)) return;
+  found.push_back(std::move(entry));
+  if (child.info->kind == HostType::regular && !child.info->link) {
+    found_file_ = FoundFile{std::string(pattern), host, child.name};
+  }
 }
 
 void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,

@@ -158,6 +158,53 @@ TEST_F(Peers, ArchiveKeepsExactlyTheMembersWhoseFilesChanged) {
             static_cast<long>(names.size()));
 }
 
+// Five bytes edited in place, the size and the time kept: arc's check word tells them apart.
+TEST_F(Peers, FilesEditedInPlaceKeepTheirMembers) {
+  const std::vector<std::string> edited = {names[2], names[9]};
+  for (const std::string& name : edited) {
+    const std::string file = dir.at("OUT/" + lower_case(name));
+    const time_t mtime = mtime_of(file);
+    std::string bytes = read_file(file);
+    bytes.replace(1000, 5, "EDIT!");
+    dir.write("OUT/" + lower_case(name), bytes);
+    set_mtime(file, mtime);
+  }
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}));
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const std::string& name : edited) {
+    const std::string padded = name + std::string(12 - name.size(), ' ');
+    EXPECT_NE(run.out.find(padded + " -- File contents differ -- file NOT deleted\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_EQ(peer(dir.at("ARCS"), arc, {"t", dir.at("ARCS/DOCS.ARC")}).status, 0);
+  EXPECT_EQ(listing(), edited);
+}
+
+// The members of samples/SAMPLE.ARC are crunched, squeezed and stored by arc: each matches the
+// file nomarch unpacks from it, until its bytes change.
+TEST(SamplePeers, CompressedMembersMatchTheirUnpackedFiles) {
+  KORVELIN_NEED_PEERS("nomarch");
+  const std::string nomarch = find_on_path("nomarch");
+  TempDir dir;
+  dir.write("ARCS/SAMPLE.ARC", read_file(KORVELIN_SOURCE_DIR "/samples/SAMPLE.ARC"));
+  dir.make_directory("DOCS");
+  ASSERT_EQ(peer(dir.at("DOCS"), nomarch, {dir.at("ARCS/SAMPLE.ARC")}).status, 0);
+  const std::string table = dir.at("DOCS/table.csv");
+  const time_t mtime = mtime_of(table);
+  std::string bytes = read_file(table);
+  bytes.replace(bytes.find("7,49,343"), 8, "7,94,343");
+  dir.write("DOCS/table.csv", bytes);
+  set_mtime(table, mtime);
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\SAMPLE.ARC", "C:\\DOCS\\", "/DD", "/T"}));
+  const std::string kept = " -- File found, but NOT deleted from directory\r\n";
+  EXPECT_NE(run.out.find("ABOUT.TXT   " + kept + "EMPTY.TXT   " + kept + "NOISE.DAT   " + kept +
+                         "README.TXT  " + kept + "TABLE.CSV    -- File contents differ" + kept +
+                         "TINY.TXT    " + kept),
+            std::string::npos)
+      << run.out;
+}
+
 // --- Archives made here, byte for byte, for the tests that need no peer. ---
 
 struct Member {
@@ -169,6 +216,16 @@ void put_le(std::string& bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+// The check word of `bytes`, a bit at a time (reflected polynomial 0xA001, start 0).
+uint16_t check_word(std::string_view bytes) {
+  uint16_t crc = 0;
+  for (const char byte : bytes) {
+    crc ^= static_cast<uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
 // One stored member (method 2) dated kStampSeconds: header, then data.
 std::string member_bytes(const Member& member) {
   std::string bytes = {'\x1A', '\x02'};
@@ -178,7 +235,7 @@ std::string member_bytes(const Member& member) {
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   put_le(bytes, kPackedStamp >> 16, 2);
   put_le(bytes, kPackedStamp & 0xFFFF, 2);
-  put_le(bytes, 0, 2);
+  put_le(bytes, check_word(member.data), 2);
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   return bytes + member.data;
 }
@@ -357,6 +414,94 @@ TEST_F(Rewrite, AnArchiveNamedLikeTheTemporaryIsNotItsOwnOutput) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(dir.read("ARCS/~!~.ARC"), old_archive);
+}
+
+// --- The contents check, job by job: a true duplicate, a text edited in place and a long file
+// whose last byte changed (size and time kept), and a FIFO of a member's name. ---
+
+struct ContentsCheck : ::testing::Test {
+  TempDir dir;
+  std::vector<Member> members;
+
+  void SetUp() override {
+    std::mt19937 random(5);
+    members = {{"SAME.TXT", random_bytes(3000, random)},
+               {"EDITED.TXT", random_bytes(3000, random)},
+               {"LONG.DAT", random_bytes(100000, random)},
+               {"PIPE.TXT", ""}};
+    dir.write("ARCS/DOCS.ARC", archive_bytes(members));
+    add_duplicate(dir, "OUT", members[0]);
+    std::string edited = members[1].data;
+    edited.replace(100, 5, "EDIT!");
+    add_duplicate(dir, "OUT", {members[1].name, edited});
+    std::string changed = members[2].data;
+    changed.back() = static_cast<char>(changed.back() ^ 1);
+    add_duplicate(dir, "OUT", {members[2].name, changed});
+    ASSERT_EQ(mkfifo(dir.at("OUT/PIPE.TXT").c_str(), 0644), 0);
+    set_mtime(dir.at("OUT/PIPE.TXT"), kStampSeconds);
+  }
+  RunResult run(std::vector<std::string> options) {
+    std::vector<std::string> args = {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\"};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_korvelin(job(dir, args));
+  }
+  // The four member lines, each remark of the match followed by the job's `remarks`.
+  static std::string lines(const std::vector<std::string>& remarks) {
+    return "SAME.TXT    " + remarks[0] + "\r\nEDITED.TXT   -- File contents differ" + remarks[1] +
+           "\r\nLONG.DAT     -- File contents differ" + remarks[2] +
+           "\r\nPIPE.TXT     -- Not a regular file" + remarks[3] + "\r\n";
+  }
+  bool in_out(const std::string& name) const { return dir.exists("OUT/" + name); }
+};
+
+TEST_F(ContentsCheck, DirectoryJobErasesOnlyTheTrueDuplicate) {
+  const std::string kept = " -- file NOT deleted";
+  const RunResult result = run({"/DD"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find(lines({" -- File deleted \xF0", kept, kept, kept})), std::string::npos)
+      << result.out;
+  EXPECT_FALSE(in_out("SAME.TXT"));
+  EXPECT_TRUE(in_out("EDITED.TXT") && in_out("LONG.DAT") && in_out("PIPE.TXT"));
+}
+
+TEST_F(ContentsCheck, ArchiveJobKeepsTheMembersWhoseFilesDiffer) {
+  const std::string kept = " -- file NOT deleted";
+  const RunResult result = run({"/DA"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find(lines({" -- File marked for deletion", kept, kept, kept})),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes({members[1], members[2], members[3]}));
+}
+
+TEST_F(ContentsCheck, TestReportsTheRemarksAndChangesNothing) {
+  const std::string found = " -- File found, but NOT deleted from ARC file";
+  const RunResult result = run({"/DA", "/T"});
+  EXPECT_NE(result.out.find(lines({found, found, found, found})), std::string::npos) << result.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes(members));
+  EXPECT_TRUE(in_out("SAME.TXT") && in_out("EDITED.TXT") && in_out("LONG.DAT"));
+}
+
+TEST_F(ContentsCheck, ForceStillErasesEveryFileFound) {
+  const std::string deleted = " -- File deleted \xF0";
+  const RunResult result = run({"/DD", "/F"});
+  EXPECT_NE(result.out.find(lines({deleted, deleted, deleted, deleted})), std::string::npos)
+      << result.out;
+  EXPECT_TRUE(fs::is_empty(dir.at("OUT")));
+}
+
+TEST_F(ContentsCheck, VerifyShowsTheRemarkBeforeTheQuestionAndTheAnswerDecides) {
+  RunSpec invocation = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"});
+  invocation.env.emplace_back("LC_ALL", "C.UTF-8");
+  const TerminalResult result = run_on_terminal(
+      invocation, {{"(Y or N) ", "n"}, {"(Y or N) ", "n"}, {"(Y or N) ", "y"}, {"(Y or N) ", "n"}});
+  EXPECT_EQ(result.steps_done, 4);
+  const std::string asked = " -- Delete file?  (Y or N) ";
+  EXPECT_NE(result.screen.find(lines({asked, asked, asked + " -- File deleted \u2261", asked})),
+            std::string::npos)
+      << result.screen;
+  EXPECT_TRUE(in_out("SAME.TXT") && in_out("EDITED.TXT") && in_out("PIPE.TXT"));
+  EXPECT_FALSE(in_out("LONG.DAT"));
 }
 
 // --- A kill at any moment of the rewrite. ---

@@ -20,7 +20,8 @@ constexpr uint32_t packed(int year, int month, int day, int hour, int minute, in
 }
 inline constexpr uint32_t kStamp = packed(1991, 6, 15, 12, 30, 44);
 
-/// One member: its name, its stored bytes (after the header) and what it unpacks to.
+/// One member: its name, its stored bytes (after the header) and the size it unpacks to. It
+/// unpacks to that many bytes 'u', whose check word its header carries.
 struct MemberRow {
   std::string name;
   std::string data;
@@ -31,7 +32,7 @@ struct MemberRow {
 /// The archive's bytes for `rows` (end marker included); fills `catalogue` as a scan would.
 std::string build_archive(const std::vector<MemberRow>& rows, Catalogue& catalogue);
 
-/// The file of a member's name in `directory` that duplicates it exactly.
+/// The file of a member's name in `directory` that duplicates it exactly, contents included.
 void add_duplicate(FakeFileSystem& fs, std::string_view directory, const MemberRow& row);
 
 /// The options of a run comparing with `directory` as the output directory, without /S.
