@@ -69,15 +69,17 @@ TEST_F(ArchiveJob, RewritesWithoutTheIdenticalMember) {
   EXPECT_TRUE(h.fs.exists("C:\\DIR\\SAME.TXT"));  // files of the directory are never touched
 }
 
-// The new archive is on the disk before it takes the old one's name in one replace; the old
-// archive is never erased on the way.
+// The new archive is on the disk before it takes the old one's name in one replace, and the
+// directory after it; the old archive is never erased on the way.
 TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
   run();
-  ASSERT_GE(h.fs.effects.size(), 3u);
+  ASSERT_GE(h.fs.effects.size(), 4u);
   EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\~!~.ARC");
-  const std::vector<std::string> last(h.fs.effects.end() - 2, h.fs.effects.end());
+  const std::vector<std::string> last(h.fs.effects.end() - 3, h.fs.effects.end());
   EXPECT_EQ(last, (std::vector<std::string>{"sync C:\\ARCS\\~!~.ARC",
-                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC"}));
+                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC",
+                                            "sync C:\\ARCS"}));
+  EXPECT_EQ(h.fs.held_directories, 0);
   for (const std::string& effect : h.fs.effects) EXPECT_NE(effect.rfind("erase", 0), 0u) << effect;
   EXPECT_EQ(h.fs.open_files, 0);
 }

@@ -9,9 +9,13 @@
 
 namespace korvelin {
 
+/// Ends the run with "Error -- cannot open output file " and `name`.
+[[noreturn]] void refuse_output_file(Host& host, std::string_view name);
+
 /// Opens an existing archive for reading and writing at position 0, or ends the run.
 [[nodiscard]] std::unique_ptr<File> open_input_file(Host& host, std::string_view name);
-/// Creates (or empties) an archive for reading and writing, or ends the run.
+/// Creates an archive as a new file for reading and writing, or ends the run. A regular file that
+/// stood at the name is removed, never written into: the caller holds the directory's lock.
 [[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name);
 
 }  // namespace korvelin

@@ -262,8 +262,12 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     if (!c.finished.empty()) {
       EXPECT_EQ(w.h.fs.contents(c.finished), w.archive.member(1) + kEnd);
     }
+    // The output being written was the temporary file; its own name never came to be.
     EXPECT_FALSE(w.h.fs.exists(c.cut_short));
-    EXPECT_EQ(w.h.fs.effects.back(), "erase " + c.cut_short);
+    const std::string temporary =
+        c.mode == WriterMode::single ? c.cut_short : std::string("C:\\OUT\\~!~.ARC");
+    EXPECT_FALSE(w.h.fs.exists(temporary));
+    EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
     EXPECT_EQ(w.h.fs.open_files, 0);
   }
 }
