@@ -84,6 +84,22 @@ TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
   EXPECT_EQ(h.fs.open_files, 0);
 }
 
+// A file left at the temporary name by a run that did not finish goes, and the new archive is a
+// file of its own, created open to its owner alone, that takes the old archive's mode before it
+// takes its name. The directory is held from the creation to the flush after the rename.
+TEST_F(ArchiveJob, ReplacesAStaleTemporaryAndKeepsTheArchivesMode) {
+  h.fs.add_file(kTemporary, "left behind");
+  h.fs.set_permissions(kArchive, 0640);
+  run();
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
+  EXPECT_EQ(h.fs.permissions(kArchive), 0640u);
+  ASSERT_GE(h.fs.effects.size(), 2u);
+  EXPECT_EQ(h.fs.effects[0], "erase C:\\ARCS\\~!~.ARC");
+  EXPECT_EQ(h.fs.effects[1], "create C:\\ARCS\\~!~.ARC");
+  EXPECT_FALSE(h.fs.exists(kTemporary));
+  EXPECT_EQ(h.fs.held_directories, 0);
+}
+
 TEST_F(ArchiveJob, AllButOneMarkedLeavesThatMemberAndTheEndMarker) {
   options.force = true;
   run();
