@@ -378,7 +378,8 @@ int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   return 0;
 }
 
-int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file) {
+int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
+                               NewFile access) {
   const std::string key = key_of(path);
   if (const int code = planted(FakeOp::create, key)) return code;
   if (drive_of(key) == nullptr) return ENOENT;
@@ -386,7 +387,8 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   if (const int refused = check_replaceable(key)) return refused;
   // A file left at the name goes; its bytes stay with any other name it has.
   if (nodes_.erase(key) != 0) effects.push_back("erase " + key);
-  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, 0600};
+  const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
+  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   effects.push_back("create " + key);
   file = std::make_unique<FakeFile>(*this, key);
   return 0;
@@ -431,8 +433,6 @@ int FakeFileSystem::file_id(std::string_view path, FileId& id) {
   id = {0, static_cast<uint64_t>(found->order)};
   return 0;
 }
-
-FileMode FakeFileSystem::new_file_mode() { return {.permissions = 0644}; }
 
 int FakeFileSystem::erase(std::string_view path) {
   const std::string key = key_of(path);

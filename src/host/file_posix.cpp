@@ -251,14 +251,14 @@ int open_listed_file(const DirectoryHandle& directory, const std::string& name,
   return open_checked(directory, name, kOpenFlags | O_NOFOLLOW, file);
 }
 
-int create_new_host_file(const DirectoryHandle& directory, const std::string& name,
+int create_new_host_file(const DirectoryHandle& directory, const std::string& name, unsigned mode,
                          std::unique_ptr<File>& file) {
   const int at = directory.fd();
   if (at < 0) return directory.error();
   // A few rounds at most: each one removes a file that stood at the name, and only a process
   // that ignores the directory's lock could keep putting new ones there.
   for (int round = 0; round < 4; ++round) {
-    const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd >= 0) {
       file = std::make_unique<PosixFile>(fd, 0);
       return kOk;
@@ -309,13 +309,6 @@ int host_file_id(const std::string& path, FileId& id) {
   if (::stat(path.c_str(), &st) != 0) return errno;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return kOk;
-}
-
-FileMode host_new_file_mode() {
-  // umask can only be read by setting it; the program runs on one thread.
-  const mode_t mask = ::umask(077);
-  ::umask(mask);
-  return {.permissions = static_cast<uint32_t>(0666 & ~mask)};
 }
 
 int erase_host_file(const DirectoryHandle& directory, const std::string& name) {

@@ -23,6 +23,9 @@ class DirectoryLock {
   [[nodiscard]] virtual int sync() = 0;
 };
 
+/// Who may open a new file: its owner alone, or whom the process's umask lets.
+enum class NewFile { owner_only, ordinary };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -47,11 +50,12 @@ class FileSystem {
   /// Opens an existing regular file for reading and writing. Refuses directories, read-only
   /// files, anything that is not a regular file (without blocking) and files of 2 GiB or more.
   [[nodiscard]] virtual int open(std::string_view path, std::unique_ptr<File>& file) = 0;
-  /// Creates a new regular file for reading and writing that only its owner may read or write,
-  /// as a new file on the host that no other name shares. A regular file already at the name is
+  /// Creates a new regular file for reading and writing, as a new file on the host that no other
+  /// name shares, open to its owner alone (0600) or as an ordinary new file (0666 less the umask). A regular file already at the name is
   /// removed first (the caller holds the directory, so it is one that a run did not finish);
   /// a symbolic link, directory, FIFO, device, socket or read-only file there is refused.
-  [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file) = 0;
+  [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
+                                       NewFile access) = 0;
   /// 0 when a new file may take the name `path`: nothing is there, or a regular file that is
   /// not read-only and no symbolic link. Otherwise the reason it may not.
   [[nodiscard]] virtual int check_replaceable(std::string_view path) = 0;
@@ -64,8 +68,6 @@ class FileSystem {
                                            std::unique_ptr<DirectoryLock>& lock) = 0;
   /// Which file on the host `path` names (through a link).
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
-  /// The mode that a file created the ordinary way would get (the process's umask applied).
-  [[nodiscard]] virtual FileMode new_file_mode() = 0;
   /// Erases a file by name; read-only files and directories are refused.
   [[nodiscard]] virtual int erase(std::string_view path) = 0;
   /// Moves the closed file `from` over `to` in one atomic step. When `to` is a symbolic link,

@@ -24,11 +24,12 @@ namespace korvelin {
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
                                    std::unique_ptr<File>& file);
 
-/// Creates the new regular file `name` in `directory`, mode 0600, for reading and writing. A
+/// Creates the new regular file `name` in `directory` with `mode` (less the umask), for reading
+/// and writing. A
 /// regular file at the name is unlinked first; a symbolic link, anything that is not a regular
 /// file and a file whose owner write bit is clear are refused.
 [[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& name,
-                                       std::unique_ptr<File>& file);
+                                       unsigned mode, std::unique_ptr<File>& file);
 
 /// 0 when nothing is at `name` or a regular file that its owner may write, no link.
 [[nodiscard]] int check_replaceable_host_file(const DirectoryHandle& directory,
@@ -40,9 +41,6 @@ namespace korvelin {
 
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);
-
-/// The mode of a file created with the process's umask.
-[[nodiscard]] FileMode host_new_file_mode();
 
 /// Removes the entry `name` of `directory`.
 [[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name);

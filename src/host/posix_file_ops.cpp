@@ -30,11 +30,13 @@ int PosixFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   return open_host_file(directory, child.name, info, file);
 }
 
-int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file) {
+int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
+                                NewFile access) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
-  const int result = create_new_host_file(directory_handle(resolved.parent), resolved.child.name, file);
+  const int result = create_new_host_file(directory_handle(resolved.parent), resolved.child.name,
+                                          access == NewFile::owner_only ? 0600 : 0666, file);
   // A file that stood at the name has gone and a new one has come: the listing holds the name.
   if (result == 0) note_created(resolved.parent, resolved.child.name);
   return result;
@@ -73,8 +75,6 @@ int PosixFileSystem::file_id(std::string_view path, FileId& id) {
   if (resolved.error != 0) return resolved.error;
   return host_file_id(host_path(resolved), id);
 }
-
-FileMode PosixFileSystem::new_file_mode() { return host_new_file_mode(); }
 
 int PosixFileSystem::erase(std::string_view path) {
   const Resolved resolved = resolve(path, true);

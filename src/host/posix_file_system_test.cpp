@@ -134,7 +134,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   EXPECT_EQ(fs.attributes("C:\\KEEP.ARC"), kAttrReadOnly | kAttrArchive);
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\KEEP.ARC", file), 0);
-  EXPECT_NE(fs.create_new("C:\\KEEP.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\KEEP.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.erase("C:\\KEEP.ARC"), 0);
   put("new.arc", "x");
   EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
@@ -168,9 +168,9 @@ TEST_F(PosixFileSystemTest, FifosAndDanglingLinksAreSystemAndNeverOpened) {
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrArchive), Names{});
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\PIPE.ARC", file), 0);  // a blocking open would hang here
-  EXPECT_NE(fs.create_new("C:\\PIPE.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\PIPE.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.open("C:\\DANGLE.ARC", file), 0);
-  EXPECT_NE(fs.create_new("C:\\DANGLE.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\DANGLE.ARC", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs::exists(host("nowhere.arc")));
 }
 
@@ -179,7 +179,7 @@ TEST_F(PosixFileSystemTest, CreateNeverWritesThroughALink) {
   fs::create_symlink(host("target.txt"), host("out.arc"));
   PosixFileSystem fs;
   std::unique_ptr<File> file;
-  EXPECT_NE(fs.create_new("C:\\OUT.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\OUT.ARC", file, NewFile::ordinary), 0);
   EXPECT_EQ(contents("target.txt"), "keep");
   EXPECT_TRUE(fs::is_symlink(host("out.arc")));
 }
@@ -189,10 +189,10 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive), (Names{"OLD.ARC 32"}));
   std::unique_ptr<File> file;
-  ASSERT_EQ(fs.create_new("C:\\OUT\\T~01~001.ARC", file), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\T~01~001.ARC", file, NewFile::ordinary), 0);
   // \340 is code page 437 0xE0, the alpha.
-  ASSERT_EQ(fs.create_new("C:\\OUT\\prog.\34001", file), 0);
-  ASSERT_EQ(fs.create_new("C:\\OUT\\OLD.ARC", file), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\prog.\34001", file, NewFile::ordinary), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\OLD.ARC", file, NewFile::ordinary), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
   ASSERT_EQ(file->close(), 0);
@@ -297,7 +297,7 @@ TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
     EXPECT_EQ(fs.current_directory('D'), "D:\\");
     EXPECT_EQ(fs.attributes("OLD.ARC"), 0);
     std::unique_ptr<File> file;
-    ASSERT_EQ(fs.create_new("OLD.ARC", file), 0);
+    ASSERT_EQ(fs.create_new("OLD.ARC", file, NewFile::ordinary), 0);
     EXPECT_TRUE(fs::exists(host("Arcs/old stuff/OLD.ARC")));
   }
   // The longest match wins; outside every drive, the root of C: is current.
@@ -327,7 +327,7 @@ TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
   EXPECT_EQ(fs.attributes("D:\\X.ARC"), 0);
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("D:\\X.ARC", file), 0);
-  EXPECT_NE(fs.create_new("D:\\X.ARC", file), 0);
+  EXPECT_NE(fs.create_new("D:\\X.ARC", file, NewFile::ordinary), 0);
   setenv("KORVELIN_DRIVE_A", host("missing").c_str(), 1);
   PosixFileSystem with_a;
   EXPECT_EQ(with_a.free_space(1), -1);
@@ -355,7 +355,7 @@ TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\..\\SECRET.ARC", file), 0);
   EXPECT_NE(fs.open("C:\\X/..\\..\\SECRET.ARC", file), 0);
-  EXPECT_NE(fs.create_new("C:\\A/B.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\A/B.ARC", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs::exists(host("A")));
 }
 
@@ -365,7 +365,7 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   std::unique_ptr<File> in;
   std::unique_ptr<File> out;
   ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-  ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
   std::vector<uint8_t> buffer(4);
   size_t got = 0;
   ASSERT_EQ(in->read_at(8, buffer, got), 0);
@@ -415,7 +415,7 @@ TEST_F(PosixFileSystemTest, SizesFollowEveryWriteOfTheProgram) {
   EXPECT_EQ(size_of(*writer), 4);
   // A new file at the name is another file: what was open on the old one keeps its bytes.
   std::unique_ptr<File> again;
-  ASSERT_EQ(fs.create_new("C:\\DATA.ARC", again), 0);
+  ASSERT_EQ(fs.create_new("C:\\DATA.ARC", again, NewFile::ordinary), 0);
   EXPECT_EQ(size_of(*again), 0);
   EXPECT_EQ(size_of(*reader), 4);
 }

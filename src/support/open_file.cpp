@@ -32,11 +32,11 @@ void refuse_output_file(Host& host, std::string_view name) {
   fatal_error(host, "Error -- cannot open output file " + std::string(name));
 }
 
-std::unique_ptr<File> open_output_file(Host& host, std::string_view name) {
+std::unique_ptr<File> open_output_file(Host& host, std::string_view name, NewFile access) {
   const std::string text(cut(name, kPathLimit));
   if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
   std::unique_ptr<File> file;
-  if (host.fs.create_new(text, file) != 0) refuse_output_file(host, text);
+  if (host.fs.create_new(text, file, access) != 0) refuse_output_file(host, text);
   return file;
 }
 

@@ -16,6 +16,7 @@ namespace korvelin {
 [[nodiscard]] std::unique_ptr<File> open_input_file(Host& host, std::string_view name);
 /// Creates an archive as a new file for reading and writing, or ends the run. A regular file that
 /// stood at the name is removed, never written into: the caller holds the directory's lock.
-[[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name);
+[[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name,
+                                                   NewFile access);
 
 }  // namespace korvelin

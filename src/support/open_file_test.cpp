@@ -16,7 +16,8 @@ std::string fatal(std::string_view message) {
 std::string outcome(FakeHost& host, std::string_view name, bool output) {
   try {
     const std::unique_ptr<File> file =
-        output ? open_output_file(host.host, name) : open_input_file(host.host, name);
+        output ? open_output_file(host.host, name, NewFile::owner_only)
+               : open_input_file(host.host, name);
     if (file == nullptr) return "no file";
     return "opened";
   } catch (const RunEnded&) {

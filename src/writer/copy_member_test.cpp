@@ -64,7 +64,7 @@ TEST(CopyMember, SameBytesThroughTheKernelOrTheBuffer) {
     std::unique_ptr<File> in;
     std::unique_ptr<File> out;
     ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out), 0);
+    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
     CountingFile counted(*in);
     int32_t total = 5;
     copy_member(counted, c.test_mode ? nullptr : out.get(), archive.catalogue[2], total);
@@ -83,7 +83,7 @@ TEST(CopyMember, AnArchiveThatEndsInsideTheMemberIsAShortRead) {
     std::unique_ptr<File> in;
     std::unique_ptr<File> out;
     ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out), 0);
+    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
     int32_t total = 0;
     try {
       copy_member(*in, out.get(), archive.catalogue[1], total);

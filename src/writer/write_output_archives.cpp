@@ -86,16 +86,17 @@ void create_output(Writer& w, const std::string& path) {
     check_not_input(w, file);
     if (!w.directory) w.directory = lock_output_directory(w.host, file.substr(0, file.size() - 7));
   }
-  w.output = open_output_file(w.host, file);
+  // The /DA rewrite's file is its owner's alone until it takes the archive's mode; every other
+  // output is an ordinary new file from the start, as open as it will be.
+  const NewFile access = w.mode == WriterMode::single ? NewFile::owner_only : NewFile::ordinary;
+  w.output = open_output_file(w.host, file, access);
   w.output_path = file;
   w.unplaced = file;
   w.final_path = path;
 }
 
-// Moves a finished partition or individual output to its name, with the mode that a file
-// created there the ordinary way would have.
+// Moves a finished partition or individual output to its name.
 void place_output(Writer& w) {
-  check_io(w.output->set_mode(w.host.fs.new_file_mode()), "setting the mode of " + w.output_path);
   check_io(w.output->close(), "closing an output archive");
   w.output.reset();
   check_io(w.host.fs.move_over(w.output_path, w.final_path),

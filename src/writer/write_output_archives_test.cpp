@@ -319,7 +319,9 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     }
     // The output being written was the temporary file; the name it was to take keeps its file.
     EXPECT_EQ(w.h.fs.exists(c.cut_short), !single);
-    if (!single) EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
+    if (!single) {
+      EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
+    }
     const std::string temporary = single ? c.cut_short : std::string("C:\\OUT\\~!~.ARC");
     EXPECT_FALSE(w.h.fs.exists(temporary));
     EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
