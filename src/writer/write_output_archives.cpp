@@ -83,8 +83,11 @@ void create_output(Writer& w, const std::string& path) {
     // there is refused as before, and so is a read-only file.
     if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
     file = temporary_beside(path);
-    check_not_input(w, file);
-    if (!w.directory) w.directory = lock_output_directory(w.host, file.substr(0, file.size() - 7));
+    // One directory and one temporary name for every output of a call: checked once.
+    if (!w.directory) {
+      check_not_input(w, file);
+      w.directory = lock_output_directory(w.host, file.substr(0, file.size() - 7));
+    }
   }
   // The /DA rewrite's file is its owner's alone until it takes the archive's mode; every other
   // output is an ordinary new file from the start, as open as it will be.
