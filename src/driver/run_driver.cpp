@@ -61,8 +61,8 @@ void dispatch(Host& host, RunState& run) {
 std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
   const bool jobs_read_again =
       !o.list && (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
-  const bool rewrites = jobs_read_again && !o.individual && !o.partition &&
-                        !o.delete_from_directory && !o.option_c;
+  const bool rewrites =
+      jobs_read_again && !o.individual && !o.partition && !o.delete_from_directory && !o.option_c;
   if (!o.test && (o.trim || rewrites)) return LockKind::exclusive;
   if (jobs_read_again) return LockKind::shared;
   return std::nullopt;

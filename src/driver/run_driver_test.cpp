@@ -96,12 +96,12 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      {{"/DA"}, LockKind::shared, true},       {{"/A"}, LockKind::shared, true},
-      {{"/P", "/A"}, LockKind::shared, true},  {{"/P"}, LockKind::shared, false},
-      {{"/I"}, LockKind::shared, false},       {{"/DD"}, LockKind::shared, false},
-      {{"/DA", "/T"}, LockKind::shared, false}, {{"/P"}, LockKind::exclusive, true},
-      {{"/I"}, LockKind::exclusive, true},     {{"/DD"}, LockKind::exclusive, true},
-      {{"/L", "/A"}, LockKind::exclusive, true}, {{"/L"}, LockKind::exclusive, false},
+      {{"/DA"}, LockKind::shared, true},          {{"/A"}, LockKind::shared, true},
+      {{"/P", "/A"}, LockKind::shared, true},     {{"/P"}, LockKind::shared, false},
+      {{"/I"}, LockKind::shared, false},          {{"/DD"}, LockKind::shared, false},
+      {{"/DA", "/T"}, LockKind::shared, false},   {{"/P"}, LockKind::exclusive, true},
+      {{"/I"}, LockKind::exclusive, true},        {{"/DD"}, LockKind::exclusive, true},
+      {{"/L", "/A"}, LockKind::exclusive, true},  {{"/L"}, LockKind::exclusive, false},
       {{"/DA", "/T"}, LockKind::exclusive, true},
   };
   const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
@@ -116,7 +116,8 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     words.emplace_back("/F");
     (void)run_program(h.host, words);
-    const std::string refusal = "\a\r\nError -- ARC file C:\\A.ARC is in use by another run\r\n\r\n";
+    const std::string refusal =
+        "\a\r\nError -- ARC file C:\\A.ARC is in use by another run\r\n\r\n";
     if (c.refused) {
       EXPECT_EQ(h.console.out, refusal);
       EXPECT_TRUE(h.fs.effects.empty());

@@ -98,7 +98,7 @@ struct PendingArchive {
 void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
   const int32_t space_needed = remaining_bytes(catalogue);
   const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
-  const std::string temporary = directory + "~!~.ARC";
+  const std::string temporary = directory + std::string(kTemporaryName);
   host.out.end_line();
   host.out.line("Writing new ARC file...");
   const std::unique_ptr<DirectoryLock> held = lock_output_directory(host, directory);

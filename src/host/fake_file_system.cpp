@@ -378,8 +378,7 @@ int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   return 0;
 }
 
-int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
-                               NewFile access) {
+int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) {
   const std::string key = key_of(path);
   if (const int code = planted(FakeOp::create, key)) return code;
   if (drive_of(key) == nullptr) return ENOENT;
@@ -395,7 +394,9 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
 }
 
 int FakeFileSystem::check_replaceable(std::string_view path) {
-  const Node* found = node(path);
+  const std::string key = key_of(path);
+  if (drive_of(key) == nullptr || !is_directory(parent_of(key))) return ENOENT;
+  const Node* found = node(key);
   if (found == nullptr) return 0;
   if (found->kind == Node::Kind::directory) return EISDIR;
   if (found->kind == Node::Kind::special) return ELOOP;

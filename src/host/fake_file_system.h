@@ -17,7 +17,18 @@ namespace korvelin {
 
 /// Operations on which a failure can be planted.
 enum class FakeOp {
-  search, open, create, erase, replace, read, write, size, truncate, sync, close, lock
+  search,
+  open,
+  create,
+  erase,
+  replace,
+  read,
+  write,
+  size,
+  truncate,
+  sync,
+  close,
+  lock
 };
 
 class FakeFileSystem : public FileSystem {

@@ -51,9 +51,10 @@ class FileSystem {
   /// files, anything that is not a regular file (without blocking) and files of 2 GiB or more.
   [[nodiscard]] virtual int open(std::string_view path, std::unique_ptr<File>& file) = 0;
   /// Creates a new regular file for reading and writing, as a new file on the host that no other
-  /// name shares, open to its owner alone (0600) or as an ordinary new file (0666 less the umask). A regular file already at the name is
-  /// removed first (the caller holds the directory, so it is one that a run did not finish);
-  /// a symbolic link, directory, FIFO, device, socket or read-only file there is refused.
+  /// name shares, open to its owner alone (0600) or as an ordinary new file (0666 less the umask).
+  /// A regular file already at the name is removed first (the caller holds the directory, so it is
+  /// one that a run did not finish); a symbolic link, directory, FIFO, device, socket or read-only
+  /// file there is refused.
   [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
                                        NewFile access) = 0;
   /// 0 when a new file may take the name `path`: nothing is there, or a regular file that is

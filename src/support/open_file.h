@@ -9,6 +9,9 @@
 
 namespace korvelin {
 
+/// The name that every new archive is written under in its directory before it takes its own.
+inline constexpr std::string_view kTemporaryName = "~!~.ARC";
+
 /// Ends the run with "Error -- cannot open output file " and `name`.
 [[noreturn]] void refuse_output_file(Host& host, std::string_view name);
 
@@ -17,6 +20,6 @@ namespace korvelin {
 /// Creates an archive as a new file for reading and writing, or ends the run. A regular file that
 /// stood at the name is removed, never written into: the caller holds the directory's lock.
 [[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name,
-                                                   NewFile access);
+                                                     NewFile access);
 
 }  // namespace korvelin

@@ -66,13 +66,6 @@ void check_not_input(Writer& w, const std::string& path) {
   }
 }
 
-// The name that every new file is written under before it takes its own, in the directory of
-// `path`: the file is new on the host, so no other name of an old file there is ever written
-// into, and it takes the name in one rename, so the name never holds half an output.
-std::string temporary_beside(const std::string& path) {
-  return path.substr(0, path.rfind('\\') + 1) + "~!~.ARC";
-}
-
 // In partition and individual mode the writer holds the output directory for the call, so that
 // no other run writes the temporary file at the same time and the outputs of one call take their
 // names one run after another. In single mode the caller holds it, as it places the file itself.
@@ -82,11 +75,14 @@ void create_output(Writer& w, const std::string& path) {
     // What stands at the name is replaced, never written into: a link, FIFO, device or directory
     // there is refused as before, and so is a read-only file.
     if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
-    file = temporary_beside(path);
+    // The output is a new file on the host, so no other name of an old file is ever written
+    // into, and it takes its name in one rename, so the name never holds half an output.
+    const std::string directory = path.substr(0, path.rfind('\\') + 1);
+    file = directory + std::string(kTemporaryName);
     // One directory and one temporary name for every output of a call: checked once.
     if (!w.directory) {
       check_not_input(w, file);
-      w.directory = lock_output_directory(w.host, file.substr(0, file.size() - 7));
+      w.directory = lock_output_directory(w.host, directory);
     }
   }
   // The /DA rewrite's file is its owner's alone until it takes the archive's mode; every other

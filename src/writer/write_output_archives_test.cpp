@@ -120,8 +120,7 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
       {"a FIFO", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"a directory", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"read-only", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
-      {"a file", "C:\\OUT\\~!~.ARC",
-       "Error -- output file C:\\OUT\\~!~.ARC is the input ARC file"},
+      {"a file", "C:\\OUT\\~!~.ARC", "Error -- output file C:\\OUT\\~!~.ARC is the input ARC file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + c.input);

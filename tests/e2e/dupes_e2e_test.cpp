@@ -387,14 +387,18 @@ TEST_F(Rewrite, KeepsThePermissionsOfTheArchive) {
     dir.write("ARCS/DOCS.ARC", old_archive);
     ASSERT_EQ(chmod(dir.at("ARCS/DOCS.ARC").c_str(), permissions), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(dir.at("ARCS/DOCS.ARC").c_str(), 1234, 5678), 0);
+    if (root) {
+      ASSERT_EQ(chown(dir.at("ARCS/DOCS.ARC").c_str(), 1234, 5678), 0);
+    }
     const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
     ASSERT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive) << run.out;
     struct stat status {};
     ASSERT_EQ(stat(dir.at("ARCS/DOCS.ARC").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, permissions);
-    if (root) EXPECT_EQ(status.st_uid, 1234u);
-    if (root) EXPECT_EQ(status.st_gid, 5678u);
+    if (root) {
+      EXPECT_EQ(status.st_uid, 1234u);
+      EXPECT_EQ(status.st_gid, 5678u);
+    }
   }
   umask(old_mask);
 }
