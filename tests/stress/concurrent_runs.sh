@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export TZ=UTC KORVELIN_DRIVE_C="$work"
 
-mkdir SRC D1 D2
+mkdir SRC D1 D2 OUT
 for i in $(seq -w 1 300); do
   head -c $((100 + 10#$i)) /dev/urandom > "SRC/F$i.DAT"
   touch -d "2001-02-03 04:05:06" "SRC/F$i.DAT"
@@ -79,10 +79,27 @@ trial() {  # delay start first_args... -- second_args...
   [ ! -e '~!~.ARC' ] || { echo "a temporary file was left"; exit 1; }
 }
 
-for pair in "ORIG.ARC C:\\D1\\ /DA -- C:\\D2\\ /DA" "JUNK.ARC C:\\D1\\ /DA -- /A"; do
+for pair in "ORIG.ARC C:\\D1\\ /DA -- C:\\D2\\ /DA" "JUNK.ARC C:\\D1\\ /DA -- /A" \
+  "ORIG.ARC C:\\D1\\ /DA -- C:\\OUT\\ /P20"; do
   read -r -a words <<<"$pair"
   serial "${words[@]}"
   both=0 one=0
   for n in $(seq 1 "$pairs"); do trial "0.00$((n % 10))" "${words[@]}"; done
   echo "${words[*]}: $pairs pairs, $both ran one after the other, $one had one run refused"
 done
+
+# Two archives in one directory rewritten at once share the temporary name, one after the other:
+# neither is refused, and each ends as its own run alone would leave it.
+cp ORIG.ARC X.ARC; run x.alone 'C:\D1\' /DA; cp X.ARC x.final
+cp ORIG.ARC X.ARC; run y.alone 'C:\D2\' /DA; cp X.ARC y.final
+for n in $(seq 1 "$pairs"); do
+  cp ORIG.ARC X.ARC; cp ORIG.ARC Y.ARC
+  run x.out 'C:\D1\' /DA &
+  (sleep "0.00$((n % 10))"; "$bin" 'C:\Y.ARC' 'C:\D2\' /DA </dev/null >y.out 2>/dev/null || true) &
+  wait
+  same x.out x.alone && same X.ARC x.final && same Y.ARC y.final &&
+    same y.out <(sed 's/C:\\X.ARC/C:\\Y.ARC/' y.alone) ||
+    { echo "two archives of one directory rewritten at once collided"; exit 1; }
+  [ ! -e '~!~.ARC' ] || { echo "a temporary file was left"; exit 1; }
+done
+echo "X.ARC and Y.ARC rewritten at once: $pairs pairs, each as if alone"
