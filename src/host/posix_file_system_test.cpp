@@ -477,5 +477,68 @@ TEST_F(PosixFileSystemTest, AWalkOverManyDirectoriesAndAnErasedLink) {
   EXPECT_EQ(found(fs, "C:\\LINK\\S2\\*.*", kAttrAll), Names{});
 }
 
+// A new file never shares its inode: a file at the name (here another hard link) loses only
+// that name. A move replaces what stands at its target, a link there included, never following
+// it.
+TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
+  put("keep.txt", "keep");
+  fs::create_hard_link(host("keep.txt"), host("~!~.ARC"));
+  put("target.txt", "target");
+  fs::create_symlink(host("target.txt"), host("out.arc"));
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.check_replaceable("C:\\OUT.ARC"), ELOOP);
+  EXPECT_EQ(fs.check_replaceable("C:\\KEEP.TXT"), 0);
+  EXPECT_EQ(fs.check_replaceable("C:\\NONE.ARC"), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_new("C:\\~!~.ARC", file, NewFile::owner_only), 0);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(contents("keep.txt"), "keep");
+  EXPECT_EQ(fs::hard_link_count(host("keep.txt")), 1u);
+  EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(fs.move_over("C:\\~!~.ARC", "C:\\OUT.ARC"), 0);
+  EXPECT_FALSE(fs::is_symlink(host("out.arc")));
+  EXPECT_EQ(contents("out.arc"), "new");
+  EXPECT_EQ(contents("target.txt"), "target");
+  EXPECT_FALSE(fs::exists(host("~!~.ARC")));
+}
+
+// Locks follow the file, not the name: two opens of one file exclude each other as two runs
+// would; ids tell whether a name still leads to the file that was locked.
+TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
+  put("a.arc", "a");
+  put("b.arc", "b");
+  PosixFileSystem fs;
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_EQ(fs.open("C:\\A.ARC", first), 0);
+  ASSERT_EQ(fs.open("C:\\A.ARC", second), 0);
+  ASSERT_EQ(first->lock(LockKind::shared), 0);
+  EXPECT_EQ(second->lock(LockKind::shared), 0);
+  std::unique_ptr<File> third;
+  ASSERT_EQ(fs.open("C:\\A.ARC", third), 0);
+  EXPECT_EQ(third->lock(LockKind::exclusive), kBusy);
+  FileId opened;
+  FileId named;
+  ASSERT_EQ(first->id(opened), 0);
+  ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
+  EXPECT_EQ(opened, named);
+  ASSERT_EQ(fs.replace("C:\\B.ARC", "C:\\A.ARC"), 0);
+  ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
+  EXPECT_FALSE(opened == named);
+  FileMode mode;
+  ASSERT_EQ(first->mode(mode), 0);
+  mode.permissions = 0640;
+  ASSERT_EQ(third->set_mode(mode), 0);
+  FileMode changed;
+  ASSERT_EQ(first->mode(changed), 0);
+  EXPECT_EQ(changed.permissions, 0640u);
+  EXPECT_EQ(changed.owner, mode.owner);
+  std::unique_ptr<DirectoryLock> directory;
+  ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
+  EXPECT_EQ(directory->sync(), 0);
+}
+
 }  // namespace
 }  // namespace korvelin
