@@ -496,7 +496,8 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   ASSERT_EQ(file->close(), 0);
   EXPECT_EQ(contents("keep.txt"), "keep");
   EXPECT_EQ(fs::hard_link_count(host("keep.txt")), 1u);
-  EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(fs.move_over("C:\\~!~.ARC", "C:\\OUT.ARC"), 0);
   EXPECT_FALSE(fs::is_symlink(host("out.arc")));
   EXPECT_EQ(contents("out.arc"), "new");
