@@ -53,7 +53,8 @@ class File {
   /// The file's permission bits, owner and group.
   [[nodiscard]] virtual int mode(FileMode& file_mode) = 0;
   /// Gives the file `file_mode`'s permission bits, and its owner and group when it has them and
-  /// the process may set them (a refusal of those alone is no failure).
+  /// the process may set them. A refusal of those is no failure; the group's bits and the set-id
+  /// bits are then left out where they would reach others than they were meant for.
   [[nodiscard]] virtual int set_mode(const FileMode& file_mode) = 0;
   /// Closes the file; later calls fail.
   [[nodiscard]] virtual int close() = 0;

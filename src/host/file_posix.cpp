@@ -169,13 +169,19 @@ int PosixFile::mode(FileMode& file_mode) {
 
 int PosixFile::set_mode(const FileMode& file_mode) {
   // The owner first: a change of owner clears the set-user and set-group bits, which the mode
-  // then puts back. Only a privileged process may give a file away, and only the group may
-  // change for others: a refusal leaves the file this process's own, which is no failure.
-  if (file_mode.has_owner && ::fchown(fd_, file_mode.owner, file_mode.group) != 0 &&
-      errno != EPERM) {
-    return errno;
+  // then puts back. Only a privileged process may give a file away, and others may only choose
+  // a group of their own: a refusal leaves the file this process's own, which is no failure.
+  auto permissions = static_cast<mode_t>(file_mode.permissions & 07777);
+  if (file_mode.has_owner && ::fchown(fd_, file_mode.owner, file_mode.group) != 0) {
+    if (errno != EPERM) return errno;
+    // Bits meant for one group or owner must not open the file to another: where the file kept
+    // this process's group, that group gets none of them, nor the set-id bits.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    if (st.st_gid != file_mode.group) permissions &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    if (st.st_uid != file_mode.owner) permissions &= ~static_cast<mode_t>(S_ISUID);
   }
-  return ::fchmod(fd_, static_cast<mode_t>(file_mode.permissions & 07777)) == 0 ? kOk : errno;
+  return ::fchmod(fd_, permissions) == 0 ? kOk : errno;
 }
 
 int PosixFile::close() {

@@ -403,6 +403,31 @@ TEST_F(Rewrite, KeepsThePermissionsOfTheArchive) {
   umask(old_mask);
 }
 
+// A user who may not give the new archive the old one's group keeps it in a group of their own:
+// the bits meant for the archive's group then go to nobody.
+TEST_F(Rewrite, BitsForAGroupThatCannotBeKeptAreLeftOut) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(dir.at("ARCS/DOCS.ARC").c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod(dir.at("ARCS/DOCS.ARC").c_str(), 0640), 0);
+  RunSpec invocation = job(dir, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                 KORVELIN_BINARY, "C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"});
+  invocation.program = "/usr/bin/setpriv";
+  const RunResult run = run_korvelin(invocation);
+  ASSERT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive) << run.out << run.err;
+  struct stat status {};
+  ASSERT_EQ(stat(dir.at("ARCS/DOCS.ARC").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
 // Another run holds the archive (it reads it, or rewrites it): this one says so and changes
 // nothing.
 TEST_F(Rewrite, AnArchiveHeldByAnotherRunIsLeftAlone) {
