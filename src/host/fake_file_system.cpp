@@ -362,6 +362,7 @@ std::string FakeFileSystem::current_directory(char drive) {
 }
 
 int32_t FakeFileSystem::free_space(int drive) {
+  held_at_free_space = std::max(held_at_free_space, held_directories);
   const auto found = drives_.find(static_cast<char>('A' + drive - 1));
   return found == drives_.end() ? -1 : found->second.free_space;
 }

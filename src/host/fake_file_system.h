@@ -76,8 +76,10 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> effects;
   /// A file's permission bits; 0 when it does not exist.
   [[nodiscard]] uint32_t permissions(std::string_view path) const;
-  /// Directories held by lock_directory at the moment.
+  /// Directories held by lock_directory at the moment, and the most held while free_space was
+  /// asked.
   int held_directories = 0;
+  int held_at_free_space = 0;
   /// Files open at the moment.
   int open_files = 0;
   /// Number of search calls so far.

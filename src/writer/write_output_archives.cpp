@@ -79,7 +79,7 @@ void create_output(Writer& w, const std::string& path) {
     // into, and it takes its name in one rename, so the name never holds half an output.
     const std::string directory = path.substr(0, path.rfind('\\') + 1);
     file = directory + std::string(kTemporaryName);
-    // One directory and one temporary name for every output of a call: checked once.
+    // One directory and one temporary name for the outputs: checked when the directory is taken.
     if (!w.directory) {
       check_not_input(w, file);
       w.directory = lock_output_directory(w.host, directory);
@@ -101,6 +101,12 @@ void place_output(Writer& w) {
   check_io(w.host.fs.move_over(w.output_path, w.final_path),
            "renaming " + w.output_path + " to " + w.final_path);
   w.unplaced.clear();
+}
+
+// Puts the names of the outputs placed so far on the disk and lets the directory go.
+void release_directory(Writer& w) {
+  check_io(w.directory->sync(), "flushing the directory of " + w.final_path);
+  w.directory.reset();
 }
 
 // An output that a failure cut short is erased, so that no archive cut in the middle of a member
@@ -188,6 +194,9 @@ void finish_output(Writer& w) {
 // One output: its name and head, its members, its end marker. False when the space check
 // stopped the writer before it.
 bool write_one_output(Writer& w, std::string_view drive_text, int32_t space_needed) {
+  // The check may wait for another diskette: the directory of this one is let go first (its
+  // names on the disk), so that nothing of it is held open while the diskettes change.
+  if (w.directory && is_diskette_drive(drive_text)) release_directory(w);
   if (!check_output_space(w.host, drive_text, space_needed)) return false;
   if (w.mode == WriterMode::partition) begin_partition_output(w);
   if (w.mode == WriterMode::individual) begin_individual_output(w);
@@ -235,7 +244,7 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
   }
   check_io(w.input->close(), "closing the input archive");
   // The new names on the disk before the call reports them written; one flush for all.
-  if (w.directory) check_io(w.directory->sync(), "flushing the directory of " + w.final_path);
+  if (w.directory) release_directory(w);
   return end;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/fake_host.h"
 #include "support/run_end.h"
 #include "unit/writer_fixture.h"
@@ -102,6 +104,25 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
                                   "sync C:\\OUT",
                               }));
     EXPECT_EQ(w.h.fs.permissions("C:\\OUT\\T~07~001.ARC"), 0644u);
+    EXPECT_EQ(w.h.fs.held_directories, 0);
+  }
+}
+
+// Between the outputs on a diskette the check may wait for another one: the writer holds
+// nothing of the drive then, and each diskette's directory is flushed before it goes. On other
+// drives the directory is held, and flushed once, for the whole call.
+TEST(WriteOutputArchives, LetsTheDirectoryGoBeforeADisketteCheck) {
+  for (const char drive : {'A', 'C'}) {
+    SCOPED_TRACE(drive);
+    WriterRun w(three_members());
+    w.h.fs.add_drive('A');
+    w.h.fs.add_directory("A:\\OUT");
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    w.run(WriterMode::partition, std::string(1, drive) + ":\\OUT\\T~");
+    const std::string sync = std::string("sync ") + drive + ":\\OUT";
+    EXPECT_EQ(std::count(w.h.fs.effects.begin(), w.h.fs.effects.end(), sync), drive == 'A' ? 3 : 1);
+    EXPECT_EQ(w.h.fs.effects.back(), sync);
+    EXPECT_EQ(w.h.fs.held_at_free_space, drive == 'A' ? 0 : 1);
     EXPECT_EQ(w.h.fs.held_directories, 0);
   }
 }
