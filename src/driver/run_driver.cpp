@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "arc/catalogue.h"
 #include "arc/list_catalogue.h"
@@ -15,6 +16,7 @@
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/delete_directory_duplicates.h"
 #include "host/dos.h"
+#include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
 #include "support/run_end.h"
@@ -52,6 +54,21 @@ void dispatch(Host& host, RunState& run) {
   if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
 }
 
+// How the run holds an archive while it scans it and does its job. A run that changes the
+// archive (the /A trim, the /DA rewrite) holds it alone; one whose job reads it again after the
+// scan, or decides on its members, shares it, so that no other run can change the archive between
+// its scan and its end: runs on one archive then take effect one after another. A listing reads
+// the archive once and needs no lock.
+std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
+  const bool jobs_read_again =
+      !o.list && (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
+  const bool rewrites =
+      jobs_read_again && !o.individual && !o.partition && !o.delete_from_directory && !o.option_c;
+  if (!o.test && (o.trim || rewrites)) return LockKind::exclusive;
+  if (jobs_read_again) return LockKind::shared;
+  return std::nullopt;
+}
+
 // Scans and dispatches every archive of the search directory, in name order. The list lives
 // for this pass only.
 void search_pass(Host& host, RunState& run) {
@@ -60,6 +77,9 @@ void search_pass(Host& host, RunState& run) {
   for (const MatchEntry& archive : archives) {
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
+    const std::optional<LockKind> kind = archive_lock_kind(run.options);
+    const std::unique_ptr<File> held =
+        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
     dispatch(host, run);
   }

@@ -131,5 +131,47 @@ TEST(RunDriver, AFailureInTheMiddleOfALineIsReportedOnALineOfItsOwn) {
       << h.console.out;
 }
 
+// Runs that change an archive (/A, /DA) hold it alone; runs whose job reads it again or decides
+// on its members share it; a listing needs no hold. A run that cannot have the archive ends with
+// one message before it has scanned, created or changed anything.
+TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  struct Case {
+    std::vector<std::string> words;
+    LockKind held;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {{"/DA"}, LockKind::shared, true},          {{"/A"}, LockKind::shared, true},
+      {{"/P", "/A"}, LockKind::shared, true},     {{"/P"}, LockKind::shared, false},
+      {{"/I"}, LockKind::shared, false},          {{"/DD"}, LockKind::shared, false},
+      {{"/DA", "/T"}, LockKind::shared, false},   {{"/P"}, LockKind::exclusive, true},
+      {{"/I"}, LockKind::exclusive, true},        {{"/DD"}, LockKind::exclusive, true},
+      {{"/L", "/A"}, LockKind::exclusive, true},  {{"/L"}, LockKind::exclusive, false},
+      {{"/DA", "/T"}, LockKind::exclusive, true},
+  };
+  const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? c.words[1] : "") +
+                 (c.held == LockKind::exclusive ? " alone" : " shared"));
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", archive + "junk");
+    h.fs.add_file("C:\\CMP\\X.TXT", "x");
+    h.fs.hold_lock("C:\\A.ARC", c.held);
+    std::vector<std::string> words = {"C:\\A.ARC", "C:\\CMP\\"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    words.emplace_back("/F");
+    (void)run_program(h.host, words);
+    const std::string refusal =
+        "\a\r\nError -- ARC file C:\\A.ARC is in use by another run\r\n\r\n";
+    if (c.refused) {
+      EXPECT_EQ(h.console.out, refusal);
+      EXPECT_TRUE(h.fs.effects.empty());
+    } else {
+      EXPECT_EQ(h.console.out.find(refusal), std::string::npos) << h.console.out;
+    }
+    EXPECT_EQ(h.fs.contents("C:\\A.ARC"), archive + "junk");
+  }
+}
+
 }  // namespace
 }  // namespace korvelin

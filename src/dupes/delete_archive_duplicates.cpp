@@ -10,6 +10,8 @@
 #include "dupes/match_member.h"
 #include "host/dos.h"
 #include "host/dos_path.h"
+#include "support/archive_lock.h"
+#include "support/open_file.h"
 #include "support/run_end.h"
 #include "writer/write_output_archives.h"
 
@@ -49,17 +51,18 @@ int32_t remaining_bytes(const Catalogue& catalogue) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kMaxDosSize));
 }
 
-// "~!~.ARC" in the archive's own directory, so that the new archive can take the old one's name
-// in one rename on the same file system.
-std::string temporary_name(Host& host, std::string_view archive_path) {
-  return split_path(expand_path(host.fs, archive_path)).directory + "~!~.ARC";
-}
-
-// Puts the new archive's bytes on the disk before it replaces the old one: the writer has closed
-// it, and a flush through a second handle reaches the same data.
-void flush_to_disk(Host& host, const std::string& path) {
+// Gives the new archive the old one's permission bits, and its owner and group where the process
+// may, then puts its bytes on the disk before it replaces the old one. The writer created it
+// open to its owner alone and has closed it; a second handle reaches the same file.
+void finish_new_archive(Host& host, const std::string& path, std::string_view archive_path) {
+  FileMode mode;
+  {
+    const std::unique_ptr<File> archive = open_input_file(host, archive_path);
+    check_io(archive->mode(mode), "reading the mode of " + std::string(archive_path));
+  }
   std::unique_ptr<File> file;
   check_io(host.fs.open(path, file), "opening " + path);
+  check_io(file->set_mode(mode), "setting the mode of " + path);
   check_io(file->sync(), "flushing " + path);
   check_io(file->close(), "closing " + path);
 }
@@ -88,21 +91,29 @@ struct PendingArchive {
 // Writes the unmarked members to the temporary archive and moves it over the old one. The old
 // archive is never erased first: the one atomic replace leaves the archive's name holding either
 // the complete old archive or the complete new one at every moment.
+//
+// The directory is held from the temporary file's creation until the new archive has its name
+// and the rename is on the disk: no other run writes "~!~.ARC" there meanwhile, so a file found
+// under that name was left by a run that did not finish, and goes.
 void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
   const int32_t space_needed = remaining_bytes(catalogue);
-  const std::string temporary = temporary_name(host, archive_path);
+  const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
+  const std::string temporary = directory + std::string(kTemporaryName);
   host.out.end_line();
   host.out.line("Writing new ARC file...");
+  const std::unique_ptr<DirectoryLock> held = lock_output_directory(host, directory);
   int32_t total_bytes = 0;
   const WriterEnd end = write_output_archives(host, catalogue, 0, 0, archive_path, temporary,
                                               WriterMode::single, false, total_bytes, space_needed);
   if (end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
   PendingArchive pending{host, temporary};
-  flush_to_disk(host, temporary);
+  finish_new_archive(host, temporary, archive_path);
   host.out.line(std::string(34, '\xC4'));
   const std::string archive(archive_path);
   check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
+  // Until the directory is on the disk, a power loss could bring the old archive back.
+  check_io(held->sync(), "flushing the directory of " + archive);
   host.out.line("New size of " + archive + " is " + std::to_string(total_bytes) + " bytes.");
   host.out.end_line();
 }

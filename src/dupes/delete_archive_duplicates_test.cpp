@@ -69,17 +69,35 @@ TEST_F(ArchiveJob, RewritesWithoutTheIdenticalMember) {
   EXPECT_TRUE(h.fs.exists("C:\\DIR\\SAME.TXT"));  // files of the directory are never touched
 }
 
-// The new archive is on the disk before it takes the old one's name in one replace; the old
-// archive is never erased on the way.
+// The new archive is on the disk before it takes the old one's name in one replace, and the
+// directory after it; the old archive is never erased on the way.
 TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
   run();
-  ASSERT_GE(h.fs.effects.size(), 3u);
+  ASSERT_GE(h.fs.effects.size(), 4u);
   EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\~!~.ARC");
-  const std::vector<std::string> last(h.fs.effects.end() - 2, h.fs.effects.end());
+  const std::vector<std::string> last(h.fs.effects.end() - 3, h.fs.effects.end());
   EXPECT_EQ(last, (std::vector<std::string>{"sync C:\\ARCS\\~!~.ARC",
-                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC"}));
+                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC",
+                                            "sync C:\\ARCS"}));
+  EXPECT_EQ(h.fs.held_directories, 0);
   for (const std::string& effect : h.fs.effects) EXPECT_NE(effect.rfind("erase", 0), 0u) << effect;
   EXPECT_EQ(h.fs.open_files, 0);
+}
+
+// A file left at the temporary name by a run that did not finish goes, and the new archive is a
+// file of its own, created open to its owner alone, that takes the old archive's mode before it
+// takes its name. The directory is held from the creation to the flush after the rename.
+TEST_F(ArchiveJob, ReplacesAStaleTemporaryAndKeepsTheArchivesMode) {
+  h.fs.add_file(kTemporary, "left behind");
+  h.fs.set_permissions(kArchive, 0640);
+  run();
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
+  EXPECT_EQ(h.fs.permissions(kArchive), 0640u);
+  ASSERT_GE(h.fs.effects.size(), 2u);
+  EXPECT_EQ(h.fs.effects[0], "erase C:\\ARCS\\~!~.ARC");
+  EXPECT_EQ(h.fs.effects[1], "create C:\\ARCS\\~!~.ARC");
+  EXPECT_FALSE(h.fs.exists(kTemporary));
+  EXPECT_EQ(h.fs.held_directories, 0);
 }
 
 TEST_F(ArchiveJob, AllButOneMarkedLeavesThatMemberAndTheEndMarker) {

@@ -52,9 +52,45 @@ class FakeFile : public File {
   FakeFile(FakeFileSystem& fs, std::string key, bool writable = true)
       : fs_(fs), key_(std::move(key)), writable_(writable) {
     ++fs_.open_files;
+    order_ = fs_.node(key_)->order;
   }
   ~FakeFile() override {
     if (open_) --fs_.open_files;
+    unlock();
+  }
+  FakeFile(const FakeFile&) = delete;
+  FakeFile& operator=(const FakeFile&) = delete;
+
+  int lock(LockKind kind) override {
+    if (usable() == nullptr) return EBADF;
+    if (const int code = fs_.planted(FakeOp::lock, key_)) return code;
+    FakeFileSystem::Locks& locks = fs_.locks[order_];
+    if (locks.exclusive || (kind == LockKind::exclusive && locks.shared > 0)) return kBusy;
+    if (kind == LockKind::exclusive) locks.exclusive = true;
+    if (kind == LockKind::shared) ++locks.shared;
+    held_ = kind;
+    locked_ = true;
+    return 0;
+  }
+
+  int id(FileId& file_id) override {
+    if (usable() == nullptr) return EBADF;
+    file_id = {0, static_cast<uint64_t>(order_)};
+    return 0;
+  }
+
+  int mode(FileMode& file_mode) override {
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    file_mode = {.permissions = node->permissions};
+    return 0;
+  }
+
+  int set_mode(const FileMode& file_mode) override {
+    FakeFileSystem::Node* node = usable();
+    if (node == nullptr) return EBADF;
+    node->permissions = file_mode.permissions;
+    return 0;
   }
 
   int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override {
@@ -119,11 +155,24 @@ class FakeFile : public File {
     if (!open_) return EBADF;
     open_ = false;
     --fs_.open_files;
+    unlock();
     return fs_.planted(FakeOp::close, key_);
   }
 
  private:
-  FakeFileSystem::Node* usable() { return open_ ? fs_.node(key_) : nullptr; }
+  // The file that this one opened, as long as its name still leads to it.
+  FakeFileSystem::Node* usable() {
+    FakeFileSystem::Node* node = open_ ? fs_.node(key_) : nullptr;
+    return node != nullptr && node->order == order_ ? node : nullptr;
+  }
+
+  void unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    FakeFileSystem::Locks& locks = fs_.locks[order_];
+    if (held_ == LockKind::exclusive) locks.exclusive = false;
+    if (held_ == LockKind::shared) --locks.shared;
+  }
 
   // Writes at the write position; a drive with too little room takes what fits.
   int put(std::string_view bytes) {
@@ -148,6 +197,26 @@ class FakeFile : public File {
   bool writable_;
   bool open_ = true;
   int64_t write_position_ = 0;
+  int order_ = 0;
+  bool locked_ = false;
+  LockKind held_ = LockKind::shared;
+};
+
+class FakeDirectoryLock : public DirectoryLock {
+ public:
+  FakeDirectoryLock(FakeFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) {}
+  ~FakeDirectoryLock() override { --fs_.held_directories; }
+  FakeDirectoryLock(const FakeDirectoryLock&) = delete;
+  FakeDirectoryLock& operator=(const FakeDirectoryLock&) = delete;
+  int sync() override {
+    if (const int code = fs_.planted(FakeOp::sync, key_)) return code;
+    fs_.effects.push_back("sync " + key_);
+    return 0;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string key_;
 };
 
 }  // namespace
@@ -194,6 +263,21 @@ void FakeFileSystem::plant_failure(FakeOp op, std::string_view path, int code) {
 
 void FakeFileSystem::plant_short_read(std::string_view path, int64_t limit) {
   read_limits_[key_of(path)] = limit;
+}
+
+void FakeFileSystem::hold_lock(std::string_view path, LockKind kind) {
+  Locks& held = locks[node(path)->order];
+  if (kind == LockKind::exclusive) held.exclusive = true;
+  if (kind == LockKind::shared) ++held.shared;
+}
+
+void FakeFileSystem::set_permissions(std::string_view path, uint32_t permissions) {
+  node(path)->permissions = permissions;
+}
+
+uint32_t FakeFileSystem::permissions(std::string_view path) const {
+  const auto found = nodes_.find(key_of(path));
+  return found == nodes_.end() ? 0 : found->second.permissions;
 }
 
 void FakeFileSystem::link_same(std::string_view a, std::string_view b) {
@@ -284,6 +368,7 @@ std::string FakeFileSystem::current_directory(char drive) {
 }
 
 int32_t FakeFileSystem::free_space(int drive) {
+  held_at_free_space = std::max(held_at_free_space, held_directories);
   const auto found = drives_.find(static_cast<char>('A' + drive - 1));
   return found == drives_.end() ? -1 : found->second.free_space;
 }
@@ -309,23 +394,60 @@ int FakeFileSystem::open_with(std::string_view path, bool writable, std::unique_
   return 0;
 }
 
-int FakeFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
+int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) {
   const std::string key = key_of(path);
   if (const int code = planted(FakeOp::create, key)) return code;
   if (drive_of(key) == nullptr) return ENOENT;
   if (!is_directory(parent_of(key))) return ENOENT;
-  Node* found = node(key);
-  if (found != nullptr && found->kind == Node::Kind::directory) return EISDIR;
-  if (found != nullptr && found->kind == Node::Kind::special) return ELOOP;
-  if (found != nullptr && (found->attributes & kAttrReadOnly) != 0) return EACCES;
-  if (found == nullptr) {
-    nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++};
-  } else {
-    found->data.clear();
-    found->date_time = now_date_time;
-  }
+  if (const int refused = check_replaceable(key)) return refused;
+  // A file left at the name goes; its bytes stay with any other name it has.
+  if (nodes_.erase(key) != 0) effects.push_back("erase " + key);
+  const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
+  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   effects.push_back("create " + key);
   file = std::make_unique<FakeFile>(*this, key);
+  return 0;
+}
+
+int FakeFileSystem::check_replaceable(std::string_view path) {
+  const std::string key = key_of(path);
+  if (drive_of(key) == nullptr || !is_directory(parent_of(key))) return ENOENT;
+  const Node* found = node(key);
+  if (found == nullptr) return 0;
+  if (found->kind == Node::Kind::directory) return EISDIR;
+  if (found->kind == Node::Kind::special) return ELOOP;
+  if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
+  return 0;
+}
+
+int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
+  const std::string source = key_of(from);
+  const std::string target = key_of(to);
+  if (const int code = planted(FakeOp::replace, target)) return code;
+  const Node* moving = node(source);
+  if (moving == nullptr) return ENOENT;
+  if (is_directory(target)) return EISDIR;
+  Node moved = *moving;
+  nodes_.erase(source);
+  nodes_[target] = std::move(moved);
+  effects.push_back("move " + source + " " + target);
+  return 0;
+}
+
+int FakeFileSystem::lock_directory(std::string_view directory,
+                                   std::unique_ptr<DirectoryLock>& lock) {
+  const std::string key = key_of(directory);
+  if (const int code = planted(FakeOp::lock, key)) return code;
+  if (!is_directory(key)) return ENOENT;
+  ++held_directories;
+  lock = std::make_unique<FakeDirectoryLock>(*this, key);
+  return 0;
+}
+
+int FakeFileSystem::file_id(std::string_view path, FileId& id) {
+  const Node* found = node(path);
+  if (found == nullptr) return ENOENT;
+  id = {0, static_cast<uint64_t>(found->order)};
   return 0;
 }
 

@@ -16,7 +16,20 @@
 namespace korvelin {
 
 /// Operations on which a failure can be planted; `open` covers both kinds of open.
-enum class FakeOp { search, open, create, erase, replace, read, write, size, truncate, sync, close };
+enum class FakeOp {
+  search,
+  open,
+  create,
+  erase,
+  replace,
+  read,
+  write,
+  size,
+  truncate,
+  sync,
+  close,
+  lock
+};
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -43,6 +56,10 @@ class FakeFileSystem : public FileSystem {
   void plant_failure(FakeOp op, std::string_view path, int code);
   /// Makes reads of `path` stop after `limit` bytes from its start (a short read).
   void plant_short_read(std::string_view path, int64_t limit);
+  /// Has another run hold a lock of `kind` on the file at `path` (as long as the file lives).
+  void hold_lock(std::string_view path, LockKind kind);
+  /// Gives the file at `path` these permission bits.
+  void set_permissions(std::string_view path, uint32_t permissions);
   /// Makes `same_file` answer true for these two paths (a link between them).
   void link_same(std::string_view a, std::string_view b);
 
@@ -54,8 +71,15 @@ class FakeFileSystem : public FileSystem {
   /// Every path held, directories included, in byte order.
   [[nodiscard]] std::vector<std::string> paths() const;
   /// Effects in the order they happened, e.g. "create C:\OUT\X.ARC", "erase C:\A.TXT",
-  /// "replace C:\~!~.ARC C:\A.ARC", "truncate C:\A.ARC 120".
+  /// "replace C:\~!~.ARC C:\A.ARC", "move C:\OUT\~!~.ARC C:\OUT\T~01~001.ARC",
+  /// "truncate C:\A.ARC 120", "sync C:\OUT" (a directory's entries flushed).
   std::vector<std::string> effects;
+  /// A file's permission bits; 0 when it does not exist.
+  [[nodiscard]] uint32_t permissions(std::string_view path) const;
+  /// Directories held by lock_directory at the moment, and the most held while free_space was
+  /// asked.
+  int held_directories = 0;
+  int held_at_free_space = 0;
   /// Files open at the moment.
   int open_files = 0;
   /// Number of search calls so far.
@@ -75,7 +99,11 @@ class FakeFileSystem : public FileSystem {
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
-  int create(std::string_view path, std::unique_ptr<File>& file) override;
+  int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int check_replaceable(std::string_view path) override;
+  int move_over(std::string_view from, std::string_view to) override;
+  int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
@@ -87,7 +115,14 @@ class FakeFileSystem : public FileSystem {
     uint8_t attributes = kAttrArchive;
     uint32_t date_time = 0;
     int order = 0;  // creation order: searches report entries in it, as a directory would
+    uint32_t permissions = 0644;
   };
+  /// The locks held on one file (by its creation order, which a rename keeps).
+  struct Locks {
+    int shared = 0;
+    bool exclusive = false;
+  };
+  std::map<int, Locks> locks;
   struct Drive {
     int32_t free_space = kMaxDosSize;
     std::string label;
@@ -103,7 +138,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
-  int next_order_ = 0;
+  int next_order_ = 1;
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;

@@ -46,7 +46,7 @@ TEST(FakeFileSystem, FilesWriteCopyAndUseUpFreeSpace) {
   std::unique_ptr<File> in;
   std::unique_ptr<File> out;
   ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-  ASSERT_EQ(fs.create("A:\\OUT.ARC", out), 0);
+  ASSERT_EQ(fs.create_new("A:\\OUT.ARC", out, NewFile::ordinary), 0);
   int64_t copied = 0;
   EXPECT_EQ(out->copy_from(*in, 2, 4, copied), 0);
   EXPECT_EQ(copied, 4);
@@ -68,11 +68,11 @@ TEST(FakeFileSystem, RefusalsAndPlantedFailures) {
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\RO.ARC", file), 0);
   EXPECT_NE(fs.open("C:\\FIFO.ARC", file), 0);
-  EXPECT_NE(fs.create("C:\\FIFO.ARC", file), 0);
-  EXPECT_NE(fs.create("C:\\NOPE\\X.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\FIFO.ARC", file, NewFile::ordinary), 0);
+  EXPECT_NE(fs.create_new("C:\\NOPE\\X.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.erase("C:\\RO.ARC"), 0);
   EXPECT_NE(fs.erase("C:\\DIR"), 0);
-  EXPECT_NE(fs.create("Q:\\X.ARC", file), 0);
+  EXPECT_NE(fs.create_new("Q:\\X.ARC", file, NewFile::ordinary), 0);
   fs.add_file("C:\\A.ARC", "abc");
   fs.plant_short_read("C:\\A.ARC", 2);
   ASSERT_EQ(fs.open("C:\\A.ARC", file), 0);

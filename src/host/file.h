@@ -8,6 +8,24 @@
 
 namespace korvelin {
 
+/// Which file on the host an open file or a path is: equal for two names of one file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+/// Who may do what with a file: permission bits, and the owner where it is known.
+struct FileMode {
+  uint32_t permissions = 0600;  ///< the host's read, write and execute bits (and the special ones)
+  bool has_owner = false;       ///< owner and group below are meant
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
+/// How a run holds an archive: shared by runs that only read it, alone by one that changes it.
+enum class LockKind { shared, exclusive };
+
 class File {
  public:
   virtual ~File() = default;
@@ -27,6 +45,17 @@ class File {
   [[nodiscard]] virtual int truncate(int64_t bytes) = 0;
   /// Flushes the file's data to the disk.
   [[nodiscard]] virtual int sync() = 0;
+  /// Takes a lock on the file for as long as it stays open, without waiting: kBusy when another
+  /// run holds one that excludes it.
+  [[nodiscard]] virtual int lock(LockKind kind) = 0;
+  /// Which file on the host this is.
+  [[nodiscard]] virtual int id(FileId& file_id) = 0;
+  /// The file's permission bits, owner and group.
+  [[nodiscard]] virtual int mode(FileMode& file_mode) = 0;
+  /// Gives the file `file_mode`'s permission bits, and its owner and group when it has them and
+  /// the process may set them. A refusal of those is no failure; the group's bits and the set-id
+  /// bits are then left out where they would reach others than they were meant for.
+  [[nodiscard]] virtual int set_mode(const FileMode& file_mode) = 0;
   /// Closes the file; later calls fail.
   [[nodiscard]] virtual int close() = 0;
 };

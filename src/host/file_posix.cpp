@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ class PosixFile : public File {
   int size(int64_t& bytes) override;
   int truncate(int64_t bytes) override;
   int sync() override;
+  int lock(LockKind kind) override;
+  int id(FileId& file_id) override;
+  int mode(FileMode& file_mode) override;
+  int set_mode(const FileMode& file_mode) override;
   int close() override;
 
  private:
@@ -136,6 +141,49 @@ int PosixFile::sync() {
   return ::fdatasync(fd_) == 0 ? kOk : errno;
 }
 
+int PosixFile::lock(LockKind kind) {
+  const int operation = (kind == LockKind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (;;) {
+    if (::flock(fd_, operation) == 0) return kOk;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? kBusy : errno;
+  }
+}
+
+int PosixFile::id(FileId& file_id) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  file_id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kOk;
+}
+
+int PosixFile::mode(FileMode& file_mode) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  file_mode = {.permissions = static_cast<uint32_t>(st.st_mode & 07777),
+               .has_owner = true,
+               .owner = st.st_uid,
+               .group = st.st_gid};
+  return kOk;
+}
+
+int PosixFile::set_mode(const FileMode& file_mode) {
+  // The owner first: a change of owner clears the set-user and set-group bits, which the mode
+  // then puts back. Only a privileged process may give a file away, and others may only choose
+  // a group of their own: a refusal leaves the file this process's own, which is no failure.
+  auto permissions = static_cast<mode_t>(file_mode.permissions & 07777);
+  if (file_mode.has_owner && ::fchown(fd_, file_mode.owner, file_mode.group) != 0) {
+    if (errno != EPERM) return errno;
+    // Bits meant for one group or owner must not open the file to another: where the file kept
+    // this process's group, that group gets none of them, nor the set-id bits.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    if (st.st_gid != file_mode.group) permissions &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    if (st.st_uid != file_mode.owner) permissions &= ~static_cast<mode_t>(S_ISUID);
+  }
+  return ::fchmod(fd_, permissions) == 0 ? kOk : errno;
+}
+
 int PosixFile::close() {
   if (fd_ < 0) return EBADF;
   const int fd = fd_;
@@ -217,26 +265,67 @@ int open_listed_file(const DirectoryHandle& directory, const std::string& name, 
   return open_checked(directory, name, access, O_NOFOLLOW, file);
 }
 
-int create_host_file(const DirectoryHandle& directory, const std::string& name,
-                     std::unique_ptr<File>& file, bool& created) {
-  created = false;
+int create_new_host_file(const DirectoryHandle& directory, const std::string& name, unsigned mode,
+                         std::unique_ptr<File>& file) {
   const int at = directory.fd();
   if (at < 0) return directory.error();
-  FdGuard guard{::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)};
-  if (guard.fd >= 0) {
-    created = true;
-    file = std::make_unique<PosixFile>(guard.release(), 0);
-    return kOk;
+  // A few rounds at most: each one removes a file that stood at the name, and only a process
+  // that ignores the directory's lock could keep putting new ones there.
+  for (int round = 0; round < 4; ++round) {
+    const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      file = std::make_unique<PosixFile>(fd, 0);
+      return kOk;
+    }
+    if (errno != EEXIST) return errno;
+    if (const int refused = check_before_create(at, name)) return refused;
+    // Removing the name never touches the file's bytes: another name of it keeps them.
+    if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) return errno;
   }
-  if (errno != EEXIST) return errno;
-  if (const int refused = check_before_create(at, name)) return refused;
-  guard.fd = ::openat(at, name.c_str(), kOpenFlags | O_NOFOLLOW);
+  return EEXIST;
+}
+
+int check_replaceable_host_file(const DirectoryHandle& directory, const std::string& name) {
+  if (directory.fd() < 0) return directory.error();
+  const int refused = check_before_create(directory.fd(), name);
+  return refused == ENOENT ? kOk : refused;
+}
+
+namespace {
+
+class PosixDirectoryLock : public DirectoryLock {
+ public:
+  explicit PosixDirectoryLock(int fd) : fd_(fd) {}
+  PosixDirectoryLock(const PosixDirectoryLock&) = delete;
+  PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
+  ~PosixDirectoryLock() override { ::close(fd_); }
+  int sync() override { return ::fsync(fd_) == 0 ? kOk : errno; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock) {
+  const PathReach reach(path);
+  if (reach.error() != 0) return reach.error();
+  FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (guard.fd < 0) return errno;
-  int64_t size = 0;
-  if (const int refused = check_opened(guard.fd, false, size)) return refused;
-  ++size_changes;
-  if (::ftruncate(guard.fd, 0) != 0) return errno;
-  file = std::make_unique<PosixFile>(guard.release(), 0);
+  // Held only while a run writes and renames its new files, so waiting here ends.
+  while (::flock(guard.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  lock = std::make_unique<PosixDirectoryLock>(guard.release());
+  return kOk;
+}
+
+int host_file_id(const std::string& path, FileId& id) {
+  const PathReach reach(path);
+  if (reach.error() != 0) return reach.error();
+  struct stat st {};
+  if (::fstatat(reach.at(), reach.name(), &st, 0) != 0) return errno;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return kOk;
 }
 

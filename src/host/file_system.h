@@ -15,6 +15,17 @@
 
 namespace korvelin {
 
+/// A directory held by this run alone while it writes new files there. Released when destroyed.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+  /// Puts the directory's entries (a rename into it) on the disk.
+  [[nodiscard]] virtual int sync() = 0;
+};
+
+/// Who may open a new file: its owner alone, or whom the process's umask lets.
+enum class NewFile { owner_only, ordinary };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -43,9 +54,25 @@ class FileSystem {
   /// directories and anything that is not a regular file (without opening it or blocking) and
   /// files of 2 GiB or more.
   [[nodiscard]] virtual int open_read_only(std::string_view path, std::unique_ptr<File>& file) = 0;
-  /// Creates a regular file, or empties an existing one, for reading and writing. Never writes
-  /// through a symbolic link, nor into a FIFO, device or socket.
-  [[nodiscard]] virtual int create(std::string_view path, std::unique_ptr<File>& file) = 0;
+  /// Creates a new regular file for reading and writing, as a new file on the host that no other
+  /// name shares, open to its owner alone (0600) or as an ordinary new file (0666 less the umask).
+  /// A regular file already at the name is removed first (the caller holds the directory, so it is
+  /// one that a run did not finish); a symbolic link, directory, FIFO, device, socket or read-only
+  /// file there is refused.
+  [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
+                                       NewFile access) = 0;
+  /// 0 when a new file may take the name `path`: nothing is there, or a regular file that is
+  /// not read-only and no symbolic link. Otherwise the reason it may not.
+  [[nodiscard]] virtual int check_replaceable(std::string_view path) = 0;
+  /// Moves the closed file `from` over `to` in one atomic step. What stands at `to` is replaced
+  /// itself: a symbolic link there is never followed.
+  [[nodiscard]] virtual int move_over(std::string_view from, std::string_view to) = 0;
+  /// Holds the directory `directory` ("C:\OUT\") for this run, waiting while another run holds
+  /// it.
+  [[nodiscard]] virtual int lock_directory(std::string_view directory,
+                                           std::unique_ptr<DirectoryLock>& lock) = 0;
+  /// Which file on the host `path` names (through a link).
+  [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.
   [[nodiscard]] virtual int erase(std::string_view path) = 0;
   /// Moves the closed file `from` over `to` in one atomic step. When `to` is a symbolic link,

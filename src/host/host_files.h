@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/file.h"
+#include "host/file_system.h"
 #include "host/host_calls.h"
 
 namespace korvelin {
@@ -27,11 +28,23 @@ enum class FileAccess { read_write, read_only };
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
                                    FileAccess access, std::unique_ptr<File>& file);
 
-/// Creates the regular file `name` in `directory`, or empties the one there, for reading and
-/// writing. Refuses a symbolic link, anything that is not a regular file and a file whose owner
-/// write bit is clear. `created` tells whether a new entry was made.
-[[nodiscard]] int create_host_file(const DirectoryHandle& directory, const std::string& name,
-                                   std::unique_ptr<File>& file, bool& created);
+/// Creates the new regular file `name` in `directory` with `mode` (less the umask), for reading
+/// and writing. A
+/// regular file at the name is unlinked first; a symbolic link, anything that is not a regular
+/// file and a file whose owner write bit is clear are refused.
+[[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& name,
+                                       unsigned mode, std::unique_ptr<File>& file);
+
+/// 0 when nothing is at `name` or a regular file that its owner may write, no link.
+[[nodiscard]] int check_replaceable_host_file(const DirectoryHandle& directory,
+                                              const std::string& name);
+
+/// Takes the exclusive lock of the directory at host path `path`, waiting for it.
+[[nodiscard]] int lock_host_directory(const std::string& path,
+                                      std::unique_ptr<DirectoryLock>& lock);
+
+/// Which file `path` names, through links.
+[[nodiscard]] int host_file_id(const std::string& path, FileId& id);
 
 /// Removes the entry `name` of `directory`.
 [[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name);

@@ -46,16 +46,52 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   return open_host_file(directory, child.name, info, access, file);
 }
 
-int PosixFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
+int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
+                                NewFile access) {
   found_file_.reset();
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
-  bool created = false;
-  const int result =
-      create_host_file(directory_handle(resolved.parent), resolved.child.name, file, created);
-  if (created) note_created(resolved.parent, resolved.child.name);
+  const int result = create_new_host_file(directory_handle(resolved.parent), resolved.child.name,
+                                          access == NewFile::owner_only ? 0600 : 0666, file);
+  // A file that stood at the name has gone and a new one has come: the listing holds the name.
+  if (result == 0) note_created(resolved.parent, resolved.child.name);
   return result;
+}
+
+int PosixFileSystem::check_replaceable(std::string_view path) {
+  const Resolved resolved = resolve(path, false);
+  if (resolved.error != 0) return resolved.error;
+  if (resolved.root) return EISDIR;
+  return check_replaceable_host_file(directory_handle(resolved.parent), resolved.child.name);
+}
+
+int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
+  found_file_.reset();
+  const Resolved source = resolve(from, false);
+  if (source.error != 0) return source.error;
+  const Resolved target = resolve(to, false);
+  if (target.error != 0) return target.error;
+  if (source.root || target.root) return EISDIR;
+  // rename never follows a link at its target: a link there is replaced, its file untouched.
+  const int result = rename_host_file(host_path(source), host_path(target));
+  if (result != 0) return result;
+  note_removed(source.parent, source.child.name);
+  note_created(target.parent, target.child.name);
+  return result;
+}
+
+int PosixFileSystem::lock_directory(std::string_view directory,
+                                    std::unique_ptr<DirectoryLock>& lock) {
+  const Resolved resolved = resolve(directory, false);
+  if (resolved.error != 0) return resolved.error;
+  return lock_host_directory(host_path(resolved), lock);
+}
+
+int PosixFileSystem::file_id(std::string_view path, FileId& id) {
+  const Resolved resolved = resolve(path, false);
+  if (resolved.error != 0) return resolved.error;
+  return host_file_id(host_path(resolved), id);
 }
 
 int PosixFileSystem::erase(std::string_view path) {

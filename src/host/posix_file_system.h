@@ -30,7 +30,11 @@ class PosixFileSystem : public FileSystem {
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
-  int create(std::string_view path, std::unique_ptr<File>& file) override;
+  int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int check_replaceable(std::string_view path) override;
+  int move_over(std::string_view from, std::string_view to) override;
+  int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;

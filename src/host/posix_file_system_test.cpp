@@ -182,7 +182,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   EXPECT_EQ(fs.attributes("C:\\KEEP.ARC"), kAttrReadOnly | kAttrArchive);
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\KEEP.ARC", file), 0);
-  EXPECT_NE(fs.create("C:\\KEEP.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\KEEP.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.erase("C:\\KEEP.ARC"), 0);
   put("new.arc", "x");
   EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
@@ -275,9 +275,9 @@ TEST_F(PosixFileSystemTest, FifosAndDanglingLinksAreSystemAndNeverOpened) {
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrArchive), Names{});
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\PIPE.ARC", file), 0);  // a blocking open would hang here
-  EXPECT_NE(fs.create("C:\\PIPE.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\PIPE.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.open("C:\\DANGLE.ARC", file), 0);
-  EXPECT_NE(fs.create("C:\\DANGLE.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\DANGLE.ARC", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs::exists(host("nowhere.arc")));
 }
 
@@ -286,7 +286,7 @@ TEST_F(PosixFileSystemTest, CreateNeverWritesThroughALink) {
   fs::create_symlink(host("target.txt"), host("out.arc"));
   PosixFileSystem fs;
   std::unique_ptr<File> file;
-  EXPECT_NE(fs.create("C:\\OUT.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\OUT.ARC", file, NewFile::ordinary), 0);
   EXPECT_EQ(contents("target.txt"), "keep");
   EXPECT_TRUE(fs::is_symlink(host("out.arc")));
 }
@@ -296,10 +296,10 @@ TEST_F(PosixFileSystemTest, CreatedFilesGetTheirDosNamesOnTheHostAndInLaterSearc
   PosixFileSystem fs;
   EXPECT_EQ(found(fs, "C:\\OUT\\*.*", kAttrArchive), (Names{"OLD.ARC 32"}));
   std::unique_ptr<File> file;
-  ASSERT_EQ(fs.create("C:\\OUT\\T~01~001.ARC", file), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\T~01~001.ARC", file, NewFile::ordinary), 0);
   // \340 is code page 437 0xE0, the alpha.
-  ASSERT_EQ(fs.create("C:\\OUT\\prog.\34001", file), 0);
-  ASSERT_EQ(fs.create("C:\\OUT\\OLD.ARC", file), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\prog.\34001", file, NewFile::ordinary), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT\\OLD.ARC", file, NewFile::ordinary), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
   ASSERT_EQ(file->close(), 0);
@@ -404,7 +404,7 @@ TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
     EXPECT_EQ(fs.current_directory('D'), "D:\\");
     EXPECT_EQ(fs.attributes("OLD.ARC"), 0);
     std::unique_ptr<File> file;
-    ASSERT_EQ(fs.create("OLD.ARC", file), 0);
+    ASSERT_EQ(fs.create_new("OLD.ARC", file, NewFile::ordinary), 0);
     EXPECT_TRUE(fs::exists(host("Arcs/old stuff/OLD.ARC")));
   }
   // The longest match wins; outside every drive, the root of C: is current.
@@ -434,7 +434,7 @@ TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
   EXPECT_EQ(fs.attributes("D:\\X.ARC"), 0);
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("D:\\X.ARC", file), 0);
-  EXPECT_NE(fs.create("D:\\X.ARC", file), 0);
+  EXPECT_NE(fs.create_new("D:\\X.ARC", file, NewFile::ordinary), 0);
   setenv("KORVELIN_DRIVE_A", host("missing").c_str(), 1);
   PosixFileSystem with_a;
   EXPECT_EQ(with_a.free_space(1), -1);
@@ -462,7 +462,7 @@ TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {
   std::unique_ptr<File> file;
   EXPECT_NE(fs.open("C:\\..\\SECRET.ARC", file), 0);
   EXPECT_NE(fs.open("C:\\X/..\\..\\SECRET.ARC", file), 0);
-  EXPECT_NE(fs.create("C:\\A/B.ARC", file), 0);
+  EXPECT_NE(fs.create_new("C:\\A/B.ARC", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs::exists(host("A")));
 }
 
@@ -472,7 +472,7 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   std::unique_ptr<File> in;
   std::unique_ptr<File> out;
   ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-  ASSERT_EQ(fs.create("C:\\OUT.ARC", out), 0);
+  ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
   std::vector<uint8_t> buffer(4);
   size_t got = 0;
   ASSERT_EQ(in->read_at(8, buffer, got), 0);
@@ -520,11 +520,11 @@ TEST_F(PosixFileSystemTest, SizesFollowEveryWriteOfTheProgram) {
   ASSERT_EQ(reader->truncate(4), 0);
   EXPECT_EQ(size_of(*reader), 4);
   EXPECT_EQ(size_of(*writer), 4);
-  // Creating over the file empties it for every file open on it.
+  // A new file at the name is another file: what was open on the old one keeps its bytes.
   std::unique_ptr<File> again;
-  ASSERT_EQ(fs.create("C:\\DATA.ARC", again), 0);
+  ASSERT_EQ(fs.create_new("C:\\DATA.ARC", again, NewFile::ordinary), 0);
   EXPECT_EQ(size_of(*again), 0);
-  EXPECT_EQ(size_of(*reader), 0);
+  EXPECT_EQ(size_of(*reader), 4);
 }
 
 // What the directory read showed may have been replaced on the host before the open: the open
@@ -582,6 +582,70 @@ TEST_F(PosixFileSystemTest, AWalkOverManyDirectoriesAndAnErasedLink) {
   EXPECT_TRUE(fs::exists(host("d1/s2/a.arc")));
   EXPECT_NE(fs.open("C:\\LINK\\S2\\A.ARC", file), 0);
   EXPECT_EQ(found(fs, "C:\\LINK\\S2\\*.*", kAttrAll), Names{});
+}
+
+// A new file never shares its inode: a file at the name (here another hard link) loses only
+// that name. A move replaces what stands at its target, a link there included, never following
+// it.
+TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
+  put("keep.txt", "keep");
+  fs::create_hard_link(host("keep.txt"), host("~!~.ARC"));
+  put("target.txt", "target");
+  fs::create_symlink(host("target.txt"), host("out.arc"));
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.check_replaceable("C:\\OUT.ARC"), ELOOP);
+  EXPECT_EQ(fs.check_replaceable("C:\\KEEP.TXT"), 0);
+  EXPECT_EQ(fs.check_replaceable("C:\\NONE.ARC"), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_new("C:\\~!~.ARC", file, NewFile::owner_only), 0);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(contents("keep.txt"), "keep");
+  EXPECT_EQ(fs::hard_link_count(host("keep.txt")), 1u);
+  EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(fs.move_over("C:\\~!~.ARC", "C:\\OUT.ARC"), 0);
+  EXPECT_FALSE(fs::is_symlink(host("out.arc")));
+  EXPECT_EQ(contents("out.arc"), "new");
+  EXPECT_EQ(contents("target.txt"), "target");
+  EXPECT_FALSE(fs::exists(host("~!~.ARC")));
+}
+
+// Locks follow the file, not the name: two opens of one file exclude each other as two runs
+// would; ids tell whether a name still leads to the file that was locked.
+TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
+  put("a.arc", "a");
+  put("b.arc", "b");
+  PosixFileSystem fs;
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_EQ(fs.open("C:\\A.ARC", first), 0);
+  ASSERT_EQ(fs.open("C:\\A.ARC", second), 0);
+  ASSERT_EQ(first->lock(LockKind::shared), 0);
+  EXPECT_EQ(second->lock(LockKind::shared), 0);
+  std::unique_ptr<File> third;
+  ASSERT_EQ(fs.open("C:\\A.ARC", third), 0);
+  EXPECT_EQ(third->lock(LockKind::exclusive), kBusy);
+  FileId opened;
+  FileId named;
+  ASSERT_EQ(first->id(opened), 0);
+  ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
+  EXPECT_EQ(opened, named);
+  ASSERT_EQ(fs.replace("C:\\B.ARC", "C:\\A.ARC"), 0);
+  ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
+  EXPECT_FALSE(opened == named);
+  FileMode mode;
+  ASSERT_EQ(first->mode(mode), 0);
+  mode.permissions = 0640;
+  ASSERT_EQ(third->set_mode(mode), 0);
+  FileMode changed;
+  ASSERT_EQ(first->mode(changed), 0);
+  EXPECT_EQ(changed.permissions, 0640u);
+  EXPECT_EQ(changed.owner, mode.owner);
+  std::unique_ptr<DirectoryLock> directory;
+  ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
+  EXPECT_EQ(directory->sync(), 0);
 }
 
 }  // namespace

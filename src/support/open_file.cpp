@@ -28,11 +28,15 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name) {
   fatal_error(host, "Error -- cannot open input file " + text);
 }
 
-std::unique_ptr<File> open_output_file(Host& host, std::string_view name) {
+void refuse_output_file(Host& host, std::string_view name) {
+  fatal_error(host, "Error -- cannot open output file " + std::string(name));
+}
+
+std::unique_ptr<File> open_output_file(Host& host, std::string_view name, NewFile access) {
   const std::string text(cut(name, kPathLimit));
   if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
   std::unique_ptr<File> file;
-  if (host.fs.create(text, file) != 0) fatal_error(host, "Error -- cannot open output file " + text);
+  if (host.fs.create_new(text, file, access) != 0) refuse_output_file(host, text);
   return file;
 }
 

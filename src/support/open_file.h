@@ -9,9 +9,17 @@
 
 namespace korvelin {
 
+/// The name that every new archive is written under in its directory before it takes its own.
+inline constexpr std::string_view kTemporaryName = "~!~.ARC";
+
+/// Ends the run with "Error -- cannot open output file " and `name`.
+[[noreturn]] void refuse_output_file(Host& host, std::string_view name);
+
 /// Opens an existing archive for reading and writing at position 0, or ends the run.
 [[nodiscard]] std::unique_ptr<File> open_input_file(Host& host, std::string_view name);
-/// Creates (or empties) an archive for reading and writing, or ends the run.
-[[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name);
+/// Creates an archive as a new file for reading and writing, or ends the run. A regular file that
+/// stood at the name is removed, never written into: the caller holds the directory's lock.
+[[nodiscard]] std::unique_ptr<File> open_output_file(Host& host, std::string_view name,
+                                                     NewFile access);
 
 }  // namespace korvelin

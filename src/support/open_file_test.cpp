@@ -15,8 +15,9 @@ std::string fatal(std::string_view message) {
 // What opening `name` wrote, or "opened" when it gave back a file.
 std::string outcome(FakeHost& host, std::string_view name, bool output) {
   try {
-    const std::unique_ptr<File> file =
-        output ? open_output_file(host.host, name) : open_input_file(host.host, name);
+    const std::unique_ptr<File> file = output
+                                           ? open_output_file(host.host, name, NewFile::owner_only)
+                                           : open_input_file(host.host, name);
     if (file == nullptr) return "no file";
     return "opened";
   } catch (const RunEnded&) {

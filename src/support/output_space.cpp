@@ -9,10 +9,6 @@ namespace {
 // The drive is asked this often while the prompt for another diskette is shown.
 constexpr int kQueryPauseMs = 250;
 
-bool is_diskette_drive(std::string_view drive_text) {
-  return !drive_text.empty() && (drive_text[0] == 'A' || drive_text[0] == 'B');
-}
-
 int drive_number(std::string_view drive_text) {
   return drive_text.empty() ? 0 : static_cast<unsigned char>(drive_text[0]) - 64;
 }
@@ -48,6 +44,10 @@ void wait_for_diskette(Host& host, std::string_view drive_text, int32_t space_ne
 }
 
 }  // namespace
+
+bool is_diskette_drive(std::string_view drive_text) {
+  return !drive_text.empty() && (drive_text[0] == 'A' || drive_text[0] == 'B');
+}
 
 bool check_output_space(Host& host, std::string_view drive_text, int32_t space_needed) {
   if (has_room(host, drive_text, space_needed)) return true;

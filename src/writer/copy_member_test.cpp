@@ -30,6 +30,10 @@ class CountingFile : public File {
   int size(int64_t& bytes) override { return file_.size(bytes); }
   int truncate(int64_t bytes) override { return file_.truncate(bytes); }
   int sync() override { return file_.sync(); }
+  int lock(LockKind kind) override { return file_.lock(kind); }
+  int id(FileId& file_id) override { return file_.id(file_id); }
+  int mode(FileMode& file_mode) override { return file_.mode(file_mode); }
+  int set_mode(const FileMode& file_mode) override { return file_.set_mode(file_mode); }
   int close() override { return file_.close(); }
 
  private:
@@ -60,7 +64,7 @@ TEST(CopyMember, SameBytesThroughTheKernelOrTheBuffer) {
     std::unique_ptr<File> in;
     std::unique_ptr<File> out;
     ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-    ASSERT_EQ(fs.create("C:\\OUT.ARC", out), 0);
+    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
     CountingFile counted(*in);
     int32_t total = 5;
     copy_member(counted, c.test_mode ? nullptr : out.get(), archive.catalogue[2], total);
@@ -79,7 +83,7 @@ TEST(CopyMember, AnArchiveThatEndsInsideTheMemberIsAShortRead) {
     std::unique_ptr<File> in;
     std::unique_ptr<File> out;
     ASSERT_EQ(fs.open("C:\\IN.ARC", in), 0);
-    ASSERT_EQ(fs.create("C:\\OUT.ARC", out), 0);
+    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
     int32_t total = 0;
     try {
       copy_member(*in, out.get(), archive.catalogue[1], total);

@@ -239,17 +239,24 @@ void check_distinct(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) CHECK(seen.insert(upper_case(path)).second);
 }
 
+// The names that outputs took. Each is written under the temporary name and moved to its own
+// once whole; a failure that ends the run erases the one it was writing, and the directory is
+// flushed at the end. Nothing else is erased, renamed or cut.
 std::vector<std::string> created_paths(const FakeFileSystem& fs) {
   std::vector<std::string> paths;
+  std::string pending;
   for (const std::string& effect : fs.effects) {
-    // A failure that ends the run erases the output it was writing; nothing else is erased,
-    // renamed or cut.
-    if (effect.starts_with("erase ")) {
-      CHECK(!paths.empty() && paths.back() == effect.substr(6));
-      continue;
+    if (effect.starts_with("create ")) {
+      CHECK(pending.empty());
+      pending = effect.substr(7);
+    } else if (effect.starts_with("erase ")) {
+      CHECK(!pending.empty() && pending == effect.substr(6));
+      pending.clear();
+    } else if (!effect.starts_with("sync ")) {
+      CHECK(!pending.empty() && effect.starts_with("move " + pending + " "));
+      paths.push_back(effect.substr(6 + pending.size()));
+      pending.clear();
     }
-    CHECK(effect.starts_with("create "));
-    paths.push_back(effect.substr(7));
   }
   return paths;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "support/archive_lock.h"
 #include "support/comma_text_wide.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
@@ -40,6 +41,9 @@ struct Writer {
   std::unique_ptr<File> input{};
   std::unique_ptr<File> output{};
   std::string output_path{};   // the file `output` writes
+  std::string unplaced{};      // a file written for this call that has not taken its name yet
+  std::string final_path{};    // the name it takes (partition and individual mode)
+  std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
 };
@@ -62,13 +66,51 @@ void check_not_input(Writer& w, const std::string& path) {
   }
 }
 
+// In partition and individual mode the writer holds the output directory for the call, so that
+// no other run writes the temporary file at the same time and the outputs of one call take their
+// names one run after another. In single mode the caller holds it, as it places the file itself.
 void create_output(Writer& w, const std::string& path) {
-  w.output = open_output_file(w.host, path);
-  w.output_path = path;
+  std::string file = path;
+  if (w.mode != WriterMode::single) {
+    // What stands at the name is replaced, never written into: a link, FIFO, device or directory
+    // there is refused as before, and so is a read-only file.
+    if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
+    // The output is a new file on the host, so no other name of an old file is ever written
+    // into, and it takes its name in one rename, so the name never holds half an output.
+    const std::string directory = path.substr(0, path.rfind('\\') + 1);
+    file = directory + std::string(kTemporaryName);
+    // One directory and one temporary name for the outputs: checked when the directory is taken.
+    if (!w.directory) {
+      check_not_input(w, file);
+      w.directory = lock_output_directory(w.host, directory);
+    }
+  }
+  // The /DA rewrite's file is its owner's alone until it takes the archive's mode; every other
+  // output is an ordinary new file from the start, as open as it will be.
+  const NewFile access = w.mode == WriterMode::single ? NewFile::owner_only : NewFile::ordinary;
+  w.output = open_output_file(w.host, file, access);
+  w.output_path = file;
+  w.unplaced = file;
+  w.final_path = path;
 }
 
-// An output that is still open when a failure ends the run was cut short: it is erased, so that
-// no archive cut in the middle of a member stands under an output name. The failure's report
+// Moves a finished partition or individual output to its name.
+void place_output(Writer& w) {
+  check_io(w.output->close(), "closing an output archive");
+  w.output.reset();
+  check_io(w.host.fs.move_over(w.output_path, w.final_path),
+           "renaming " + w.output_path + " to " + w.final_path);
+  w.unplaced.clear();
+}
+
+// Puts the names of the outputs placed so far on the disk and lets the directory go.
+void release_directory(Writer& w) {
+  check_io(w.directory->sync(), "flushing the directory of " + w.final_path);
+  w.directory.reset();
+}
+
+// An output that a failure cut short is erased, so that no archive cut in the middle of a member
+// stands under any name, and the name it was to take keeps what it held. The failure's report
 // stays the run's last word, so an erase that fails too is not reported.
 struct UnfinishedOutput {
   Writer& w;
@@ -76,9 +118,8 @@ struct UnfinishedOutput {
   UnfinishedOutput(const UnfinishedOutput&) = delete;
   UnfinishedOutput& operator=(const UnfinishedOutput&) = delete;
   ~UnfinishedOutput() {
-    if (!w.output) return;
     w.output.reset();
-    (void)w.host.fs.erase(w.output_path);
+    if (!w.unplaced.empty()) (void)w.host.fs.erase(w.unplaced);
   }
 };
 
@@ -132,8 +173,13 @@ void copy_group(Writer& w) {
 void finish_output(Writer& w) {
   if (!w.test_mode) {
     check_io(w.output->write(kEndMarker), "writing the end marker");
-    check_io(w.output->close(), "closing an output archive");
-    w.output.reset();
+    if (w.mode == WriterMode::single) {
+      check_io(w.output->close(), "closing an output archive");
+      w.output.reset();
+      w.unplaced.clear();  // the caller places it
+    } else {
+      place_output(w);
+    }
     w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
   }
   if (w.mode != WriterMode::partition) return;
@@ -148,6 +194,9 @@ void finish_output(Writer& w) {
 // One output: its name and head, its members, its end marker. False when the space check
 // stopped the writer before it.
 bool write_one_output(Writer& w, std::string_view drive_text, int32_t space_needed) {
+  // The check may wait for another diskette: the directory of this one is let go first (its
+  // names on the disk), so that nothing of it is held open while the diskettes change.
+  if (w.directory && is_diskette_drive(drive_text)) release_directory(w);
   if (!check_output_space(w.host, drive_text, space_needed)) return false;
   if (w.mode == WriterMode::partition) begin_partition_output(w);
   if (w.mode == WriterMode::individual) begin_individual_output(w);
@@ -187,12 +236,15 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
     }
     if (mode == WriterMode::single) break;
   }
-  // A single-mode output that the space check stopped stays as it is: empty.
+  // A single-mode output that the space check stopped stays as it is, empty, for the caller.
   if (w.output) {
     check_io(w.output->close(), "closing an output archive");
     w.output.reset();
+    w.unplaced.clear();
   }
   check_io(w.input->close(), "closing the input archive");
+  // The new names on the disk before the call reports them written; one flush for all.
+  if (w.directory) release_directory(w);
   return end;
 }
 

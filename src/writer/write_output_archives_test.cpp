@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/fake_host.h"
 #include "support/run_end.h"
 #include "unit/writer_fixture.h"
@@ -94,6 +96,76 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~001.ARC"),
               w.archive.member(1) + w.archive.member(3) + kEnd);
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);
+    EXPECT_EQ(w.h.fs.effects, (std::vector<std::string>{
+                                  "create C:\\OUT\\~!~.ARC",
+                                  "move C:\\OUT\\~!~.ARC C:\\OUT\\T~07~001.ARC",
+                                  "create C:\\OUT\\~!~.ARC",
+                                  "move C:\\OUT\\~!~.ARC C:\\OUT\\T~07~002.ARC",
+                                  "sync C:\\OUT",
+                              }));
+    EXPECT_EQ(w.h.fs.permissions("C:\\OUT\\T~07~001.ARC"), 0644u);
+    EXPECT_EQ(w.h.fs.held_directories, 0);
+  }
+}
+
+// Between the outputs on a diskette the check may wait for another one: the writer holds
+// nothing of the drive then, and each diskette's directory is flushed before it goes. On other
+// drives the directory is held, and flushed once, for the whole call.
+TEST(WriteOutputArchives, LetsTheDirectoryGoBeforeADisketteCheck) {
+  for (const char drive : {'A', 'C'}) {
+    SCOPED_TRACE(drive);
+    WriterRun w(three_members());
+    w.h.fs.add_drive('A');
+    w.h.fs.add_directory("A:\\OUT");
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    w.run(WriterMode::partition, std::string(1, drive) + ":\\OUT\\T~");
+    const std::string sync = std::string("sync ") + drive + ":\\OUT";
+    EXPECT_EQ(std::count(w.h.fs.effects.begin(), w.h.fs.effects.end(), sync), drive == 'A' ? 3 : 1);
+    EXPECT_EQ(w.h.fs.effects.back(), sync);
+    EXPECT_EQ(w.h.fs.held_at_free_space, drive == 'A' ? 0 : 1);
+    EXPECT_EQ(w.h.fs.held_directories, 0);
+  }
+}
+
+// A file at an output name is replaced by a new one, never written into; anything else there,
+// or a read-only file, is refused before anything is created. So is a temporary name that is the
+// archive being read.
+TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string refusal;  // empty: the output replaces the file
+  };
+  const std::vector<Case> cases = {
+      {"a file", "C:\\IN.ARC", ""},
+      {"a FIFO", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
+      {"a directory", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
+      {"read-only", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
+      {"a file", "C:\\OUT\\~!~.ARC", "Error -- output file C:\\OUT\\~!~.ARC is the input ARC file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.input);
+    WriterRun w(three_members());
+    w.h.fs.add_file(c.input, w.archive.bytes);
+    const std::string name = "C:\\OUT\\T~01~001.ARC";
+    if (c.what == std::string_view("a file")) w.h.fs.add_file(name, "old");
+    if (c.what == std::string_view("a FIFO")) w.h.fs.add_special(name);
+    if (c.what == std::string_view("a directory")) w.h.fs.add_directory(name);
+    if (c.what == std::string_view("read-only")) w.h.fs.add_file(name, "old", 0, kAttrReadOnly);
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+    const std::vector<std::string> before = w.h.fs.paths();
+    try {
+      (void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, c.input, "C:\\OUT\\T~",
+                                  WriterMode::partition, false, w.total, 1000);
+      EXPECT_TRUE(c.refusal.empty());
+      EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
+    } catch (const RunEnded&) {
+      EXPECT_EQ(w.h.console.out, "\a\r\n" + c.refusal + "\r\n\r\n");
+      EXPECT_EQ(w.h.fs.paths(), before);
+      EXPECT_TRUE(w.h.fs.effects.empty());
+    }
+    EXPECT_EQ(w.h.fs.open_files, 0);
+    EXPECT_EQ(w.h.fs.held_directories, 0);
   }
 }
 
@@ -252,6 +324,9 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     SCOPED_TRACE(c.cut_short);
     WriterRun w(three_members());
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = c.marks[k - 1];
+    // What stands at an output's name stays whole until a complete output replaces it.
+    const bool single = c.mode == WriterMode::single;
+    if (!single) w.h.fs.add_file(c.cut_short, "old output");
     w.h.fs.set_free_space('C', 150);
     try {
       w.run(c.mode, c.output, false, 1, c.mode == WriterMode::single ? 0 : 1, 10);
@@ -262,8 +337,14 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     if (!c.finished.empty()) {
       EXPECT_EQ(w.h.fs.contents(c.finished), w.archive.member(1) + kEnd);
     }
-    EXPECT_FALSE(w.h.fs.exists(c.cut_short));
-    EXPECT_EQ(w.h.fs.effects.back(), "erase " + c.cut_short);
+    // The output being written was the temporary file; the name it was to take keeps its file.
+    EXPECT_EQ(w.h.fs.exists(c.cut_short), !single);
+    if (!single) {
+      EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
+    }
+    const std::string temporary = single ? c.cut_short : std::string("C:\\OUT\\~!~.ARC");
+    EXPECT_FALSE(w.h.fs.exists(temporary));
+    EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
     EXPECT_EQ(w.h.fs.open_files, 0);
   }
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Kills the program (SIGKILL, injected by strace) at every system call of a
-# /DA rewrite and of an /A trim, one call per trial. After each trial the
-# archive must hold either the complete old or the complete new bytes.
+# /DA rewrite, of an /A trim, and of /P and /I runs, one call per trial. After
+# each trial the archive must hold either the complete old or the complete new
+# bytes, and each output name the old file or the complete new output. A stale
+# ~!~.ARC, a hard link to a file outside, stands beside them: that file keeps
+# its bytes, and the next run is never blocked by what a killed one left.
 set -euo pipefail
 bin=$(realpath "$1")
 source "$(dirname "$0")/../need_peers.sh"
@@ -21,19 +24,41 @@ done
 # A third of the files change, so /DA keeps their members and drops the rest.
 for i in 1 4 7 10; do printf changed >> "SRC/F$i.DAT"; done
 cp PLAIN.ARC JUNK.ARC
+cp PLAIN.ARC PLAIN.ARC.first
 head -c 4000 /dev/urandom >> JUNK.ARC
 
-# Runs one job on a fresh copy of the archive, optionally killed at call `when` of `syscall`.
-run_job() {  # archive args... ; env: INJECT
-  local archive=$1; shift
-  cp "$archive.orig" "$archive"
-  rm -f '~!~.ARC'
+mkdir OUTSIDE
+# A temporary file left by a killed run, that is another name of a file outside the drive.
+stale_temporary() {  # directory
+  rm -f "$1/~!~.ARC"
+  printf 'stale' > OUTSIDE/STALE
+  ln OUTSIDE/STALE "$1/~!~.ARC"
+}
+
+check_stale_kept() {
+  [ "$(cat OUTSIDE/STALE)" = stale ] || { echo "$*: the stale temporary file was written into"; exit 1; }
+}
+
+# The system calls of one run, "name count" a line: every trial kills at one of them.
+calls_of() {  # calls.txt
+  sed -E 's/^[0-9]+ +//; s/\(.*//' "$1" | grep -E '^[a-z_0-9]+$' | sort | uniq -c | awk '{print $2, $1}'
+}
+
+run_program() {  # args... ; env: INJECT
   if [ -n "${INJECT:-}" ]; then
     # strace ends itself with the program's signal; the subshell keeps bash's "Killed" quiet.
     (strace -f -qq -o /dev/null -e trace=all -e "inject=$INJECT" "$bin" "$@" </dev/null >/dev/null 2>&1 || true) 2>/dev/null
   else
     "$bin" "$@" </dev/null >/dev/null 2>&1
   fi
+}
+
+# Runs one job on a fresh copy of the archive, optionally killed at call `when` of `syscall`.
+run_job() {  # archive args... ; env: INJECT
+  local archive=$1; shift
+  cp "$archive.orig" "$archive"
+  stale_temporary .
+  run_program "$@"
 }
 
 check_job() {  # archive args...
@@ -43,6 +68,7 @@ check_job() {  # archive args...
   cp "$archive" "$archive.new"
   cmp -s "$archive.orig" "$archive.new" && { echo "the job changed nothing"; exit 1; }
   INJECT='' ; cp "$archive.orig" "$archive"
+  stale_temporary .
   strace -f -qq -o calls.txt "$bin" "$@" </dev/null >/dev/null 2>&1
   cp "$archive.orig" "$archive"
   local trials=0
@@ -52,12 +78,67 @@ check_job() {  # archive args...
       if ! cmp -s "$archive" "$archive.orig" && ! cmp -s "$archive" "$archive.new"; then
         echo "killed at $name call $when: $archive is neither old nor new"; exit 1
       fi
+      check_stale_kept "killed at $name call $when"
       trials=$((trials + 1))
     done
-  done < <(sed -E 's/^[0-9]+ +//; s/\(.*//' calls.txt | grep -E '^[a-z_0-9]+$' | sort | uniq -c | awk '{print $2, $1}')
+  done < <(calls_of calls.txt)
   [ "$trials" -gt 50 ] || { echo "only $trials trials: the trace saw too few calls"; exit 1; }
   echo "$archive $*: $trials trials, old or new every time"
 }
 
+# OUT with an old file at every output name (another name of a file outside) and a stale
+# temporary file.
+old_outputs() {
+  rm -rf OUT
+  mkdir OUT
+  for name in "${names[@]}"; do
+    printf 'old %s' "$name" > "OUTSIDE/$name"
+    ln "OUTSIDE/$name" "OUT/$name"
+  done
+  stale_temporary OUT
+}
+
+check_outputs_after() {  # what
+  cmp -s PLAIN.ARC PLAIN.ARC.orig || { echo "$1: the archive changed"; exit 1; }
+  check_stale_kept "$1"
+  local name
+  for name in "${names[@]}"; do
+    [ "$(cat "OUTSIDE/$name")" = "old $name" ] || { echo "$1: $name outside was written into"; exit 1; }
+    cmp -s "OUT/$name" "NEW/$name" || cmp -s "OUT/$name" "OUTSIDE/$name" ||
+      { echo "$1: OUT/$name is neither the old file nor the new output"; exit 1; }
+  done
+}
+
+check_outputs() {  # job
+  local job=$1 trials=0
+  cp PLAIN.ARC.first PLAIN.ARC
+  cp PLAIN.ARC PLAIN.ARC.orig
+  rm -rf OUT NEW && mkdir OUT
+  "$bin" 'C:\PLAIN.ARC' 'C:\OUT\' "$job" </dev/null >/dev/null 2>&1
+  mv OUT NEW
+  mapfile -t names < <(ls NEW)
+  [ "${#names[@]}" -ge 3 ] || { echo "$job: only ${#names[@]} outputs"; exit 1; }
+  old_outputs
+  strace -f -qq -o calls.txt "$bin" 'C:\PLAIN.ARC' 'C:\OUT\' "$job" </dev/null >/dev/null 2>&1
+  while read -r name count; do
+    for when in $(seq 1 "$count"); do
+      old_outputs
+      INJECT="$name:signal=KILL:when=$when" run_program 'C:\PLAIN.ARC' 'C:\OUT\' "$job"
+      check_outputs_after "$job killed at $name call $when"
+      # What the killed run left blocks nothing: the next run writes every output.
+      run_program 'C:\PLAIN.ARC' 'C:\OUT\' "$job"
+      for name_out in "${names[@]}"; do
+        cmp -s "OUT/$name_out" "NEW/$name_out" || { echo "$job after a kill at $name call $when: OUT/$name_out is not the output"; exit 1; }
+      done
+      [ ! -e 'OUT/~!~.ARC' ] || { echo "$job: a temporary file was left"; exit 1; }
+      trials=$((trials + 1))
+    done
+  done < <(calls_of calls.txt)
+  [ "$trials" -gt 50 ] || { echo "only $trials trials: the trace saw too few calls"; exit 1; }
+  echo "$job: $trials trials, every output name old or new every time"
+}
+
 check_job PLAIN.ARC 'C:\PLAIN.ARC' 'C:\SRC\' /DA
 check_job JUNK.ARC 'C:\JUNK.ARC' /A
+check_outputs /P60
+check_outputs /I

@@ -2,6 +2,7 @@
 // /V question on a pseudo-terminal, and the /DA rewrite killed at many moments.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -502,6 +503,93 @@ TEST_F(ContentsCheck, VerifyShowsTheRemarkBeforeTheQuestionAndTheAnswerDecides) 
       << result.screen;
   EXPECT_TRUE(in_out("SAME.TXT") && in_out("EDITED.TXT") && in_out("PIPE.TXT"));
   EXPECT_FALSE(in_out("LONG.DAT"));
+}
+
+size_t link_count(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
+}
+
+// The new archive is a new file: a hard link from outside the drive at the archive's name, or
+// at the temporary name, keeps the old bytes and is that file's only name afterwards.
+TEST_F(Rewrite, HardLinksAtTheArchiveAndTheTemporaryNameKeepTheirFiles) {
+  TempDir outside;
+  outside.write("OLD.ARC", old_archive);
+  outside.write("STALE", "left by a run that was killed");
+  ASSERT_EQ(link(outside.at("OLD.ARC").c_str(), dir.at("ARCS/DOCS.ARC").c_str()), 0);
+  ASSERT_EQ(link(outside.at("STALE").c_str(), dir.at("ARCS/~!~.ARC").c_str()), 0);
+  const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
+  EXPECT_NE(run.out.find("New size of C:\\ARCS\\DOCS.ARC is "), std::string::npos) << run.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive);
+  EXPECT_EQ(outside.read("OLD.ARC"), old_archive);
+  EXPECT_EQ(outside.read("STALE"), "left by a run that was killed");
+  EXPECT_EQ(link_count(outside.at("OLD.ARC")), 1u);
+  EXPECT_EQ(link_count(outside.at("STALE")), 1u);
+  EXPECT_EQ(link_count(dir.at("ARCS/DOCS.ARC")), 1u);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+}
+
+// The rewritten archive is open to exactly whom the old one was, whatever the umask.
+TEST_F(Rewrite, KeepsThePermissionsOfTheArchive) {
+  const mode_t old_mask = umask(022);
+  for (const mode_t permissions : {0600, 0664, 0640}) {
+    dir.write("ARCS/DOCS.ARC", old_archive);
+    ASSERT_EQ(chmod(dir.at("ARCS/DOCS.ARC").c_str(), permissions), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(dir.at("ARCS/DOCS.ARC").c_str(), 1234, 5678), 0);
+    }
+    const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
+    ASSERT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive) << run.out;
+    struct stat status {};
+    ASSERT_EQ(stat(dir.at("ARCS/DOCS.ARC").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, permissions);
+    if (root) {
+      EXPECT_EQ(status.st_uid, 1234u);
+      EXPECT_EQ(status.st_gid, 5678u);
+    }
+  }
+  umask(old_mask);
+}
+
+// A user who may not give the new archive the old one's group keeps it in a group of their own:
+// the bits meant for the archive's group then go to nobody.
+TEST_F(Rewrite, BitsForAGroupThatCannotBeKeptAreLeftOut) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(dir.at("ARCS/DOCS.ARC").c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod(dir.at("ARCS/DOCS.ARC").c_str(), 0640), 0);
+  RunSpec invocation = job(dir, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                 KORVELIN_BINARY, "C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"});
+  invocation.program = "/usr/bin/setpriv";
+  const RunResult run = run_korvelin(invocation);
+  ASSERT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive) << run.out << run.err;
+  struct stat status {};
+  ASSERT_EQ(stat(dir.at("ARCS/DOCS.ARC").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// Another run holds the archive (it reads it, or rewrites it): this one says so and changes
+// nothing.
+TEST_F(Rewrite, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  const int held = open(dir.at("ARCS/DOCS.ARC").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
+  close(held);
+  EXPECT_EQ(run.out, "\a\r\nError -- ARC file C:\\ARCS\\DOCS.ARC is in use by another run\r\n\r\n")
+      << run.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
 }
 
 // --- A kill at any moment of the rewrite. ---

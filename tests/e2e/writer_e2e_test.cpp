@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +158,72 @@ TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
       run.out.find("\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n"),
       std::string::npos)
       << run.out;
+  EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+}
+
+size_t link_count(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
+}
+
+// Every output of /P and /I is a new file: a hard link at an output name to a file outside the
+// drive, or at the temporary name, loses its name there and nothing else.
+TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
+  for (const std::string job : {"/P10", "/I"}) {
+    SCOPED_TRACE(job);
+    TempDir dir;
+    TempDir outside;
+    const std::string archive = make_archive(dir);
+    dir.make_directory("first");
+    ASSERT_EQ(run_korvelin(dir.invocation({"IN.ARC", "C:\\FIRST\\", job})).status, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.at("first"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    ASSERT_GE(names.size(), 4u);
+    names.emplace_back("~!~.ARC");
+    dir.make_directory("again");
+    for (const std::string& name : names) {
+      const std::string kept = outside.write(name, "outside " + name);
+      ASSERT_EQ(link(kept.c_str(), dir.at("again/" + name).c_str()), 0) << name;
+    }
+    const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\AGAIN\\", job}));
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& name : names) {
+      EXPECT_EQ(outside.read(name), "outside " + name);
+      EXPECT_EQ(link_count(outside.at(name)), 1u) << name;
+      if (name == "~!~.ARC") continue;
+      EXPECT_EQ(dir.read("again/" + name), dir.read("first/" + name)) << name;
+    }
+    EXPECT_FALSE(dir.exists("again/~!~.ARC"));
+    EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+  }
+}
+
+// A run that only reads the archive shares it; one that changes it (here the /A trim) holds it
+// alone. A run that cannot have the archive says so and creates nothing.
+TEST(WriterEndToEnd, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  TempDir dir;
+  const std::string archive = make_archive(dir);
+  dir.make_directory("out");
+  const int held = open(dir.at("IN.ARC").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const std::string in_use = "Error -- ARC file C:\\IN.ARC is in use by another run\r\n";
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  const RunResult shared = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}));
+  EXPECT_EQ(shared.out.find(in_use), std::string::npos) << shared.out;
+  EXPECT_TRUE(dir.exists("out/T~01~001.ARC"));
+  const RunResult trim = run_korvelin(dir.invocation({"IN.ARC", "/A"}));
+  EXPECT_NE(trim.out.find(in_use), std::string::npos) << trim.out;
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fs::remove_all(dir.at("out"));
+  dir.make_directory("out");
+  for (const std::string job : {"/P10", "/I"}) {
+    const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", job}));
+    EXPECT_NE(run.out.find(in_use), std::string::npos) << run.out;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.at("out")));
+  close(held);
   EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
 }
 

@@ -90,7 +90,7 @@ bool allowed_archive_effect(std::string_view effect) {
   const std::string input(kInput);
   for (const std::string& allowed :
        {"create " + temporary, "sync " + temporary, "erase " + temporary,
-        "replace " + temporary + " " + input, "erase " + input}) {
+        "replace " + temporary + " " + input, "erase " + input, std::string("sync C:\\ARCS")}) {
     if (effect == allowed) return true;
   }
   return false;
@@ -107,13 +107,19 @@ void expect_effects_inside(const std::vector<std::string>& effects, const NameJo
     }
     const size_t space = effect.find(' ');
     const std::string_view verb = std::string_view(effect).substr(0, space);
-    const std::string_view path = std::string_view(effect).substr(space + 1);
-    EXPECT_TRUE(verb == "create" || verb == "erase") << "round " << round << ": " << effect;
-    EXPECT_TRUE(is_plain_entry_of(path, job.directory)) << "round " << round << ": " << effect;
-    EXPECT_NE(path, kInput) << "round " << round;
-    if (verb == "create") {
+    std::string_view path = std::string_view(effect).substr(space + 1);
+    if (verb == "sync") continue;  // the output directory, flushed at the end
+    EXPECT_TRUE(verb == "create" || verb == "erase" || verb == "move")
+        << "round " << round << ": " << effect;
+    // A move takes the temporary file to the output's name, which no earlier output had.
+    if (verb == "move") {
+      const size_t second = path.find(' ', path.find("~!~.ARC"));
+      EXPECT_TRUE(is_plain_entry_of(path.substr(0, second), job.directory)) << effect;
+      path = path.substr(second + 1);
       EXPECT_TRUE(created.emplace(path).second) << "round " << round << " twice: " << effect;
     }
+    EXPECT_TRUE(is_plain_entry_of(path, job.directory)) << "round " << round << ": " << effect;
+    EXPECT_NE(path, kInput) << "round " << round;
   }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Holding an archive against other runs from its scan to the end of its job, and holding a
+// directory while new files are written into it.
+
+#include <memory>
+#include <string_view>
+
+#include "host/file.h"
+#include "host/file_system.h"
+#include "support/host_services.h"
+
+namespace korvelin {
+
+/// Opens the archive `name` and locks it (`shared` to read it, `exclusive` to change it) for as
+/// long as the file given back stays open, or ends the run with "Error -- ARC file " + name +
+/// " is in use by another run" when another run holds it.
+[[nodiscard]] std::unique_ptr<File> lock_archive(Host& host, std::string_view name, LockKind kind);
+
+/// Holds the directory `directory` ("C:\OUT\") for this run, waiting for another run to let it
+/// go, or ends the run as an input/output failure.
+[[nodiscard]] std::unique_ptr<DirectoryLock> lock_output_directory(Host& host,
+                                                                   std::string_view directory);
+
+}  // namespace korvelin
