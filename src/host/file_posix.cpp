@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -339,6 +339,16 @@ int rename_host_file(const std::string& from, const std::string& to) {
   const PathReach target(to);
   if (const int error = source.error() != 0 ? source.error() : target.error()) return error;
   return ::renameat(source.at(), source.name(), target.at(), target.name()) == 0 ? kOk : errno;
+}
+
+int sync_host_directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const PathReach reach(directory);
+  if (reach.error() != 0) return reach.error();
+  FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (guard.fd < 0) return errno;
+  return ::fsync(guard.fd) == 0 ? kOk : errno;
 }
 
 }  // namespace korvelin

@@ -51,5 +51,7 @@ enum class FileAccess { read_write, read_only };
 
 /// Renames `from` to `to` in one atomic step, replacing what `to` names.
 [[nodiscard]] int rename_host_file(const std::string& from, const std::string& to);
+/// Flushes the entries of the directory that holds `path` to the disk.
+[[nodiscard]] int sync_host_directory_of(const std::string& path);
 
 }  // namespace korvelin

@@ -133,6 +133,9 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
   if (result != 0) return result;
   note_removed(source.parent, source.child.name);
   if (!info.exists) note_created(target.parent, target.child.name);
+  // The caller flushes the directory it holds; the one a link led to is flushed here, so that
+  // the new file's name there is on the disk too.
+  if (info.link) return sync_host_directory_of(destination);
   return result;
 }
 
