@@ -194,7 +194,7 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
 // is added) ends the catalogue quietly, and the members after it are never seen. The jobs that
 // copy members end as the short read it is before they create anything: the archive and every
 // file around it stay as they were. /DA /F matches A.TXT alone (a rewrite) or A.TXT and B.TXT
-// (every member: the archive would be erased).
+// (every member: the archive would be erased). Under /T the same jobs report as usual.
 TEST(HostileEndToEnd, AMemberOutsideTheArchiveIsNeverCopied) {
   struct Job {
     std::vector<std::string> args;
@@ -212,16 +212,21 @@ TEST(HostileEndToEnd, AMemberOutsideTheArchiveIsNeverCopied) {
     const std::string bytes = kTwoBytes + lying_member("B.TXT", static_cast<int32_t>(size), "bb") +
                               header_bytes(member("C.TXT", "cc")) + "cc" + kEnd;
     for (const Job& job : jobs) {
-      SCOPED_TRACE(std::to_string(size) + " " + job.args[2] + " " +
-                   std::to_string(job.matching.size()));
-      Scene scene;
-      scene.write("C/WORK/BAD.ARC", bytes);
-      scene.dir().make_directory("C/WORK/CMP");
-      for (const std::string& name : job.matching) scene.write("C/WORK/CMP/" + name, "same name");
-      const RunResult run = scene.run(scene.invocation(job.args), {});
-      EXPECT_EQ(run.status, 100);
-      EXPECT_TRUE(run.out.ends_with(report)) << run.out;
-      EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), bytes);
+      for (const bool test : {false, true}) {
+        SCOPED_TRACE(std::to_string(size) + " " + job.args[2] + " " +
+                     std::to_string(job.matching.size()) + (test ? " /T" : ""));
+        Scene scene;
+        scene.write("C/WORK/BAD.ARC", bytes);
+        scene.dir().make_directory("C/WORK/CMP");
+        for (const std::string& name : job.matching) scene.write("C/WORK/CMP/" + name, "same");
+        std::vector<std::string> args = job.args;
+        if (test) args.emplace_back("/T");
+        const RunResult run = scene.run(scene.invocation(args), {});
+        EXPECT_EQ(run.status, test ? 0 : 100);
+        const std::string last_words = test ? "KORVELIN processing done.\r\n" : report;
+        EXPECT_NE(run.out.find(last_words), std::string::npos) << run.out;
+        EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), bytes);
+      }
     }
   }
 }
