@@ -13,9 +13,9 @@ void check_members_whole(File& archive, const Catalogue& catalogue) {
   check_io(archive.size(archive_size), "taking the size of an ARC file");
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& member = catalogue[number];
-    // A stored length under a header's size stepped the scan backwards, and one that runs past
-    // the end is cut short. Either way the catalogue ended at a damaged member, so the bytes
-    // after it were never seen; the scan left the sizes as they stand, for the listings.
+    // A stored length below a header's size sent the scan backwards (a negative one, off the
+    // file), and one that runs past the end was cut off. Either way the catalogue ends at a
+    // damaged member and the bytes after it were never seen. Sums are taken in 64 bits.
     const bool whole = member.header_offset >= 0 && member.stored_length >= kHeaderSize &&
                        int64_t{member.header_offset} + member.stored_length <= archive_size;
     if (!whole) io_failure(kShortRead, kCopyingMember);
