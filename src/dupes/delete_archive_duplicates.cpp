@@ -13,6 +13,7 @@
 #include "support/archive_lock.h"
 #include "support/open_file.h"
 #include "support/run_end.h"
+#include "writer/check_members_whole.h"
 #include "writer/write_output_archives.h"
 
 namespace korvelin {
@@ -118,8 +119,13 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   host.out.end_line();
 }
 
-void erase_archive(Host& host, std::string_view archive_path) {
+void erase_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
   const std::string archive(archive_path);
+  // Every member matched, but a damaged one ended the catalogue early: the bytes after it were
+  // never compared with anything, so the archive must stay.
+  const std::unique_ptr<File> file = open_input_file(host, archive);
+  check_members_whole(*file, catalogue);
+  check_io(file->close(), "closing " + archive);
   host.out.end_line();
   check_io(host.fs.erase(archive), "erasing " + archive);
   host.out.line("All files in ARC file match -- ARC file is deleted");
@@ -152,7 +158,7 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   } else if (marked == 0) {
     write_framed(host, "No matching files in ARC to delete");
   } else if (marked == catalogue.count) {
-    erase_archive(host, archive_path);
+    erase_archive(host, catalogue, archive_path);
   } else {
     rewrite_archive(host, catalogue, archive_path);
   }

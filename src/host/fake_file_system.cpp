@@ -341,11 +341,15 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
       if (wildcard_match(wanted, dots)) found.push_back({dots, kAttrDirectory, 0, 0});
     }
   }
+  // As on the host, a name without wildcards finds only itself: the cut of each field to 8 and
+  // 3 characters that the match makes must not let A.ARCX find A.ARC.
+  const bool exact = wanted.find_first_of("*?") == std::string_view::npos;
   std::vector<std::pair<int, DirEntry>> children;
   for (const auto& [key, node] : nodes_) {
     if (is_root(key) || parent_of(key) != directory) continue;
     const std::string name = name_of(key);
-    if (!wildcard_match(wanted, name) || !admitted(node.attributes, mask)) continue;
+    if (exact ? name != wanted : !wildcard_match(wanted, name)) continue;
+    if (!admitted(node.attributes, mask)) continue;
     const auto size = static_cast<int32_t>(std::min<size_t>(node.data.size(), kMaxDosSize));
     children.push_back({node.order, {name, node.attributes, node.date_time, size}});
   }

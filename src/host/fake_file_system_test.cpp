@@ -25,6 +25,13 @@ TEST(FakeFileSystem, SearchAdmitsByMaskInCreationOrder) {
   ASSERT_EQ(fs.search("C:\\ARCS\\*.*", kAttrDirectory, found), 0);
   EXPECT_EQ(names(found), (std::vector<std::string>{".", "..", "B.ARC", "OLD.ARC", "SUB"}));
   EXPECT_EQ(found[2].size, 1);
+  // A name without wildcards finds only itself, as on the host: no cut to 8.3 fields.
+  for (const char* longer : {"C:\\ARCS\\B.ARCX", "C:\\ARCS\\B.ARC.X", "C:\\ARCS\\B.ARC "}) {
+    ASSERT_EQ(fs.search(longer, kAttrAll, found), 0);
+    EXPECT_TRUE(found.empty()) << longer;
+  }
+  ASSERT_EQ(fs.search("C:\\ARCS\\B.ARC", kAttrAll, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"B.ARC"}));
 }
 
 TEST(FakeFileSystem, LabelComesFirstWithItsDot) {

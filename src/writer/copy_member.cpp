@@ -10,8 +10,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr std::string_view kCopying = "copying an archive member";
-
 int32_t add_wrapping(int32_t total, int32_t amount) {
   return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
 }
@@ -22,9 +20,9 @@ void copy_through_buffer(File& input, File* output, int64_t position, int64_t le
   while (length > 0) {
     const size_t block = static_cast<size_t>(std::min(length, kCopyBlock));
     size_t got = 0;
-    check_io(input.read_at(position, std::span(buffer.data(), block), got), kCopying);
-    if (got < block) io_failure(kShortRead, kCopying);
-    if (output != nullptr) check_io(output->write(std::span(buffer.data(), block)), kCopying);
+    check_io(input.read_at(position, std::span(buffer.data(), block), got), kCopyingMember);
+    if (got < block) io_failure(kShortRead, kCopyingMember);
+    if (output != nullptr) check_io(output->write(std::span(buffer.data(), block)), kCopyingMember);
     position += static_cast<int64_t>(block);
     length -= static_cast<int64_t>(block);
   }
@@ -35,8 +33,8 @@ bool copy_in_kernel(File& input, File& output, int64_t position, int64_t length)
   int64_t copied = 0;
   const int result = output.copy_from(input, position, length, copied);
   if (result == kCopyUnsupported) return false;
-  check_io(result, kCopying);
-  if (copied < length) io_failure(kShortRead, kCopying);
+  check_io(result, kCopyingMember);
+  if (copied < length) io_failure(kShortRead, kCopyingMember);
   return true;
 }
 

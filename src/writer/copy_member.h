@@ -11,6 +11,8 @@ namespace korvelin {
 /// Size of the copy buffer: members move through it in blocks of at most this many bytes
 /// where the kernel cannot copy between the two files, and under /T.
 inline constexpr int64_t kCopyBlock = 16384;
+/// What the report of a failed copy says the program was doing.
+inline constexpr std::string_view kCopyingMember = "copying an archive member";
 
 /// Copies the member's header and stored bytes, as they stand, from `input` to the end of
 /// `output` (nullptr under /T: the member is still read in full) and adds its stored length to

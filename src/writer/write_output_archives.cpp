@@ -11,6 +11,7 @@
 #include "support/open_file.h"
 #include "support/output_space.h"
 #include "support/run_end.h"
+#include "writer/check_members_whole.h"
 #include "writer/copy_member.h"
 #include "writer/member_output_name.h"
 #include "writer/output_number_text.h"
@@ -225,6 +226,8 @@ WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t
   const UnfinishedOutput unfinished(w);
   const std::string drive_text(cut(w.output_name, 2));
   w.input = open_input_file(host, w.input_name);
+  // Before any output exists. A test run creates nothing and shows the sizes as they stand.
+  if (!test_mode) check_members_whole(*w.input, catalogue);
   if (mode == WriterMode::single) check_name_fits(w, w.output_name);
   if (mode == WriterMode::single) check_not_input(w, w.output_name);
   if (mode == WriterMode::single && !test_mode) create_output(w, w.output_name);

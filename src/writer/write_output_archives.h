@@ -19,6 +19,7 @@ enum class WriterEnd {
 /// Copies the members whose mark equals the current group into new archives closed by the end
 /// marker: one file `output_name` (single), or one per group named from the name base
 /// `output_name` (partition), or one per member in the directory `output_name` (individual).
+/// A real run first ends as a short read, creating nothing, unless every member is whole.
 [[nodiscard]] WriterEnd write_output_archives(Host& host, const Catalogue& catalogue,
                                               uint16_t first_group, int16_t run_number,
                                               std::string_view input_name,

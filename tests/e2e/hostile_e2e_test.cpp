@@ -155,7 +155,7 @@ std::vector<CorruptCase> corrupt_cases() {
       {"size pointing past the end", kTwoBytes + lying_member("B.TXT", 100000, "bb") + kEnd,
        "100,029", "Input/output failure 100 (short read)", 0},
       {"size pointing before the start", kTwoBytes + lying_member("B.TXT", INT32_MIN) + kEnd,
-       "-2147,483,619", ok, 0},
+       "-2147,483,619", "Input/output failure 100 (short read)", 0},
       {"stored length of 2^31 - 1", lying_member("B.TXT", INT32_MAX - 29, "bb") + kEnd,
        "2147,483,647", "Input/output failure 100 (short read)", 0},
       {"1,025 members of size 0", zeros + kEnd, limit, limit, 0},
@@ -187,6 +187,47 @@ TEST(HostileEndToEnd, CorruptArchivesEndWithAMessageAndTouchNothingElse) {
     (void)scene.run(scene.invocation({"BAD.ARC", "/,", "/P", "/T"}), {});
     (void)scene.run(scene.invocation({"BAD.ARC", "/A"}), {"C/WORK/BAD.ARC"});
     EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), row.bytes.substr(0, row.trimmed_length));
+  }
+}
+
+// A member whose size makes its stored length negative (below 0, or past 2^31 once the header
+// is added) ends the catalogue quietly, and the members after it are never seen. The jobs that
+// copy members end as the short read it is before they create anything: the archive and every
+// file around it stay as they were. /DA /F matches A.TXT alone (a rewrite) or A.TXT and B.TXT
+// (every member: the archive would be erased). Under /T the same jobs report as usual.
+TEST(HostileEndToEnd, AMemberOutsideTheArchiveIsNeverCopied) {
+  struct Job {
+    std::vector<std::string> args;
+    std::vector<std::string> matching;  // files in C:\WORK\CMP
+  };
+  const std::vector<Job> jobs = {
+      {{"BAD.ARC", "C:\\WORK\\CMP\\", "/DA", "/F"}, {"A.TXT"}},
+      {{"BAD.ARC", "C:\\WORK\\CMP\\", "/DA", "/F"}, {"A.TXT", "B.TXT"}},
+      {{"BAD.ARC", "C:\\WORK\\OUT\\", "/I"}, {}},
+      {{"BAD.ARC", "C:\\WORK\\OUT\\", "/P"}, {}},
+  };
+  const std::string report =
+      "Input/output failure 100 (short read) while copying an archive member\r\n";
+  for (const uint32_t size : {0xFFFFFFB0U, 0x7FFFFFE3U, 0x80000000U}) {
+    const std::string bytes = kTwoBytes + lying_member("B.TXT", static_cast<int32_t>(size), "bb") +
+                              header_bytes(member("C.TXT", "cc")) + "cc" + kEnd;
+    for (const Job& job : jobs) {
+      for (const bool test : {false, true}) {
+        SCOPED_TRACE(std::to_string(size) + " " + job.args[2] + " " +
+                     std::to_string(job.matching.size()) + (test ? " /T" : ""));
+        Scene scene;
+        scene.write("C/WORK/BAD.ARC", bytes);
+        scene.dir().make_directory("C/WORK/CMP");
+        for (const std::string& name : job.matching) scene.write("C/WORK/CMP/" + name, "same");
+        std::vector<std::string> args = job.args;
+        if (test) args.emplace_back("/T");
+        const RunResult run = scene.run(scene.invocation(args), {});
+        EXPECT_EQ(run.status, test ? 0 : 100);
+        const std::string last_words = test ? "KORVELIN processing done.\r\n" : report;
+        EXPECT_NE(run.out.find(last_words), std::string::npos) << run.out;
+        EXPECT_EQ(scene.dir().read("C/WORK/BAD.ARC"), bytes);
+      }
+    }
   }
 }
 
