@@ -101,14 +101,14 @@ class FakeFile : public File {
     if (node == nullptr) return EBADF;
     if (const int code = fs_.planted(FakeOp::truncate, key_)) return code;
     node->data.resize(static_cast<size_t>(bytes));
-    fs_.effects.push_back("truncate " + key_ + " " + std::to_string(bytes));
+    fs_.record("truncate " + key_ + " " + std::to_string(bytes));
     return 0;
   }
 
   int sync() override {
     if (usable() == nullptr) return EBADF;
     if (const int code = fs_.planted(FakeOp::sync, key_)) return code;
-    fs_.effects.push_back("sync " + key_);
+    fs_.record("sync " + key_);
     return 0;
   }
 
@@ -284,6 +284,11 @@ int32_t FakeFileSystem::free_space(int drive) {
   return found == drives_.end() ? -1 : found->second.free_space;
 }
 
+void FakeFileSystem::record(std::string effect) {
+  effects.push_back(std::move(effect));
+  out_at_effect.push_back(shown_out != nullptr ? shown_out->size() : 0);
+}
+
 int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   const std::string key = key_of(path);
   if (const int code = planted(FakeOp::open, key)) return code;
@@ -311,7 +316,7 @@ int FakeFileSystem::create(std::string_view path, std::unique_ptr<File>& file) {
     found->data.clear();
     found->date_time = now_date_time;
   }
-  effects.push_back("create " + key);
+  record("create " + key);
   file = std::make_unique<FakeFile>(*this, key);
   return 0;
 }
@@ -324,7 +329,7 @@ int FakeFileSystem::erase(std::string_view path) {
   if (found->kind == Node::Kind::directory) return EISDIR;
   if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
   nodes_.erase(key);
-  effects.push_back("erase " + key);
+  record("erase " + key);
   return 0;
 }
 
@@ -338,7 +343,7 @@ int FakeFileSystem::replace(std::string_view from, std::string_view to) {
   Node moved = *moving;
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
-  effects.push_back("replace " + source + " " + target);
+  record("replace " + source + " " + target);
   return 0;
 }
 
