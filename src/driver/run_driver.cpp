@@ -148,6 +148,10 @@ int run_program(Host& host, std::span<const std::string> parameters) {
     return report_failure(host, failure);
   } catch (const std::bad_alloc&) {
     return report_failure(host, IoFailure{ENOMEM, "allocating memory"});
+  } catch (...) {
+    // A failure the program has no report for still leaves the text written before it out.
+    (void)host.out.flush_quietly();
+    throw;
   }
 }
 

@@ -133,6 +133,8 @@ TEST_F(DriverE2e, ARedirectedListingTakesAHandfulOfWrites) {
   const std::string trace = dir.at("trace.txt");
   RunSpec s = invocation({"-o", trace, "-e", "trace=write", KORVELIN_BINARY, "BIG.ARC", "/L"});
   s.program = find_on_path("strace");
+  // The leak check of a sanitizer build cannot run under a tracer.
+  s.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
   const RunResult traced = run_korvelin(s);
   EXPECT_EQ(traced.status, 0);
   EXPECT_EQ(traced.out, plain.out);
