@@ -1,7 +1,8 @@
 #pragma once
 // The file system and files that every job is given: each call that changes a file (creates,
 // erases, renames, cuts) first empties the text stream, so that what the run has written up to
-// then is out before the change can be seen. Calls that only look pass straight through.
+// then is out before the change can be seen. Calls that only look or read, and writes into an
+// output that its creation announced, pass straight through.
 //
 // A call the FileSystem or File interface gains must be forwarded here too (the build fails
 // until it is): one that changes a file, or that may wait (a lock), calls before_change() first.
