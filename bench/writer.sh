@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writing archives: /P and /I of a 256 MB archive of 1,024 stored members, beside cp of the
-# same archive and zipsplit of a stored zip of the same files, and /P and /I of a 1 GB archive
-# of 1,024 stored members beside cp of it, all on one file system.
+# same archive, the floor program floor_copy (the same outputs, with nothing but the creates,
+# the copies through a 1 MB buffer, the end markers and the closes) and zipsplit of a stored zip
+# of the same files, and /P and /I of a 1 GB archive of 1,024 stored members beside cp and the
+# floor, all on one file system.
 #
 #   bash bench/writer.sh [build-dir or korvelin binary]
 #
@@ -14,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 bench_detach "$@"
 program=$(bench_program "${1:-}")
+floor=$(bench_floor floor_copy)
 runs=${RUNS:-10}
 work="$here/corpus/writer"
 
@@ -35,6 +38,20 @@ partition() { echo "$program 'C:\\$1' 'C:\\OUT\\' /P2100 >/dev/null"; }
 individual() { echo "$program 'C:\\$1' 'C:\\OUT\\' /I >/dev/null"; }
 clean='rm -rf out && mkdir out && sync'
 
+# The floor writes /P's outputs from the plan that korvelin /P /T prints, and checks here that
+# they hold korvelin's bytes (the same files in the same order), as /I's do in archive order.
+for archive in BIG GIG; do
+  "$program" "C:\\$archive.ARC" 'C:\OUT\' /P2100 /T >"$work/plan_$archive.txt"
+  for job in /P2100 /I; do
+    plan=$([ "$job" = /I ] || echo "$work/plan_$archive.txt")
+    sh -c "$clean" && "$program" "C:\\$archive.ARC" 'C:\OUT\' "$job" >/dev/null
+    ours=$(cd out && ls | wc -l && cat $(ls) | md5sum)
+    sh -c "$clean" && "$floor" "$archive.ARC" out $plan
+    theirs=$(cd out && ls | wc -l && cat $(ls) | md5sum)
+    [ "$ours" = "$theirs" ] || { echo "floor_copy $job of $archive.ARC differs" >&2; exit 1; }
+  done
+done
+
 timed() {  # timed NAME RUNS HYPERFINE-ARGS...
   local name=$1 n=$2
   shift 2
@@ -44,17 +61,21 @@ timed() {  # timed NAME RUNS HYPERFINE-ARGS...
 timed partition "$runs" \
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
   --command-name "korvelin /P2100" "$(partition BIG.ARC)" \
+  --command-name floor "$floor BIG.ARC out $work/plan_BIG.txt" \
   --command-name zipsplit "zipsplit -q -n 2150400 -b out BIG.ZIP >/dev/null"
 timed individual "$runs" \
   --command-name cp "cp BIG.ARC out/BIG.ARC" \
-  --command-name "korvelin /I" "$(individual BIG.ARC)"
+  --command-name "korvelin /I" "$(individual BIG.ARC)" \
+  --command-name floor "$floor BIG.ARC out"
 big_runs=$((2 + runs / 2))
 timed partition_1g "$big_runs" \
   --command-name cp "cp GIG.ARC out/GIG.ARC" \
-  --command-name "korvelin /P2100" "$(partition GIG.ARC)"
+  --command-name "korvelin /P2100" "$(partition GIG.ARC)" \
+  --command-name floor "$floor GIG.ARC out $work/plan_GIG.txt"
 timed individual_1g "$big_runs" \
   --command-name cp "cp GIG.ARC out/GIG.ARC" \
-  --command-name "korvelin /I" "$(individual GIG.ARC)"
+  --command-name "korvelin /I" "$(individual GIG.ARC)" \
+  --command-name floor "$floor GIG.ARC out"
 
 for archive in BIG.ARC GIG.ARC; do
   for job in /P2100 /I; do
@@ -72,8 +93,8 @@ import json, os, sys
 work = sys.argv[1]
 zip_bytes = os.path.getsize(os.path.join(work, "BIG.ZIP"))
 arc_bytes = os.path.getsize(os.path.join(work, "BIG.ARC"))
-print("| Row | Program | Median | cp | Ratio | Goal |")
-print("|---|---|---:|---:|---:|---|")
+print("| Row | Program | Median | cp | Ratio | Floor | Against floor | Goal |")
+print("|---|---|---:|---:|---:|---:|---:|---|")
 notes = []
 for name, size in (("partition", "256 MB"), ("individual", "256 MB"),
                    ("partition_1g", "1 GB"), ("individual_1g", "1 GB")):
@@ -81,7 +102,7 @@ for name, size in (("partition", "256 MB"), ("individual", "256 MB"),
     medians = {r["command"]: r["median"] * 1000 for r in results}
     base = medians["cp"]
     for command, median in medians.items():
-        if command == "cp":
+        if command in ("cp", "floor"):
             continue
         if command == "zipsplit":
             per_byte = (medians["korvelin /P2100"] / arc_bytes) / (median / zip_bytes)
@@ -89,8 +110,10 @@ for name, size in (("partition", "256 MB"), ("individual", "256 MB"),
                          "korvelin /P takes %.2f of its time" % (median, median / base, per_byte))
             continue
         met = "1.15x: %s" % ("met" if median / base <= 1.15 else "not met")
-        print("| %s of %s | %s | %.1f ms | %.1f ms | %.2f | %s |" % (
-            command.split()[1], size, command, median, base, median / base, met))
+        floor = medians["floor"]
+        print("| %s of %s | %s | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f | %s |" % (
+            command.split()[1], size, command, median, base, median / base, floor,
+            median / floor, met))
 print()
 for note in notes:
     print(note)

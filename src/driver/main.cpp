@@ -8,8 +8,7 @@
 #include "driver/command_line_text.h"
 #include "driver/run_driver.h"
 #include "host/posix_host.h"
-#include "support/host_services.h"
-#include "support/text_stream.h"
+#include "support/run_host.h"
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output must come back as a failed write, not kill the process.
@@ -17,9 +16,8 @@ int main(int argc, char** argv) {
   korvelin::keep_standard_descriptors_taken();
   const std::unique_ptr<korvelin::FileSystem> fs = korvelin::make_posix_file_system();
   const std::unique_ptr<korvelin::Console> console = korvelin::make_posix_console();
-  korvelin::TextStream out(*console);
-  korvelin::Host host{*fs, *console, out};
+  korvelin::RunHost run_host(*fs, *console);
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.push_back(korvelin::command_line_text(argv[i]));
-  return korvelin::run_program(host, parameters);
+  return korvelin::run_program(run_host.host(), parameters);
 }

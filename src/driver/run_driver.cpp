@@ -112,8 +112,7 @@ void report_no_match(Host& host, const std::string& template_path) {
 
 void run(Host& host, std::span<const std::string> parameters) {
   RunState run;
-  host.out.flush();  // nothing may be held back behind the screen
-  host.console.clear_screen();
+  host.console.clear_screen();  // sends whatever the stream holds first
   run.options = parse_command_line(host, parameters);
   // Under /S the walk moves the search directory; the template is named from where it began.
   const std::string template_path =
@@ -130,12 +129,16 @@ void run(Host& host, std::span<const std::string> parameters) {
   closing_notice(host, "KORVELIN processing done.");
 }
 
-// The report goes where it can: standard output, or the last resort when that failed too. It is
-// a line of its own, also when the failure came in the middle of a line.
+// The report goes where it can: standard output, after the text held before it, or the last
+// resort when that failed too. It is a line of its own, also when the failure came in the middle
+// of a line. Text held back meets a closed pipe before the report would: the run ends as it
+// would have, had the text gone out as it was written.
 int report_failure(Host& host, const IoFailure& failure) {
   const std::string report = io_failure_report(failure);
   const std::string line_end(host.out.line_open() ? kLineEnd : "");
-  if (host.out.flush_quietly() != 0 || host.console.write_out(line_end + report) != 0) {
+  const int held = host.out.flush_quietly();
+  if (held == kReaderGone) return kStatusReaderGone;
+  if (held != 0 || host.console.write_out(line_end + report) != 0) {
     host.console.write_error(report);
   }
   return failure.code;
@@ -165,6 +168,10 @@ int run_program(Host& host, std::span<const std::string> parameters) {
     return report_failure(host, failure);
   } catch (const std::bad_alloc&) {
     return report_failure(host, IoFailure{ENOMEM, "allocating memory"});
+  } catch (...) {
+    // A failure the program has no report for still leaves the text written before it out.
+    (void)host.out.flush_quietly();
+    throw;
   }
 }
 

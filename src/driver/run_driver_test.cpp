@@ -1,7 +1,10 @@
 #include "driver/run_driver.h"
 
+#include "arc/crc16.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -170,6 +173,89 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
       EXPECT_EQ(h.console.out.find(refusal), std::string::npos) << h.console.out;
     }
     EXPECT_EQ(h.fs.contents("C:\\A.ARC"), archive + "junk");
+  }
+}
+
+// Standard output is a file here: what the run wrote before each change to a file is out when
+// the change happens, and a remark on the change comes only after it.
+TEST(RunDriver, TextWrittenBeforeAChangeToAFileIsOutWhenItHappens) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string effect;
+    std::string shown_end;  // how standard output ends at that moment
+  };
+  const std::string rule(34, '\xC4');
+  const Case cases[] = {
+      {{"C:\\A.ARC", "C:\\CMP\\", "/DD"}, "erase C:\\CMP\\X.TXT", "\r\nX.TXT       "},
+      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "create C:\\~!~.ARC", "Writing new ARC file...\r\n"},
+      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "replace C:\\~!~.ARC C:\\A.ARC", rule + "\r\n"},
+      {{"C:\\*.ARC", "/A"},
+       "truncate C:\\B.ARC 63",
+       "Checking for non-ARC bytes in: C:\\B.ARC\r\n"},
+      {{"C:\\A.ARC", "C:\\OUT\\", "/I"},
+       "move C:\\OUT\\~!~.ARC C:\\OUT\\Y.\xE0"
+       "00",
+       "Y.\xE0"
+       "00                 33\r\n"},
+      {{"C:\\A.ARC", "C:\\OUT\\", "/P"},
+       "move C:\\OUT\\~!~.ARC C:\\OUT\\T~01~001.ARC",
+       "Y.TXT                  31          30\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    FakeHost h;
+    h.console.out_terminal = false;
+    fixture::MemberSpec x = fixture::member("X.TXT", "x");
+    x.crc = crc16_update(
+        kCrc16Start, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(x.data.data()), 1));
+    const std::string archive = fixture::make_archive({x, fixture::member("Y.TXT", "yy")});
+    const std::string junk(40, 'j');
+    h.fs.add_file("C:\\A.ARC", archive + junk);
+    h.fs.add_file("C:\\B.ARC", archive + junk);
+    h.fs.add_file("C:\\CMP\\X.TXT", "x", uint32_t{x.date} << 16 | x.time);
+    h.fs.add_directory("C:\\OUT");
+    EXPECT_EQ(run_program(h.host, c.words), 0);
+    const auto effect = std::find(h.fs.effects.begin(), h.fs.effects.end(), c.effect);
+    ASSERT_NE(effect, h.fs.effects.end()) << ::testing::PrintToString(h.fs.effects);
+    const size_t shown = h.fs.out_at_effect[static_cast<size_t>(effect - h.fs.effects.begin())];
+    EXPECT_TRUE(h.console.out.substr(0, shown).ends_with(c.shown_end))
+        << h.console.out.substr(0, shown) << "|" << h.console.out.substr(shown);
+  }
+}
+
+// To a file or a pipe a short run goes out in one write; on a terminal, a line at a time.
+TEST(RunDriver, ARedirectedRunWritesOnceAndATerminalRunEachLine) {
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    FakeHost h;
+    h.console.out_terminal = terminal;
+    h.fs.add_file("C:\\A.ARC", fixture::make_archive(fixture::numbered_members(3)));
+    const std::vector<std::string> words = {"C:\\A.ARC", "/L"};
+    EXPECT_EQ(run_program(h.host, words), 0);
+    const auto lines = std::count(h.console.out.begin(), h.console.out.end(), '\n');
+    EXPECT_GT(lines, 5);
+    EXPECT_EQ(h.console.writes, terminal ? lines : 1);
+  }
+}
+
+// The text held when a failure ends the run would have met the closed pipe before the report:
+// the run ends as quietly as when the text had gone out line by line.
+TEST(RunDriver, AFailureWithTextHeldForAClosedPipeEndsQuietly) {
+  for (const int reader : {0, kReaderGone}) {
+    SCOPED_TRACE(reader);
+    FakeHost h;
+    h.console.out_terminal = false;
+    h.console.fail_writes_with = reader;
+    const std::string archive = fixture::make_archive(fixture::numbered_members(3));
+    h.fs.add_file("C:\\A.ARC", archive);
+    h.fs.add_file("C:\\B.ARC", archive);
+    h.fs.plant_failure(FakeOp::read, "C:\\B.ARC", EIO);
+    const std::vector<std::string> words = {"C:\\*.ARC", "/L"};
+    EXPECT_EQ(run_program(h.host, words), reader == 0 ? EIO : 141);
+    EXPECT_EQ(h.console.errors, "");
+    // With a reader, the listing of A.ARC, then the report.
+    EXPECT_EQ(h.console.out.find("F0001.TXT") != std::string::npos, reader == 0);
+    EXPECT_EQ(h.console.out.ends_with("while reading an ARC header\r\n"), reader == 0);
   }
 }
 

@@ -10,9 +10,8 @@ bool ask_delete(Host& host) {
   if (!host.console.has_terminal()) {
     fatal_error(host, "Error -- /V needs a terminal to ask its questions");
   }
+  // The console sends the question before it waits for the key.
   host.out.write(" -- Delete file?  (Y or N) ");
-  // The stream holds text until the end of its line; the user must see the question first.
-  host.out.flush();
   const int key = host.console.read_key();
   return key == 'y' || key == 'Y';
 }

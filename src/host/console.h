@@ -24,6 +24,8 @@ class Console {
   virtual void write_error(std::string_view bytes) = 0;
   /// True when standard error is the same file as standard output (same device and inode).
   [[nodiscard]] virtual bool error_is_out() = 0;
+  /// True when standard output is a terminal (each line is then sent at its end).
+  [[nodiscard]] virtual bool out_is_terminal() = 0;
   /// True when a terminal can answer key reads.
   [[nodiscard]] virtual bool has_terminal() = 0;
   /// Blanks the screen and puts the cursor top left; nothing without a terminal.

@@ -139,6 +139,7 @@ class PosixConsole : public Console {
   int write_bell() override;
   void write_error(std::string_view bytes) override;
   bool error_is_out() override;
+  bool out_is_terminal() override { return out_is_terminal_; }
   bool has_terminal() override { return tty_ >= 0; }
   void clear_screen() override { screen_control("\x1b[H\x1b[2J"); }
   void cursor_up() override { screen_control("\x1b[A"); }

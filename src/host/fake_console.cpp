@@ -6,6 +6,7 @@ int FakeConsole::write_out(std::string_view bytes) {
   ++writes;
   if (fail_writes_with != 0) return fail_writes_with;
   out.append(bytes);
+  written.emplace_back(bytes);
   return 0;
 }
 

@@ -29,18 +29,23 @@ class FakeConsole : public Console {
   std::function<void(int)> on_pause;
   /// When not 0, write_out fails with this number.
   int fail_writes_with = 0;
-  /// Number of write_out calls (each one a system call on the real console).
+  /// Number of write_out calls (each one a system call on the real console), and the bytes of
+  /// each.
   int writes = 0;
+  std::vector<std::string> written;
   /// Everything written to standard error.
   std::string errors;
-  /// What error_is_out and has_terminal answer.
+  /// What error_is_out, out_is_terminal and has_terminal answer: by default standard output is
+  /// the terminal, which sees each line at its end.
   bool error_is_out_answer = false;
+  bool out_terminal = true;
   bool terminal = true;
 
   int write_out(std::string_view bytes) override;
   int write_bell() override { return write_out("\a"); }
   void write_error(std::string_view bytes) override { errors.append(bytes); }
   bool error_is_out() override { return error_is_out_answer; }
+  bool out_is_terminal() override { return out_terminal; }
   bool has_terminal() override { return terminal; }
   void clear_screen() override { screen += "<CLS>"; }
   void cursor_up() override { screen += "<UP>"; }

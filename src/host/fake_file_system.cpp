@@ -140,14 +140,14 @@ class FakeFile : public File {
     if (node == nullptr || !writable_) return EBADF;
     if (const int code = fs_.planted(FakeOp::truncate, key_)) return code;
     node->data.resize(static_cast<size_t>(bytes));
-    fs_.effects.push_back("truncate " + key_ + " " + std::to_string(bytes));
+    fs_.record("truncate " + key_ + " " + std::to_string(bytes));
     return 0;
   }
 
   int sync() override {
     if (usable() == nullptr) return EBADF;
     if (const int code = fs_.planted(FakeOp::sync, key_)) return code;
-    fs_.effects.push_back("sync " + key_);
+    fs_.record("sync " + key_);
     return 0;
   }
 
@@ -210,7 +210,7 @@ class FakeDirectoryLock : public DirectoryLock {
   FakeDirectoryLock& operator=(const FakeDirectoryLock&) = delete;
   int sync() override {
     if (const int code = fs_.planted(FakeOp::sync, key_)) return code;
-    fs_.effects.push_back("sync " + key_);
+    fs_.record("sync " + key_);
     return 0;
   }
 
@@ -377,6 +377,11 @@ int32_t FakeFileSystem::free_space(int drive) {
   return found == drives_.end() ? -1 : found->second.free_space;
 }
 
+void FakeFileSystem::record(std::string effect) {
+  effects.push_back(std::move(effect));
+  out_at_effect.push_back(shown_out != nullptr ? shown_out->size() : 0);
+}
+
 int FakeFileSystem::open(std::string_view path, std::unique_ptr<File>& file) {
   return open_with(path, true, file);
 }
@@ -405,10 +410,10 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   if (!is_directory(parent_of(key))) return ENOENT;
   if (const int refused = check_replaceable(key)) return refused;
   // A file left at the name goes; its bytes stay with any other name it has.
-  if (nodes_.erase(key) != 0) effects.push_back("erase " + key);
+  if (nodes_.erase(key) != 0) record("erase " + key);
   const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
   nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
-  effects.push_back("create " + key);
+  record("create " + key);
   file = std::make_unique<FakeFile>(*this, key);
   return 0;
 }
@@ -434,7 +439,7 @@ int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
   Node moved = *moving;
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
-  effects.push_back("move " + source + " " + target);
+  record("move " + source + " " + target);
   return 0;
 }
 
@@ -463,7 +468,7 @@ int FakeFileSystem::erase(std::string_view path) {
   if (found->kind == Node::Kind::directory) return EISDIR;
   if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
   nodes_.erase(key);
-  effects.push_back("erase " + key);
+  record("erase " + key);
   return 0;
 }
 
@@ -477,7 +482,7 @@ int FakeFileSystem::replace(std::string_view from, std::string_view to) {
   Node moved = *moving;
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
-  effects.push_back("replace " + source + " " + target);
+  record("replace " + source + " " + target);
   return 0;
 }
 

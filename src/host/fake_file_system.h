@@ -80,6 +80,10 @@ class FakeFileSystem : public FileSystem {
   /// asked.
   int held_directories = 0;
   int held_at_free_space = 0;
+  /// The standard output to watch (the fake console's), and how much of it had been written at
+  /// each of `effects`: what the user could see when the effect happened.
+  const std::string* shown_out = nullptr;
+  std::vector<size_t> out_at_effect;
   /// Files open at the moment.
   int open_files = 0;
   /// Number of search calls so far.
@@ -109,6 +113,8 @@ class FakeFileSystem : public FileSystem {
   bool same_file(std::string_view a, std::string_view b) override;
 
   // Used by the fake's open files.
+  /// Adds `effect` to `effects`, with the size of the watched output.
+  void record(std::string effect);
   struct Node {
     enum class Kind { file, directory, special } kind = Kind::file;
     std::string data;

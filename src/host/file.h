@@ -34,9 +34,10 @@ class File {
   [[nodiscard]] virtual int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) = 0;
   /// Writes all of `bytes` at the current write position, which starts at 0 and advances.
   [[nodiscard]] virtual int write(std::span<const uint8_t> bytes) = 0;
-  /// Appends `length` bytes of `source` from `position` at the write position, inside the kernel
-  /// where it can. `copied` is how many were moved; fewer means the source ended. Answers
-  /// kCopyUnsupported when the kernel cannot copy between these files (nothing was moved).
+  /// Appends `length` bytes of `source` from `position` at the write position, the host's fastest
+  /// way (a large buffer of its own). `copied` is how many were moved; fewer means the source
+  /// ended. Answers kCopyUnsupported when the host cannot copy between these files (nothing was
+  /// moved).
   [[nodiscard]] virtual int copy_from(File& source, int64_t position, int64_t length,
                                       int64_t& copied) = 0;
   /// The file's size in bytes.

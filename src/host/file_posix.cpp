@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "host/dos.h"
@@ -22,9 +24,17 @@ bool is_full_disk(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
-bool copy_unsupported(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-         error == ENOTSUP;
+// Copies move through one buffer of a megabyte, taken at the first copy and kept (the program
+// copies on one thread). Measured on ext4, a pread and a pwrite per megabyte beat one
+// copy_file_range per member by a fifth: a member's bytes never start on a block boundary, so
+// the kernel cannot share blocks and copies them in small pieces. Smaller buffers pay more calls
+// per byte; larger ones gained nothing.
+constexpr int64_t kCopyBlockBytes = int64_t{1} << 20;
+
+std::span<uint8_t> copy_buffer() {
+  static const std::unique_ptr<uint8_t[]> buffer =
+      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kCopyBlockBytes));
+  return {buffer.get(), static_cast<size_t>(kCopyBlockBytes)};
 }
 
 // Every change of size that the program makes to any file counts here. A file's remembered size
@@ -103,16 +113,14 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
   auto* from = dynamic_cast<PosixFile*>(&source);
   if (from == nullptr) return kCopyUnsupported;
   if (position < 0 || length < 0) return EINVAL;
-  auto in = static_cast<off_t>(position);
+  const std::span<uint8_t> buffer = copy_buffer();
   while (copied < length) {
-    const ssize_t n = ::copy_file_range(from->fd_, &in, fd_, &write_position_,
-                                        static_cast<size_t>(length - copied), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && copied == 0 && copy_unsupported(errno)) return kCopyUnsupported;
-    if (n < 0) return is_full_disk(errno) ? kShortWrite : errno;
-    if (n == 0) break;
-    copied += n;
-    note_written(write_position_);
+    const auto block = static_cast<size_t>(std::min<int64_t>(length - copied, kCopyBlockBytes));
+    size_t got = 0;
+    if (const int error = from->read_at(position + copied, buffer.first(block), got)) return error;
+    if (got == 0) break;
+    if (const int error = write(buffer.first(got))) return error;
+    copied += static_cast<int64_t>(got);
   }
   return kOk;
 }

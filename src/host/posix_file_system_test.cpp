@@ -15,7 +15,9 @@
 #include <iterator>
 
 #include "host/dos_path.h"
+#include "host/fake_console.h"
 #include "host/posix_host.h"
+#include "support/run_host.h"
 
 namespace korvelin {
 namespace {
@@ -480,11 +482,8 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   const uint8_t head[] = {'>', '>'};
   ASSERT_EQ(out->write(head), 0);
   int64_t copied = 0;
-  const int result = out->copy_from(*in, 2, 20, copied);
-  ASSERT_TRUE(result == 0 || result == kCopyUnsupported);
-  if (result == 0) {
-    EXPECT_EQ(copied, 8);
-  }
+  ASSERT_EQ(out->copy_from(*in, 2, 20, copied), 0);
+  EXPECT_EQ(copied, 8);
   int64_t size = 0;
   ASSERT_EQ(in->truncate(5), 0);
   ASSERT_EQ(in->size(size), 0);
@@ -493,8 +492,35 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   ASSERT_EQ(out->close(), 0);
   EXPECT_NE(out->close(), 0);
   EXPECT_EQ(contents("in.arc"), "01234");
-  if (result == 0) {
-    EXPECT_EQ(contents("OUT.ARC"), ">>23456789");
+  EXPECT_EQ(contents("OUT.ARC"), ">>23456789");
+}
+
+// Copies move through the host's buffer block by block, stop where the source ends, and stay
+// the host's own between files opened through the services the jobs are given, which wrap them.
+TEST_F(PosixFileSystemTest, CopiesSpanBlocksAndStopWhereTheSourceEnds) {
+  std::string data(2'500'017, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  put("big.arc", data);
+  PosixFileSystem posix;
+  FakeConsole console;
+  RunHost run(posix, console);
+  struct Case {
+    int64_t position, length, copied;
+  };
+  for (FileSystem* fs : {static_cast<FileSystem*>(&posix), &run.host().fs}) {
+    for (const Case c : {Case{3, 2'500'000, 2'500'000}, Case{1'000'000, 2'000'000, 1'500'017}}) {
+      SCOPED_TRACE(c.position);
+      std::unique_ptr<File> in;
+      std::unique_ptr<File> out;
+      ASSERT_EQ(fs->open("C:\\BIG.ARC", in), 0);
+      ASSERT_EQ(fs->create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
+      int64_t copied = 0;
+      ASSERT_EQ(out->copy_from(*in, c.position, c.length, copied), 0);
+      EXPECT_EQ(copied, c.copied);
+      ASSERT_EQ(out->close(), 0);
+      EXPECT_EQ(contents("OUT.ARC"),
+                data.substr(static_cast<size_t>(c.position), static_cast<size_t>(c.copied)));
+    }
   }
 }
 

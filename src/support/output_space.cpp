@@ -30,13 +30,13 @@ void report_diskette(Host& host, std::string_view drive_text) {
   host.out.end_line();
 }
 
-// Rewrites the prompt on the same screen line until the drive has room. Standard output is
-// flushed first so that nothing written before the wait is held back during it.
+// Rewrites the prompt on the same screen line until the drive has room. The console sends what
+// the stream holds before it writes on the screen, so nothing written before the wait is held
+// back during it.
 void wait_for_diskette(Host& host, std::string_view drive_text, int32_t space_needed) {
   const std::string prompt =
       "Please put another diskette in drive " + std::string(drive_text) + std::string(kLineEnd);
   while (!has_room(host, drive_text, space_needed)) {
-    host.out.flush();
     host.console.cursor_up();
     host.console.screen_write(prompt);
     host.console.pause(kQueryPauseMs);

@@ -7,7 +7,9 @@ namespace korvelin {
 void TextStream::write(std::string_view text) {
   pending_.append(text);
   if (!text.empty()) line_open_ = text.back() != '\n';
-  if (text.find('\n') != std::string_view::npos) flush();
+  if (pending_.size() >= kStreamBufferBytes) return flush();
+  // Whoever watches a terminal sees each line as it is done.
+  if (text.find('\n') != std::string_view::npos && console_.out_is_terminal()) flush();
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #pragma once
-// The text stream on standard output. Text is held only until the end of
-// its line: every CR LF empties the buffer, and so does every key read,
-// wait, screen write, bell and the end of the run. A failed write to standard
-// output ends the run as an unhandled input/output failure, or quietly when
-// its reader has gone.
+// The text stream on standard output, which the main and the support texts share, so that they
+// appear in the order written. Text is held in one buffer and sent when it fills, at every line
+// end when standard output is a terminal, and whenever the order of the text against something
+// else can be seen: before every change to a file and every wait (the host services given to
+// the jobs see to that, see run_host.h), before a fatal message or a failure report, and at
+// the end of the run. A failed write to standard output ends the run as an unhandled
+// input/output failure, or quietly when its reader has gone.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,15 +17,22 @@ namespace korvelin {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+/// The buffer is sent once it holds this many bytes: a listing to a file or a pipe takes one
+/// write for this much text.
+inline constexpr size_t kStreamBufferBytes = 65536;
+
 class TextStream {
  public:
-  explicit TextStream(Console& console) : console_(console) {}
+  explicit TextStream(Console& console) : console_(console) {
+    pending_.reserve(kStreamBufferBytes);
+  }
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
 
-  /// Appends text; empties the buffer when the text holds a line feed.
+  /// Appends text; sends the buffer when it is full, or on a terminal when the text holds a
+  /// line feed.
   void write(std::string_view text);
-  /// Writes CR LF (and so empties the buffer).
+  /// Writes CR LF.
   void end_line() { write(kLineEnd); }
   /// Writes text followed by CR LF.
   void line(std::string_view text) {

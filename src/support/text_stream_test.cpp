@@ -2,22 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/fake_console.h"
 #include "support/run_end.h"
 
 namespace korvelin {
 namespace {
 
-TEST(TextStream, SendsEachLineInOneWrite) {
+// Whoever watches a terminal sees each line at its end; a file or a pipe gets the text at once
+// when the stream is flushed.
+TEST(TextStream, SendsEachLineOnATerminalAndHoldsTheTextElsewhere) {
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    FakeConsole console;
+    console.out_terminal = terminal;
+    TextStream stream(console);
+    stream.write("ARC ");
+    stream.write("name");
+    EXPECT_EQ(console.writes, 0);  // an open line is held
+    stream.line(" -- done");
+    stream.line("second");
+    const std::vector<std::string> lines = {"ARC name -- done\r\n", "second\r\n"};
+    EXPECT_EQ(console.written, terminal ? lines : std::vector<std::string>{});
+    stream.flush();
+    EXPECT_EQ(console.out, "ARC name -- done\r\nsecond\r\n");
+    EXPECT_EQ(console.writes, terminal ? 2 : 1);
+  }
+}
+
+TEST(TextStream, AFullBufferGoesOutInOneWrite) {
   FakeConsole console;
+  console.out_terminal = false;
   TextStream stream(console);
-  stream.write("ARC ");
-  stream.write("name");
-  EXPECT_EQ(console.writes, 0);  // an open line is held
-  stream.line(" -- done");
-  stream.line("second");
-  EXPECT_EQ(console.out, "ARC name -- done\r\nsecond\r\n");
+  const std::string line(98, 'x');  // 100 bytes with the line end
+  for (int i = 0; i < 1000; ++i) stream.line(line);
+  ASSERT_EQ(console.writes, 1);  // as soon as it holds 64 KB
+  EXPECT_GE(console.written[0].size(), kStreamBufferBytes);
+  EXPECT_LT(console.written[0].size(), kStreamBufferBytes + line.size());
+  stream.flush();
   EXPECT_EQ(console.writes, 2);
+  EXPECT_EQ(console.out.size(), 100000U);
 }
 
 TEST(TextStream, FlushSendsAnOpenLine) {

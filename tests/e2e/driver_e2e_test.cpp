@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/peers.h"
 #include "unit/arc_fixture.h"
 
 namespace korvelin::e2e {
@@ -120,6 +121,30 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
     EXPECT_EQ(r.err, c.err);
   }
   EXPECT_TRUE(dir.exists("OUT/A.TXT"));
+}
+
+// A listing to a file or a pipe goes out in a handful of writes, each as large as the buffer,
+// and says the same as the run without a tracer.
+TEST_F(DriverE2e, ARedirectedListingTakesAHandfulOfWrites) {
+  KORVELIN_NEED_PEERS("strace");
+  dir.write("BIG.ARC", fixture::make_archive(fixture::numbered_members(1024)));
+  const RunResult plain = run_korvelin(invocation({"BIG.ARC", "/L"}));
+  ASSERT_GT(plain.out.size(), 65536U);
+  const std::string trace = dir.at("trace.txt");
+  RunSpec s = invocation({"-o", trace, "-e", "trace=write", KORVELIN_BINARY, "BIG.ARC", "/L"});
+  s.program = find_on_path("strace");
+  // The leak check of a sanitizer build cannot run under a tracer.
+  s.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+  const RunResult traced = run_korvelin(s);
+  EXPECT_EQ(traced.status, 0);
+  EXPECT_EQ(traced.out, plain.out);
+  const std::string calls = dir.read("trace.txt");
+  size_t writes = 0;
+  for (size_t at = calls.find("write(1,"); at != std::string::npos;
+       at = calls.find("write(1,", at + 1)) {
+    ++writes;
+  }
+  EXPECT_EQ(writes, plain.out.size() / 65536 + 1) << calls.substr(0, 2000);
 }
 
 TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusOne) {

@@ -1,0 +1,52 @@
+#pragma once
+// The file system and files that every job is given: each call that changes a file (creates,
+// erases, renames, cuts) first empties the text stream, so that what the run has written up to
+// then is out before the change can be seen. Calls that only look or read, and writes into an
+// output that its creation announced, pass straight through.
+//
+// A call the FileSystem or File interface gains must be forwarded here too (the build fails
+// until it is): one that changes a file, or that may wait (a lock), calls before_change() first.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.h"
+#include "support/text_stream.h"
+
+namespace korvelin {
+
+class FlushingFileSystem : public FileSystem {
+ public:
+  FlushingFileSystem(FileSystem& inner, TextStream& out) : inner_(inner), out_(out) {}
+
+  int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override {
+    return inner_.search(pattern, mask, found);
+  }
+  uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
+  char current_drive() override { return inner_.current_drive(); }
+  std::string current_directory(char drive) override { return inner_.current_directory(drive); }
+  int32_t free_space(int drive) override { return inner_.free_space(drive); }
+  int open(std::string_view path, std::unique_ptr<File>& file) override;
+  int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
+  int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int check_replaceable(std::string_view path) override { return inner_.check_replaceable(path); }
+  int move_over(std::string_view from, std::string_view to) override;
+  int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
+  int erase(std::string_view path) override;
+  int replace(std::string_view from, std::string_view to) override;
+  bool same_file(std::string_view a, std::string_view b) override { return inner_.same_file(a, b); }
+
+ private:
+  FileSystem& inner_;
+  TextStream& out_;
+};
+
+/// Sends what the stream holds before a change to a file. While the run is already ending (an
+/// unfinished output erased on the way out) nothing is sent: the report that follows sends it,
+/// and a second failure must not escape from the clean-up.
+void before_change(TextStream& out);
+
+}  // namespace korvelin
