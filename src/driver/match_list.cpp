@@ -85,6 +85,11 @@ void MatchList::note_path(size_t first, std::string_view path) {
 }
 
 void MatchList::take_from(size_t first) {
+  size_t count = 0;
+  for (size_t at = first; at < names_.end(); at = names_.next(at)) ++count;
+  // Room for these entries at once, but still growing by doubling over a whole tree.
+  const size_t needed = order_.size() + count;
+  if (needed > order_.capacity()) order_.reserve(std::max(needed, 2 * order_.capacity()));
   for (size_t at = first; at < names_.end(); at = names_.next(at)) {
     order_.push_back(static_cast<uint32_t>(at));
   }

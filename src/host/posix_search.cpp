@@ -127,6 +127,8 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
 void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                      FoundNames& found) {
   const DirListing& entries = listing(host);
+  // Room for every entry at once: pages that no name reaches are never touched.
+  found.reserve_more(entries.size() * (2 + 12));
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
