@@ -102,10 +102,16 @@ void MatchList::add(std::string_view path, std::string_view name, uint8_t attrib
   take_from(first);
 }
 
-std::string_view MatchList::path_at(uint32_t place) const {
+uint32_t MatchList::path_number(uint32_t place) const {
+  // Most lists hold the entries of one directory: the last run is the likeliest.
+  if (runs_.back().first <= place) return runs_.back().path;
   const auto run = std::upper_bound(runs_.begin(), runs_.end(), place,
                                     [](uint32_t at, const Run& r) { return at < r.first; });
-  return paths_[std::prev(run)->path];
+  return std::prev(run)->path;
+}
+
+std::string_view MatchList::path_at(uint32_t place) const {
+  return paths_[path_number(place)];
 }
 
 MatchEntry MatchList::operator[](size_t index) const {
@@ -118,7 +124,10 @@ MatchEntry MatchList::operator[](size_t index) const {
 }
 
 int MatchList::compare(uint32_t a, uint32_t b) const {
-  return compare_keys(path_at(a), names_.name(a), path_at(b), names_.name(b));
+  const uint32_t path_a = path_number(a);
+  const uint32_t path_b = path_number(b);
+  if (path_a == path_b) return names_.name(a).compare(names_.name(b));
+  return compare_keys(paths_[path_a], names_.name(a), paths_[path_b], names_.name(b));
 }
 
 void insert_sorted(MatchList& list, size_t first) {

@@ -76,6 +76,7 @@ class MatchList {
   void note_path(size_t first, std::string_view path);
   /// Lists the entries added from place `first` on, in the order added.
   void take_from(size_t first);
+  [[nodiscard]] uint32_t path_number(uint32_t place) const;
   [[nodiscard]] std::string_view path_at(uint32_t place) const;
   [[nodiscard]] int compare(uint32_t a, uint32_t b) const;
 

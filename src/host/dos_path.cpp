@@ -82,7 +82,27 @@ std::string upper_case(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// A path that is already full: a drive, a backslash, upper-case components that are neither
+// empty nor begin with a dot. Expanding it would give it back unchanged.
+bool is_full_path(std::string_view path) {
+  if (path.size() < 3 || !is_drive_prefix(path) || path[2] != '\\') return false;
+  for (size_t i = 2; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c >= 'a' && c <= 'z') return false;
+    if (c == '\\' && i + 1 < path.size() && (path[i + 1] == '\\' || path[i + 1] == '.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string expand_path(FileSystem& fs, std::string_view given) {
+  // The paths of found archives are full already: the common case takes no work.
+  if (is_full_path(given)) return std::string(given);
   // DOS names are upper case; so is a drive letter typed in lower case.
   const std::string upper = upper_case(given);
   std::string_view path = upper;
