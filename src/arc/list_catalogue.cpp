@@ -31,9 +31,9 @@ std::string volume_label(FileSystem& fs) {
 
 // The archive's file name without its directory: name cut to 8, extension (dot included) to 4.
 FixedText<12> archive_file_name(std::string_view archive_name) {
-  const SplitPath split = split_path(archive_name);
-  FixedText<12> name(cut(split.name, 8));
-  name.append(cut(split.extension, 4));
+  const PathParts parts = path_parts(archive_name);
+  FixedText<12> name(cut(parts.name, 8));
+  name.append(cut(parts.extension, 4));
   return name;
 }
 

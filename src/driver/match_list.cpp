@@ -133,13 +133,24 @@ int MatchList::compare(uint32_t a, uint32_t b) const {
 void insert_sorted(MatchList& list, size_t first) {
   // Places grow in the order entries were added, so ordering equal keys by place puts each
   // entry after its equals that came before it. The entries before `first` are in order.
-  const auto less = [&](uint32_t a, uint32_t b) {
+  const auto middle = list.order_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto sort = [&](auto less) {
+    std::sort(middle, list.order_.end(), less);
+    std::inplace_merge(list.order_.begin(), middle, list.order_.end(), less);
+  };
+  if (list.runs_.size() == 1) {
+    // The entries of one directory: only the names differ.
+    const FoundNames& names = list.names_;
+    sort([&](uint32_t a, uint32_t b) {
+      const int order = names.name(a).compare(names.name(b));
+      return order < 0 || (order == 0 && a < b);
+    });
+    return;
+  }
+  sort([&](uint32_t a, uint32_t b) {
     const int order = list.compare(a, b);
     return order < 0 || (order == 0 && a < b);
-  };
-  const auto middle = list.order_.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(middle, list.order_.end(), less);
-  std::inplace_merge(list.order_.begin(), middle, list.order_.end(), less);
+  });
 }
 
 void collect_matches(Host& host, std::string_view directory, std::string_view pattern, uint8_t mask,

@@ -128,7 +128,7 @@ std::string without_empty_extension(std::string name) {
   return name;
 }
 
-SplitPath split_path(std::string_view path) {
+PathParts path_parts(std::string_view path) {
   // Only the colon of a drive prefix ends a directory. Anywhere else a colon is a byte of a name
   // (one that no DOS name has), so that the directory of a full path always ends in a backslash.
   const size_t last = path.find_last_of('\\');
@@ -137,11 +137,16 @@ SplitPath split_path(std::string_view path) {
                                                           : 0;
   const std::string_view rest = path.substr(name_start);
   const size_t dot = rest.find('.');
-  SplitPath split;
-  split.directory = path.substr(0, name_start);
-  split.name = rest.substr(0, dot);
-  if (dot != std::string_view::npos) split.extension = rest.substr(dot);
-  return split;
+  PathParts parts;
+  parts.directory = path.substr(0, name_start);
+  parts.name = rest.substr(0, dot);
+  if (dot != std::string_view::npos) parts.extension = rest.substr(dot);
+  return parts;
+}
+
+SplitPath split_path(std::string_view path) {
+  const PathParts parts = path_parts(path);
+  return {std::string(parts.directory), std::string(parts.name), std::string(parts.extension)};
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
