@@ -92,6 +92,11 @@ void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uin
 void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos, SearchSink found) {
   for (const std::string_view dots : {".", ".."}) {
     if (!wildcard_match(dos.name, dots)) continue;
+    // A directory that could be opened has both; only their dates need a look.
+    if (found.names != nullptr) {
+      if (directory_handle(host).fd() >= 0) found.names->add(dots, kAttrDirectory);
+      continue;
+    }
     const HostInfo info = host_info_at(directory_handle(host), dots.data());
     if (!info.exists) continue;
     found.add({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});

@@ -51,11 +51,17 @@ char* put_hex_text(char* out, uint16_t value) {
   return out;
 }
 
-std::string comma_text(int32_t value) { return text_of(put_comma_text, value); }
+std::string comma_text(int32_t value) {
+  return text_of(put_comma_text, value);
+}
 
-std::string two_digit_text(uint16_t value) { return text_of(put_two_digit_text, value); }
+std::string two_digit_text(uint16_t value) {
+  return text_of(put_two_digit_text, value);
+}
 
-std::string hex_text(uint16_t value) { return text_of(put_hex_text, value); }
+std::string hex_text(uint16_t value) {
+  return text_of(put_hex_text, value);
+}
 
 std::string right_aligned(std::string_view text, size_t width) {
   std::string result(text.size() < width ? width - text.size() : 0, ' ');
