@@ -16,6 +16,14 @@ std::string text_of(Put put, Value value) {
 }  // namespace
 
 char* put_decimal(char* out, int64_t value) {
+  // Methods and percentages: nearly every number of a listing line is below 1,000.
+  if (value >= 0 && value < 1000) {
+    const auto small = static_cast<unsigned>(value);
+    if (small >= 100) *out++ = static_cast<char>('0' + small / 100);
+    if (small >= 10) *out++ = static_cast<char>('0' + small / 10 % 10);
+    *out++ = static_cast<char>('0' + small % 10);
+    return out;
+  }
   return std::to_chars(out, out + 24, value).ptr;
 }
 
