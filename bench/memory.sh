@@ -42,4 +42,7 @@ last = [int(x) for x in re.findall(r"(\d+) KB", rows[-1])]
 for name, a, b in zip(["korvelin /,", "korvelin /L", "korvelin scan", "floor /,"], first, last):
     print("%-14s grows %6.1f bytes per archive from 1,000 to 100,000 archives" % (
         name, (b - a) * 1024 / 99000))
+worst = max(last[:3])
+print("korvelin's peak at 100,000 archives: %d KB; goal at most 4,096 KB: %s" % (
+    worst, "met" if worst <= 4096 else "not met"))
 PY

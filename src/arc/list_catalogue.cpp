@@ -1,6 +1,8 @@
 #include "arc/list_catalogue.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,11 @@ std::string volume_label(FileSystem& fs) {
 }
 
 // The archive's file name without its directory: name cut to 8, extension (dot included) to 4.
-std::string archive_file_name(std::string_view archive_name) {
-  const SplitPath split = split_path(archive_name);
-  return std::string(cut(split.name, 8)) + std::string(cut(split.extension, 4));
+FixedText<12> archive_file_name(std::string_view archive_name) {
+  const PathParts parts = path_parts(archive_name);
+  FixedText<12> name(cut(parts.name, 8));
+  name.append(cut(parts.extension, 4));
+  return name;
 }
 
 // floor(numerator / denominator) for a positive denominator.
@@ -54,102 +58,134 @@ int64_t rounded_percentage(const CatalogueEntry& entry) {
   return floor_div(numerator, denominator);
 }
 
+// One listing line, put together in place: no text of it is built as a string of its own.
+class Line {
+ public:
+  void add(std::string_view text) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+  void add(char c) { *end_++ = c; }
+  // `text` followed by spaces up to `width` columns, but at least one.
+  void add_padded(std::string_view text, size_t width) {
+    add(text);
+    spaces(text.size() < width ? width - text.size() : 1);
+  }
+  // Comma text right-aligned in `width` columns.
+  void add_comma_right(int32_t value, size_t width) {
+    char room[kNumberTextRoom];
+    const char* end = put_comma_text(room, value);
+    const auto size = static_cast<size_t>(end - room);
+    if (size < width) spaces(width - size);
+    add(std::string_view(room, size));
+  }
+  void add_decimal(int64_t value) { end_ = put_decimal(end_, value); }
+  void add_two_digits(uint32_t value) {
+    end_ = put_two_digit_text(end_, static_cast<uint16_t>(value));
+  }
+  void add_hex(uint16_t value) { end_ = put_hex_text(end_, value); }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), size()}; }
+
+ private:
+  void spaces(size_t count) {
+    std::memset(end_, ' ', count);
+    end_ += count;
+  }
+  [[nodiscard]] size_t size() const { return static_cast<size_t>(end_ - bytes_.data()); }
+
+  // The longest line: three names of at most 13 columns, two numbers of at most 13, a
+  // percentage of at most 20 digits and a sign, the date and time, the CRC and the line end.
+  std::array<char, 192> bytes_;
+  char* end_ = bytes_.data();
+};
+
 // Right-aligned in three columns, but never with a leading space before two digits or more:
 // " 5", "41", "390".
-void append_percentage(std::string& line, const CatalogueEntry& entry) {
-  const std::string digits = std::to_string(rounded_percentage(entry));
-  if (digits.size() == 1) line += ' ';
-  line += digits;
-}
-
-void append_two_digits(std::string& line, uint32_t value) {
-  line += two_digit_text(static_cast<uint16_t>(value));
+void add_percentage(Line& line, const CatalogueEntry& entry) {
+  const int64_t percentage = rounded_percentage(entry);
+  if (percentage >= 0 && percentage < 10) line.add(' ');
+  line.add_decimal(percentage);
 }
 
 // MM-DD-YY, then `separator`, then HH:MM. The seconds are not shown.
-void append_date_time(std::string& line, uint32_t date_time, char separator) {
+void add_date_time(Line& line, uint32_t date_time, char separator) {
   const uint32_t date = date_time >> 16;
   const uint32_t time = date_time & 0xFFFF;
-  append_two_digits(line, (date >> 5) & 15);
-  line += '-';
-  append_two_digits(line, date & 31);
-  line += '-';
-  append_two_digits(line, (1980 + (date >> 9)) % 100);
-  line += separator;
-  append_two_digits(line, time >> 11);
-  line += ':';
-  append_two_digits(line, (time >> 5) & 63);
-}
-
-// `text` followed by spaces up to `width` columns, but at least one.
-void append_padded(std::string& line, std::string_view text, size_t width) {
-  line += text;
-  line.append(text.size() < width ? width - text.size() : 1, ' ');
-}
-
-void append_right(std::string& line, std::string_view text, size_t width) {
-  if (text.size() < width) line.append(width - text.size(), ' ');
-  line += text;
+  line.add_two_digits((date >> 5) & 15);
+  line.add('-');
+  line.add_two_digits(date & 31);
+  line.add('-');
+  line.add_two_digits((1980 + (date >> 9)) % 100);
+  line.add(separator);
+  line.add_two_digits(time >> 11);
+  line.add(':');
+  line.add_two_digits((time >> 5) & 63);
 }
 
 struct ArchiveTexts {
-  std::string file_name;
-  std::string label;
+  FixedText<12> file_name;
+  std::string_view label;
 };
 
-void append_spaced(std::string& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
-  append_padded(line, entry.name, 13);
-  append_padded(line, archive.file_name, 13);
-  append_padded(line, archive.label, 12);
-  line += std::to_string(entry.method);
-  line += ' ';
-  append_right(line, comma_text(entry.uncompressed_size), 10);
-  line += ' ';
-  append_right(line, comma_text(entry.stored_length), 10);
-  line += ' ';
-  append_percentage(line, entry);
-  line += "% ";
-  append_date_time(line, entry.date_time, ' ');
-  line += ' ';
-  line += hex_text(entry.crc);
+void add_spaced(Line& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
+  line.add_padded(entry.name, 13);
+  line.add_padded(archive.file_name, 13);
+  line.add_padded(archive.label, 12);
+  line.add_decimal(entry.method);
+  line.add(' ');
+  line.add_comma_right(entry.uncompressed_size, 10);
+  line.add(' ');
+  line.add_comma_right(entry.stored_length, 10);
+  line.add(' ');
+  add_percentage(line, entry);
+  line.add("% ");
+  add_date_time(line, entry.date_time, ' ');
+  line.add(' ');
+  line.add_hex(entry.crc);
 }
 
-void append_delimited(std::string& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
-  line += entry.name.view();
-  line += ',';
-  line += archive.file_name;
-  line += ',';
-  line += archive.label;
-  line += ',';
-  line += std::to_string(entry.method);
-  line += ',';
-  line += std::to_string(entry.uncompressed_size);
-  line += ',';
-  line += std::to_string(entry.stored_length);
-  line += ',';
-  append_percentage(line, entry);
-  line += "%,";
-  append_date_time(line, entry.date_time, ',');
-  line += ',';
-  line += hex_text(entry.crc);
+void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& archive) {
+  line.add(entry.name);
+  line.add(',');
+  line.add(archive.file_name);
+  line.add(',');
+  line.add(archive.label);
+  line.add(',');
+  line.add_decimal(entry.method);
+  line.add(',');
+  line.add_decimal(entry.uncompressed_size);
+  line.add(',');
+  line.add_decimal(entry.stored_length);
+  line.add(',');
+  add_percentage(line, entry);
+  line.add("%,");
+  add_date_time(line, entry.date_time, ',');
+  line.add(',');
+  line.add_hex(entry.crc);
 }
 
 }  // namespace
 
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,
-                    bool comma) {
-  const ArchiveTexts archive{archive_file_name(archive_name), volume_label(host.fs)};
-  std::string line;
+                    bool comma, std::string& label) {
+  if (label.empty()) label = volume_label(host.fs);
+  const ArchiveTexts archive{archive_file_name(archive_name), label};
   for (int number = 1; number <= catalogue.count; ++number) {
-    line.clear();
+    Line line;
     if (comma) {
-      append_delimited(line, catalogue[number], archive);
+      add_delimited(line, catalogue[number], archive);
     } else {
-      append_spaced(line, catalogue[number], archive);
+      add_spaced(line, catalogue[number], archive);
     }
-    line += kLineEnd;
-    host.out.write(line);  // the stream sends each line as it ends
+    line.add(kLineEnd);
+    host.out.write(line.view());  // the stream sends each line as it ends
   }
+}
+
+void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,
+                    bool comma) {
+  std::string label;
+  list_catalogue(host, catalogue, archive_name, comma, label);
 }
 
 }  // namespace korvelin

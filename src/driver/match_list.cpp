@@ -26,16 +26,13 @@ int compare_joined(std::string_view x1, std::string_view x2, std::string_view y1
   }
 }
 
-int compare_keys(const MatchEntry& a, const MatchEntry& b) {
+int compare_keys(std::string_view path_a, std::string_view name_a, std::string_view path_b,
+                 std::string_view name_b) {
   // Entries of one directory share one path text: then only the names differ.
-  if (a.path.data() == b.path.data() && a.path.size() == b.path.size()) {
-    return a.name.view().compare(b.name.view());
+  if (path_a.data() == path_b.data() && path_a.size() == path_b.size()) {
+    return name_a.compare(name_b);
   }
-  return compare_joined(a.path, a.name, b.path, b.name);
-}
-
-bool key_less(const MatchEntry& a, const MatchEntry& b) {
-  return compare_keys(a, b) < 0;
+  return compare_joined(path_a, name_a, path_b, name_b);
 }
 
 // An entry is taken when it shares a bit with the mask, or when it has no attribute at all and
@@ -78,52 +75,110 @@ std::string full_name(const MatchEntry& entry) {
 }
 
 bool key_not_less(const MatchEntry& a, const MatchEntry& b) {
-  return compare_keys(a, b) >= 0;
+  return compare_keys(a.path, a.name, b.path, b.name) >= 0;
 }
 
-void fill_match_entry(MatchEntry& entry, const DirEntry& found) {
-  entry.name.assign(cut(found.name, kNameLimit));
-  entry.attributes = found.attributes;
-  entry.date_time = found.date_time;
-  entry.size = found.size;
+void MatchList::note_path(size_t first, std::string_view path) {
+  if (!runs_.empty() && paths_[runs_.back().path] == path) return;
+  paths_.emplace_back(path);
+  runs_.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(paths_.size() - 1)});
+}
+
+void MatchList::take_from(size_t first) {
+  size_t count = 0;
+  for (size_t at = first; at < names_.end(); at = names_.next(at)) ++count;
+  // Room for these entries at once, but still growing by doubling over a whole tree.
+  const size_t needed = order_.size() + count;
+  if (needed > order_.capacity()) order_.reserve(std::max(needed, 2 * order_.capacity()));
+  for (size_t at = first; at < names_.end(); at = names_.next(at)) {
+    order_.push_back(static_cast<uint32_t>(at));
+  }
+}
+
+void MatchList::add(std::string_view path, std::string_view name, uint8_t attributes) {
+  const size_t first = names_.end();
+  names_.add(cut(name, kNameLimit), attributes);
+  note_path(first, path);
+  take_from(first);
+}
+
+uint32_t MatchList::path_number(uint32_t place) const {
+  // Most lists hold the entries of one directory: the last run is the likeliest.
+  if (runs_.back().first <= place) return runs_.back().path;
+  const auto run = std::upper_bound(runs_.begin(), runs_.end(), place,
+                                    [](uint32_t at, const Run& r) { return at < r.first; });
+  return std::prev(run)->path;
+}
+
+std::string_view MatchList::path_at(uint32_t place) const {
+  return paths_[path_number(place)];
+}
+
+MatchEntry MatchList::operator[](size_t index) const {
+  const uint32_t place = order_[index];
+  MatchEntry entry;
+  entry.path = path_at(place);
+  entry.name = names_.name(place);
+  entry.attributes = names_.attributes(place);
+  return entry;
+}
+
+int MatchList::compare(uint32_t a, uint32_t b) const {
+  const uint32_t path_a = path_number(a);
+  const uint32_t path_b = path_number(b);
+  if (path_a == path_b) return names_.name(a).compare(names_.name(b));
+  return compare_keys(paths_[path_a], names_.name(a), paths_[path_b], names_.name(b));
 }
 
 void insert_sorted(MatchList& list, size_t first) {
-  // A stable sort of the newcomers and a stable merge after the entries already there give the
-  // order of inserting them one by one, each after its equals, in n log n.
-  const auto middle = list.entries.begin() + static_cast<std::ptrdiff_t>(first);
-  std::stable_sort(middle, list.entries.end(), key_less);
-  std::inplace_merge(list.entries.begin(), middle, list.entries.end(), key_less);
+  // Places grow in the order entries were added, so ordering equal keys by place puts each
+  // entry after its equals that came before it. The entries before `first` are in order.
+  const auto middle = list.order_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto sort = [&](auto less) {
+    std::sort(middle, list.order_.end(), less);
+    std::inplace_merge(list.order_.begin(), middle, list.order_.end(), less);
+  };
+  if (list.runs_.size() == 1) {
+    // The entries of one directory: only the names differ.
+    const FoundNames& names = list.names_;
+    sort([&](uint32_t a, uint32_t b) {
+      const int order = names.name(a).compare(names.name(b));
+      return order < 0 || (order == 0 && a < b);
+    });
+    return;
+  }
+  sort([&](uint32_t a, uint32_t b) {
+    const int order = list.compare(a, b);
+    return order < 0 || (order == 0 && a < b);
+  });
 }
 
 void collect_matches(Host& host, std::string_view directory, std::string_view pattern, uint8_t mask,
                      bool recursive, MatchList& list) {
   const std::string full = search_directory(host.fs, directory);
-  std::vector<DirEntry> found;
+  FoundNames& names = list.names_;
+  const size_t first = names.end();
   // A search that fails finds nothing, like one in a directory that does not exist.
-  if (host.fs.search(full + std::string(pattern), mask, found) != 0) return;
-  std::string_view path;
-  std::vector<std::string> pending;
-  // Room for this directory's entries at once, but still growing by doubling over a whole tree.
-  const size_t needed = list.entries.size() + found.size();
-  if (needed > list.entries.capacity()) {
-    list.entries.reserve(std::max(needed, 2 * list.entries.capacity()));
+  if (host.fs.find_names(full + std::string(pattern), mask, names) != 0) {
+    names.keep_if(first, [](std::string_view, uint8_t) { return false; });
+    return;
   }
-  for (const DirEntry& item : found) {
-    if (item.name == "." || item.name == ".." || !taken_by(item.attributes, mask)) continue;
-    if (recursive && (item.attributes & kAttrDirectory) != 0) {
+  std::vector<std::string> pending;
+  names.keep_if(first, [&](std::string_view name, uint8_t attributes) {
+    if (name == "." || name == ".." || !taken_by(attributes, mask)) return false;
+    if (recursive && (attributes & kAttrDirectory) != 0) {
       std::string subdirectory;
-      if (!walkable(item.attributes) || !subdirectory_path(host, full, item.name, subdirectory)) {
-        continue;
+      if (!walkable(attributes) || !subdirectory_path(host, full, name, subdirectory)) {
+        return false;
       }
       pending.push_back(std::move(subdirectory));
     }
-    if (path.empty()) path = list.keep_path(full);
-    MatchEntry& entry = list.entries.emplace_back();
-    entry.path = path;
-    fill_match_entry(entry, item);
+    return true;
+  });
+  if (names.end() != first) {
+    list.note_path(first, full);
+    list.take_from(first);
   }
-  std::vector<DirEntry>().swap(found);  // one directory's results at a time
   std::stable_sort(pending.begin(), pending.end());
   for (const std::string& subdirectory : pending) {
     collect_matches(host, subdirectory, pattern, mask, recursive, list);
@@ -137,14 +192,14 @@ MatchList build_match_list(Host& host, std::string_view directory, std::string_v
   if (recursive) {
     // The directory's own entry: its path without the final backslash ("C:" for a root) and an
     // empty name, so that path, name and a backslash give the directory back.
-    MatchEntry& own = list.entries.emplace_back();
-    own.path = list.keep_path(std::string_view(full).substr(0, full.size() - 1));
+    const std::string_view own_path = std::string_view(full).substr(0, full.size() - 1);
     std::vector<DirEntry> found;
-    if (own.path.size() > 2 && host.fs.search(own.path, kAttrDirectory, found) == 0 &&
+    uint8_t attributes = 0;
+    if (own_path.size() > 2 && host.fs.search(own_path, kAttrDirectory, found) == 0 &&
         !found.empty()) {
-      fill_match_entry(own, found.front());
-      own.name.assign("");
+      attributes = found.front().attributes;
     }
+    list.add(own_path, "", attributes);
   }
   collect_matches(host, full, pattern, mask, recursive, list);
   insert_sorted(list, 0);

@@ -38,15 +38,16 @@ TEST(MatchList, ArchivesComeInByteOrderOfTheirNames) {
   EXPECT_EQ(list[0].name.view(), "A.ARC");
 }
 
-TEST(MatchList, CopiesWhatTheSearchReports) {
+TEST(MatchList, KeepsTheKindsTheSearchReports) {
   FakeHost host;
   host.fs.add_file("C:\\ARCS\\A.ARC", "12345", 0x12345678, kAttrArchive | kAttrReadOnly);
-  const MatchList list = build_match_list(host.host, "C:\\ARCS", "A.ARC", kAttrAll, false);
-  ASSERT_EQ(list.size(), 1u);
+  host.fs.add_file("C:\\ARCS\\H.ARC", "x", 0, kAttrArchive | kAttrHidden);
+  const MatchList list = build_match_list(host.host, "C:\\ARCS", "?.ARC", kAttrAll, false);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].path, "C:\\ARCS\\");
-  EXPECT_EQ(list[0].attributes, kAttrArchive | kAttrReadOnly);
-  EXPECT_EQ(list[0].date_time, 0x12345678u);
-  EXPECT_EQ(list[0].size, 5);
+  // The names search leaves the read-only bit out: no caller reads it.
+  EXPECT_EQ(list[0].attributes, kAttrArchive);
+  EXPECT_EQ(list[1].attributes, kAttrArchive | kAttrHidden);
 }
 
 TEST(MatchList, DirectoriesOfATreeComeInPathOrderTheSearchDirectoryFirst) {
@@ -132,20 +133,17 @@ TEST(MatchList, AnEmptyDirectoryIsTheRootOfTheCurrentDrive) {
             (std::vector<std::string>{"D:\\A.ARC"}));
 }
 
-MatchEntry entry_of(MatchList& list, std::string_view path, std::string_view name,
-                    uint8_t tag = 0) {
+MatchEntry entry_of(std::string_view path, std::string_view name) {
   MatchEntry entry;
-  entry.path = list.keep_path(path);
+  entry.path = path;
   entry.name = name;
-  entry.attributes = tag;
   return entry;
 }
 
 TEST(MatchList, KeysCompareAsUnsignedBytesShorterFirst) {
-  MatchList list;
   const auto less = [&](std::string_view p1, std::string_view n1, std::string_view p2,
                         std::string_view n2) {
-    return !key_not_less(entry_of(list, p1, n1), entry_of(list, p2, n2));
+    return !key_not_less(entry_of(p1, n1), entry_of(p2, n2));
   };
   EXPECT_TRUE(less("C:\\A", "", "C:\\A\\", "X"));   // a beginning sorts first
   EXPECT_TRUE(less("C:\\A\\", "X", "C:\\", "A_"));  // a backslash before the underscore
@@ -153,16 +151,17 @@ TEST(MatchList, KeysCompareAsUnsignedBytesShorterFirst) {
   EXPECT_TRUE(less("C:\\", "Z", "C:\\", "\x82"));   // bytes above 127 after the letters
   EXPECT_TRUE(less("C:\\AB", "C", "C:\\A", "BD"));  // the key, not its parts, decides
   EXPECT_FALSE(less("C:\\A", "B", "C:\\", "AB"));   // \ (92) after A (65)
-  EXPECT_TRUE(key_not_less(entry_of(list, "C:\\A", "B"), entry_of(list, "C:\\A", "B")));
+  EXPECT_TRUE(key_not_less(entry_of("C:\\A", "B"), entry_of("C:\\A", "B")));
 }
 
 TEST(MatchList, InsertSortedPutsEqualKeysAfterThoseAlreadyThere) {
   MatchList list;
-  list.entries = {entry_of(list, "C:\\", "B", 1), entry_of(list, "C:\\", "D", 2)};
-  list.entries.push_back(entry_of(list, "C:\\", "D", 3));
-  list.entries.push_back(entry_of(list, "C:", "", 4));
-  list.entries.push_back(entry_of(list, "C:\\", "B", 5));
-  list.entries.push_back(entry_of(list, "C:\\", "C", 6));
+  list.add("C:\\", "B", 1);
+  list.add("C:\\", "D", 2);
+  list.add("C:\\", "D", 3);
+  list.add("C:", "", 4);
+  list.add("C:\\", "B", 5);
+  list.add("C:\\", "C", 6);
   insert_sorted(list, 2);
   std::vector<int> tags;
   for (const MatchEntry& entry : list) tags.push_back(entry.attributes);

@@ -35,6 +35,7 @@ struct RunState {
   int16_t run_number = 1;    // advanced by the partition job after each archive
   int32_t total_bytes = 0;   // kept by the output writer
   int archives_found = 0;    // over every pass, to tell the user when none matched
+  std::string volume_label;  // as the listings show it, found by the first one
 };
 
 // Exactly one job per archive: a listing wins over everything, then the first job that applies.
@@ -42,7 +43,7 @@ void dispatch(Host& host, RunState& run) {
   const OptionSet& o = run.options;
   Catalogue& catalogue = *run.catalogue;
   const std::string_view path = run.archive_path;
-  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list);
+  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
   if (o.option_c) show_usage(host, kStatusNormal);
   if (o.individual) {
     return write_individual_archives(host, o, catalogue, run.run_number, path, run.total_bytes);

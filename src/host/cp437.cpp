@@ -97,6 +97,10 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string cp437_to_utf8(std::string_view text) {
+  // Nearly every name is plain ASCII, which both encodings hold as it is.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 128; })) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {

@@ -143,8 +143,8 @@ std::optional<uint32_t> DirListing::lookup(const Table& table, std::string_view 
 }
 
 void DirListing::insert(Table& table, uint32_t index, bool by_dos) {
-  // At most three quarters full, counting every entry there has been.
-  if (4 * slots_.size() > 3 * table.size()) {
+  // At most four fifths full, counting every entry there has been.
+  if (5 * slots_.size() > 4 * table.size()) {
     rebuild(table, by_dos);
     return;
   }
@@ -157,7 +157,7 @@ void DirListing::insert(Table& table, uint32_t index, bool by_dos) {
 
 // A table of every present entry (with its name, when by DOS name), the gone ones left out.
 void DirListing::rebuild(Table& table, bool by_dos) {
-  table.assign(std::bit_ceil(std::max<size_t>(8, slots_.size() * 4 / 3 + 1)), 0);
+  table.assign(std::bit_ceil(std::max<size_t>(8, slots_.size() * 5 / 4 + 1)), 0);
   const size_t mask = table.size() - 1;
   for (uint32_t index = 0; index < slots_.size(); ++index) {
     const Slot& slot = slots_[index];

@@ -1,6 +1,7 @@
 #include "host/dos_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "host/cp437.h"
@@ -14,9 +15,18 @@ constexpr size_t kBasisLimit = 6;
 constexpr size_t kNameLimit = 8;
 constexpr size_t kExtensionLimit = 3;
 
+// Every name of a folder is checked while its listing is made: one look-up per byte.
+constexpr std::array<bool, 256> kValidDosChars = [] {
+  std::array<bool, 256> valid{};
+  for (int byte = 32; byte < 256; ++byte) valid[byte] = true;
+  for (const char c : std::string_view("\"*+,/:;<=>?[\\]|. ")) {
+    valid[static_cast<uint8_t>(c)] = false;
+  }
+  return valid;
+}();
+
 bool is_valid_dos_char(uint8_t byte) {
-  constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|. ";
-  return byte >= 32 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
+  return kValidDosChars[byte];
 }
 
 char upper(char c) {

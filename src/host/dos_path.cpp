@@ -82,7 +82,27 @@ std::string upper_case(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// A path that is already full: a drive, a backslash, upper-case components that are neither
+// empty nor begin with a dot. Expanding it would give it back unchanged.
+bool is_full_path(std::string_view path) {
+  if (path.size() < 3 || !is_drive_prefix(path) || path[2] != '\\') return false;
+  for (size_t i = 2; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c >= 'a' && c <= 'z') return false;
+    if (c == '\\' && i + 1 < path.size() && (path[i + 1] == '\\' || path[i + 1] == '.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string expand_path(FileSystem& fs, std::string_view given) {
+  // The paths of found archives are full already: the common case takes no work.
+  if (is_full_path(given)) return std::string(given);
   // DOS names are upper case; so is a drive letter typed in lower case.
   const std::string upper = upper_case(given);
   std::string_view path = upper;
@@ -108,7 +128,7 @@ std::string without_empty_extension(std::string name) {
   return name;
 }
 
-SplitPath split_path(std::string_view path) {
+PathParts path_parts(std::string_view path) {
   // Only the colon of a drive prefix ends a directory. Anywhere else a colon is a byte of a name
   // (one that no DOS name has), so that the directory of a full path always ends in a backslash.
   const size_t last = path.find_last_of('\\');
@@ -117,11 +137,16 @@ SplitPath split_path(std::string_view path) {
                                                           : 0;
   const std::string_view rest = path.substr(name_start);
   const size_t dot = rest.find('.');
-  SplitPath split;
-  split.directory = path.substr(0, name_start);
-  split.name = rest.substr(0, dot);
-  if (dot != std::string_view::npos) split.extension = rest.substr(dot);
-  return split;
+  PathParts parts;
+  parts.directory = path.substr(0, name_start);
+  parts.name = rest.substr(0, dot);
+  if (dot != std::string_view::npos) parts.extension = rest.substr(dot);
+  return parts;
+}
+
+SplitPath split_path(std::string_view path) {
+  const PathParts parts = path_parts(path);
+  return {std::string(parts.directory), std::string(parts.name), std::string(parts.extension)};
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {

@@ -21,6 +21,13 @@ struct SplitPath {
   std::string extension;
 };
 [[nodiscard]] SplitPath split_path(std::string_view path);
+/// The same parts as views into `path`.
+struct PathParts {
+  std::string_view directory;
+  std::string_view name;
+  std::string_view extension;
+};
+[[nodiscard]] PathParts path_parts(std::string_view path);
 
 /// True when `name` matches the DOS `pattern`, field by field over the 8-character name and the
 /// 3-character extension: `*` fills the rest of its field with `?`, `?` also matches padding.

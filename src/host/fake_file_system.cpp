@@ -359,6 +359,15 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   return 0;
 }
 
+int FakeFileSystem::find_names(std::string_view pattern, uint8_t mask, FoundNames& found) {
+  std::vector<DirEntry> entries;
+  const int result = search(pattern, mask, entries);
+  for (const DirEntry& entry : entries) {
+    found.add(entry.name, static_cast<uint8_t>(entry.attributes & ~kAttrReadOnly));
+  }
+  return result;
+}
+
 uint8_t FakeFileSystem::attributes(std::string_view path) {
   const Node* found = node(path);
   return found == nullptr ? 0 : found->attributes;

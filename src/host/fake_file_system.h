@@ -97,6 +97,7 @@ class FakeFileSystem : public FileSystem {
 
   // FileSystem.
   int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override;
+  int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override;
   uint8_t attributes(std::string_view path) override;
   char current_drive() override;
   std::string current_directory(char drive) override;

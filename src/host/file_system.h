@@ -12,6 +12,7 @@
 
 #include "host/dos.h"
 #include "host/file.h"
+#include "host/found_names.h"
 
 namespace korvelin {
 
@@ -37,6 +38,11 @@ class FileSystem {
   /// Returns 0 (also when nothing matches or the directory does not exist) or a failure number.
   [[nodiscard]] virtual int search(std::string_view pattern, uint8_t mask,
                                    std::vector<DirEntry>& found) = 0;
+  /// The same search for a caller that needs only the names and the kinds of what it finds,
+  /// added to `found` in the same order: the attributes leave out the read-only bit, and no
+  /// entry is looked at beyond what the directory read tells, where that settles its kind.
+  [[nodiscard]] virtual int find_names(std::string_view pattern, uint8_t mask,
+                                       FoundNames& found) = 0;
   /// The attribute byte of the entry at `path`, 0 when there is none.
   [[nodiscard]] virtual uint8_t attributes(std::string_view path) = 0;
   /// The current drive letter, 'A' to 'Z'.

@@ -34,7 +34,8 @@ bool is_within(std::string_view path, std::string_view root) {
 
 // A literal name that would reach another directory on the host is refused.
 bool is_safe_host_name(std::string_view name) {
-  return !name.empty() && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class PosixFileSystem : public FileSystem {
   PosixFileSystem();
 
   int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override;
+  int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override;
   uint8_t attributes(std::string_view path) override;
   char current_drive() override { return current_drive_; }
   std::string current_directory(char drive) override;
@@ -94,12 +95,21 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] std::string dos_directory(char drive, std::string_view host_rest);
   [[nodiscard]] uint64_t medium_of(char drive) const;
   void notice_medium(char drive, bool present);
+  /// Where a search puts what it finds: whole entries, or names and kinds only.
+  struct SearchSink {
+    std::vector<DirEntry>* entries;
+    FoundNames* names;
+    void add(DirEntry&& entry);
+  };
+  [[nodiscard]] int search_into(std::string_view pattern, uint8_t mask, SearchSink found);
   void search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
-                        std::vector<DirEntry>& found);
-  void add_label(const DosPath& dos, std::vector<DirEntry>& found);
-  void add_named(const std::string& host, const DosPath& dos, uint8_t mask,
-                 std::vector<DirEntry>& found, std::string_view pattern);
-  void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
+                        SearchSink found);
+  void name_directory(const std::string& host, const DosPath& dos, uint8_t mask,
+                      FoundNames& found);
+  void add_label(const DosPath& dos, SearchSink found);
+  void add_named(const std::string& host, const DosPath& dos, uint8_t mask, SearchSink found,
+                 std::string_view pattern);
+  void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
 

@@ -67,6 +67,19 @@ class PosixFileSystemTest : public ::testing::Test {
     std::sort(names.begin() + (label_first ? 1 : 0), names.end());
     return names;
   }
+  // The same for the search of names and kinds.
+  static std::vector<std::string> found_names(FileSystem& fs, std::string_view pattern,
+                                              uint8_t mask) {
+    FoundNames entries;
+    EXPECT_EQ(fs.find_names(pattern, mask, entries), 0);
+    std::vector<std::string> names;
+    for (size_t at = 0; at < entries.end(); at = entries.next(at)) {
+      names.push_back(std::string(entries.name(at)) + " " + std::to_string(entries.attributes(at)));
+    }
+    const bool label_first = !names.empty() && entries.attributes(0) == kAttrVolumeLabel;
+    std::sort(names.begin() + (label_first ? 1 : 0), names.end());
+    return names;
+  }
   static std::string read_all(File& file) {
     std::vector<uint8_t> buffer(100);
     size_t got = 0;
@@ -281,6 +294,50 @@ TEST_F(PosixFileSystemTest, FifosAndDanglingLinksAreSystemAndNeverOpened) {
   EXPECT_NE(fs.open("C:\\DANGLE.ARC", file), 0);
   EXPECT_NE(fs.create_new("C:\\DANGLE.ARC", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs::exists(host("nowhere.arc")));
+}
+
+// The names search takes the kinds that the directory read tells and looks only at the rest: it
+// must find what the full search finds, with the read-only bit left out.
+TEST_F(PosixFileSystemTest, TheNamesSearchFindsWhatTheFullSearchFinds) {
+  put("plain.arc", "x");
+  put("READONLY.ARC", "x");
+  chmod(host("READONLY.ARC").c_str(), 0444);
+  put(".hidden.arc", "x");
+  put("Long Name.arc", "x");
+  put("sub/inner.arc", "x");
+  put(".git/config", "x");
+  fs::create_directory_symlink(host("sub"), host("linked"));
+  fs::create_symlink(host("plain.arc"), host("tofile.arc"));
+  fs::create_symlink(host("nowhere"), host("dangle.arc"));
+  ASSERT_EQ(mkfifo(host("pipe.arc").c_str(), 0644), 0);
+  setenv("KORVELIN_LABEL_C", "TREE", 1);
+  const auto without_read_only = [](Names names) {
+    for (std::string& name : names) {
+      const size_t blank = name.rfind(' ');
+      const int attributes = std::stoi(name.substr(blank + 1)) & ~kAttrReadOnly;
+      name = name.substr(0, blank + 1) + std::to_string(attributes);
+    }
+    return names;
+  };
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"C:\\*.*", kAttrAll},       {"C:\\*.ARC", kAttrAll},
+      {"C:\\*.*", kAttrDirectory}, {"C:\\*.*", kAttrDirectory | kAttrHidden},
+      {"C:\\*.ARC", kAttrArchive}, {"C:\\*.*", kAttrVolumeLabel},
+      {"C:\\SUB\\*.*", kAttrAll},  {"C:\\SUB\\*.*", kAttrDirectory},
+      {"C:\\PLAIN.ARC", kAttrAll}, {"C:\\LINKED\\*.ARC", kAttrAll},
+  };
+  for (const auto& [pattern, mask] : cases) {
+    PosixFileSystem full;
+    PosixFileSystem names;
+    const Names expected = without_read_only(found(full, pattern, mask));
+    EXPECT_EQ(found_names(names, pattern, mask), expected) << pattern << " " << int{mask};
+    // Also after the listing is in hand.
+    EXPECT_EQ(found_names(full, pattern, mask), expected) << pattern << " " << int{mask};
+  }
+  PosixFileSystem fs;
+  EXPECT_EQ(found_names(fs, "C:\\*.ARC", kAttrAll),
+            (Names{"DANGLE.ARC 4", "HIDDEN~1.ARC 34", "LONGNA~1.ARC 32", "PIPE.ARC 4",
+                   "PLAIN.ARC 32", "READONLY.ARC 32", "TOFILE.ARC 32"}));
 }
 
 TEST_F(PosixFileSystemTest, CreateNeverWritesThroughALink) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "host/dos_path.h"
 #include "host/dos_values.h"
@@ -20,10 +21,41 @@ bool skip_unseen(uint8_t mask, std::string_view host_name, HostType type) {
   return false;
 }
 
+// The attributes of an entry whose kind the directory read settles, without a look at it;
+// nullopt for links, special files and entries of unknown kind, which need a look.
+std::optional<uint8_t> listed_attributes(std::string_view host_name, HostType type) {
+  uint8_t attributes = 0;
+  if (type == HostType::regular) {
+    attributes = kAttrArchive;
+  } else if (type == HostType::directory) {
+    attributes = kAttrDirectory;
+  } else {
+    return std::nullopt;
+  }
+  if (host_name[0] == '.') attributes |= kAttrHidden;
+  return attributes;
+}
+
 }  // namespace
+
+void PosixFileSystem::SearchSink::add(DirEntry&& entry) {
+  if (entries != nullptr) {
+    entries->push_back(std::move(entry));
+  } else {
+    names->add(entry.name, static_cast<uint8_t>(entry.attributes & ~kAttrReadOnly));
+  }
+}
 
 int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) {
   found.clear();
+  return search_into(pattern, mask, {&found, nullptr});
+}
+
+int PosixFileSystem::find_names(std::string_view pattern, uint8_t mask, FoundNames& found) {
+  return search_into(pattern, mask, {nullptr, &found});
+}
+
+int PosixFileSystem::search_into(std::string_view pattern, uint8_t mask, SearchSink found) {
   found_file_.reset();
   const DosPath dos = full_path(pattern);
   const std::string* directory = host_directory(dos.directory);
@@ -41,41 +73,47 @@ int PosixFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<
   return kOk;
 }
 
-void PosixFileSystem::add_label(const DosPath& dos, std::vector<DirEntry>& found) {
+void PosixFileSystem::add_label(const DosPath& dos, SearchSink found) {
   const std::optional<std::string>& name = label(dos.directory[0]);
   if (name && wildcard_match(dos.name, label_entry_name(*name))) {
-    found.push_back({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
+    found.add({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
   }
 }
 
 // A name without wildcards is looked up like any path, without reading the directory when the
 // name as given exists. A regular file found so is kept in mind for an open of it that follows.
 void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uint8_t mask,
-                                std::vector<DirEntry>& found, std::string_view pattern) {
+                                SearchSink found, std::string_view pattern) {
   const Child child = find_child(host, dos.name, true);
   if (child.error != 0 || !child.info->exists) return;
   DirEntry entry = dos_entry(*child.info, child.name, child.dos);
   if (!mask_admits(mask, entry.attributes)) return;
-  found.push_back(std::move(entry));
+  found.add(std::move(entry));
   if (child.info->kind == HostType::regular && !child.info->link) {
     found_file_ = FoundFile{std::string(pattern), host, child.name};
   }
 }
 
-void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos,
-                               std::vector<DirEntry>& found) {
+void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos, SearchSink found) {
   for (const std::string_view dots : {".", ".."}) {
     if (!wildcard_match(dos.name, dots)) continue;
+    // A directory that could be opened has both; only their dates need a look.
+    if (found.names != nullptr) {
+      if (directory_handle(host).fd() >= 0) found.names->add(dots, kAttrDirectory);
+      continue;
+    }
     const HostInfo info = host_info_at(directory_handle(host), dots.data());
     if (!info.exists) continue;
-    found.push_back({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});
+    found.add({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});
   }
 }
 
 // The entries that match are gathered first, so that the results take no more room than they
 // need: a collection can hold tens of thousands of archives in one directory.
 void PosixFileSystem::search_directory(const std::string& host, const DosPath& dos, uint8_t mask,
-                                       std::vector<DirEntry>& found) {
+                                       SearchSink sink) {
+  if (sink.names != nullptr) return name_directory(host, dos, mask, *sink.names);
+  std::vector<DirEntry>& found = *sink.entries;
   const DirListing& entries = listing(host);
   std::vector<uint32_t> matching;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -91,6 +129,27 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
     if (!info.exists) continue;
     DirEntry result = dos_entry(info, entry.host, entry.dos);
     if (mask_admits(mask, result.attributes)) found.push_back(std::move(result));
+  }
+}
+
+// Names and kinds only: an entry that the directory read shows as a regular file or a directory
+// is taken as it is, and only the others are looked at.
+void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos, uint8_t mask,
+                                     FoundNames& found) {
+  const DirListing& entries = listing(host);
+  // Room for every entry at once: pages that no name reaches are never touched.
+  found.reserve_more(entries.size() * (2 + 12));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
+    if (skip_unseen(mask, entry->host, entry->type)) continue;
+    std::optional<uint8_t> attributes = listed_attributes(entry->host, entry->type);
+    if (!attributes) {
+      const HostInfo info = host_info_at(directory_handle(host), entry->host.data());
+      if (!info.exists) continue;
+      attributes = static_cast<uint8_t>(dos_attributes(info, entry->host) & ~kAttrReadOnly);
+    }
+    if (mask_admits(mask, *attributes)) found.add(entry->dos, *attributes);
   }
 }
 

@@ -21,6 +21,12 @@ class FixedText {
     length_ = static_cast<uint8_t>(std::min(text.size(), N));
     std::copy_n(text.data(), length_, bytes_.data());
   }
+  /// Adds `text` at the end, as much of it as fits.
+  void append(std::string_view text) {
+    const size_t n = std::min(text.size(), N - length_);
+    std::copy_n(text.data(), n, bytes_.data() + length_);
+    length_ = static_cast<uint8_t>(length_ + n);
+  }
   [[nodiscard]] std::string_view view() const { return {bytes_.data(), length_}; }
   [[nodiscard]] std::string str() const { return std::string(view()); }
   [[nodiscard]] size_t size() const { return length_; }

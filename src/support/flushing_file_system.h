@@ -24,6 +24,9 @@ class FlushingFileSystem : public FileSystem {
   int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override {
     return inner_.search(pattern, mask, found);
   }
+  int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override {
+    return inner_.find_names(pattern, mask, found);
+  }
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }

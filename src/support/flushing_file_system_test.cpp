@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "host/found_names.h"
 #include "support/run_end.h"
 
 namespace korvelin {
@@ -77,6 +78,8 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
        [](Host& host) {
          std::vector<DirEntry> found;
          EXPECT_EQ(host.fs.search("C:\\*.ARC", 0, found), 0);
+         FoundNames names;
+         EXPECT_EQ(host.fs.find_names("C:\\*.ARC", 0, names), 0);
          (void)host.fs.attributes("C:\\A.ARC");
          (void)host.fs.free_space(3);
          (void)host.fs.same_file("C:\\A.ARC", "C:\\A.ARC");

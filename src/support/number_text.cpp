@@ -1,27 +1,74 @@
 #include "support/number_text.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace korvelin {
 
-std::string comma_text(int32_t value) {
+namespace {
+
+template <typename Put, typename Value>
+std::string text_of(Put put, Value value) {
+  char room[kNumberTextRoom];
+  return std::string(room, put(room, value));
+}
+
+}  // namespace
+
+char* put_decimal(char* out, int64_t value) {
+  // Methods and percentages: nearly every number of a listing line is below 1,000.
+  if (value >= 0 && value < 1000) {
+    const auto small = static_cast<unsigned>(value);
+    if (small >= 100) *out++ = static_cast<char>('0' + small / 100);
+    if (small >= 10) *out++ = static_cast<char>('0' + small / 10 % 10);
+    *out++ = static_cast<char>('0' + small % 10);
+    return out;
+  }
+  return std::to_chars(out, out + 24, value).ptr;
+}
+
+char* put_comma_text(char* out, int32_t value) {
   const int64_t wide = value;  // -2,147,483,648 has no positive 32-bit counterpart
-  std::string digits = std::to_string(wide < 0 ? -wide : wide);
+  if (wide < 0) *out++ = '-';
+  char digits[10];
+  const auto n =
+      static_cast<size_t>(std::to_chars(digits, digits + 10, wide < 0 ? -wide : wide).ptr - digits);
   // Only two commas: a ten-digit value keeps four digits before the first one.
-  if (digits.size() > 6) digits.insert(digits.size() - 6, ",");
-  if (digits.size() > 3) digits.insert(digits.size() - 3, ",");
-  return wide < 0 ? "-" + digits : digits;
+  size_t from = 0;
+  for (const size_t group : {size_t{6}, size_t{3}}) {
+    if (n <= group) continue;
+    std::memcpy(out, digits + from, n - group - from);
+    out += n - group - from;
+    *out++ = ',';
+    from = n - group;
+  }
+  std::memcpy(out, digits + from, n - from);
+  return out + (n - from);
+}
+
+char* put_two_digit_text(char* out, uint16_t value) {
+  if (value < 10) *out++ = '0';
+  return std::to_chars(out, out + 5, value).ptr;
+}
+
+char* put_hex_text(char* out, uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  // Two digits per byte, from the highest byte that is not 0.
+  int shift = value > 0xFF ? 12 : (value != 0 ? 4 : -4);
+  for (; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 15];
+  return out;
+}
+
+std::string comma_text(int32_t value) {
+  return text_of(put_comma_text, value);
 }
 
 std::string two_digit_text(uint16_t value) {
-  std::string digits = std::to_string(value);
-  return digits.size() == 1 ? "0" + digits : digits;
+  return text_of(put_two_digit_text, value);
 }
 
 std::string hex_text(uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned rest = value; rest != 0; rest >>= 4) text.insert(text.begin(), kDigits[rest & 15]);
-  if (text.size() % 2 == 1) text.insert(text.begin(), '0');
-  return text;
+  return text_of(put_hex_text, value);
 }
 
 std::string right_aligned(std::string_view text, size_t width) {

@@ -43,5 +43,15 @@ TEST(NumberText, HexTextHasAnEvenNumberOfDigits) {
   for (const auto& [value, text] : cases) EXPECT_EQ(hex_text(value), text) << value;
 }
 
+TEST(NumberText, DecimalsWrittenInPlaceAreThoseOfToString) {
+  for (const int64_t value :
+       {int64_t{0}, int64_t{7}, int64_t{10}, int64_t{99}, int64_t{100}, int64_t{999}, int64_t{1000},
+        int64_t{-1}, int64_t{-999}, std::numeric_limits<int64_t>::min(),
+        std::numeric_limits<int64_t>::max()}) {
+    char room[24];
+    EXPECT_EQ(std::string(room, put_decimal(room, value)), std::to_string(value)) << value;
+  }
+}
+
 }  // namespace
 }  // namespace korvelin
