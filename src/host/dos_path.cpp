@@ -72,6 +72,24 @@ Fields fields_of(std::string_view text) {
   return {field<8>(text.substr(0, dot)), field<3>(text.substr(dot + 1))};
 }
 
+// True when `path` is already what expand_path makes of it: a drive, a backslash and upper-case
+// components, none of them empty, "." or "..". Every search and open of a job gives such paths.
+bool is_expanded(std::string_view path) {
+  if (!is_drive_prefix(path) || path.size() < 3 || path[2] != '\\') return false;
+  size_t start = 3;
+  for (size_t at = 3; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '\\') {
+      if (path[at] >= 'a' && path[at] <= 'z') return false;
+      continue;
+    }
+    // Only the end of the path may follow a backslash directly, as in "C:\" and "C:\ARCS\".
+    const std::string_view part = path.substr(start, at - start);
+    if ((part.empty() && at < path.size()) || part == "." || part == "..") return false;
+    start = at + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string upper_case(std::string_view text) {
@@ -83,6 +101,7 @@ std::string upper_case(std::string_view text) {
 }
 
 std::string expand_path(FileSystem& fs, std::string_view given) {
+  if (is_expanded(given)) return std::string(given);
   // DOS names are upper case; so is a drive letter typed in lower case.
   const std::string upper = upper_case(given);
   std::string_view path = upper;
