@@ -140,7 +140,9 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   const std::string_view directory = comparison_directory(options);
   write_comparison_heading(host, archive_path, directory);
   int marked = 0;
-  const std::optional<FileId> archive = archive_identity(host, archive_path);
+  // Under /T nothing goes, so no file needs telling from the archive.
+  const std::optional<FileId> archive =
+      options.test ? std::nullopt : archive_identity(host, archive_path);
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());

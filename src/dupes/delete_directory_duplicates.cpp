@@ -50,7 +50,9 @@ void delete_directory_duplicates(Host& host, const OptionSet& options, const Cat
                                  std::string_view archive_path) {
   const std::string_view directory = comparison_directory(options);
   write_comparison_heading(host, archive_path, directory);
-  const std::optional<FileId> archive = archive_identity(host, archive_path);
+  // Under /T nothing goes, so no file needs telling from the archive.
+  const std::optional<FileId> archive =
+      options.test ? std::nullopt : archive_identity(host, archive_path);
   for (int number = 1; number <= catalogue.count; ++number) {
     const std::string path = candidate_path(directory, catalogue[number].name.view());
     const MemberMatch match = match_member(host, catalogue[number], path);
