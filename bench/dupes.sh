@@ -2,13 +2,9 @@
 # Speed of the duplicate jobs against their floors, with hyperfine.
 #
 #   /DD /T of a 1,024-member archive against a directory of the 1,024 files
-#   (half identical, the others differing in size, date or time), upper-case
+#   (512 identical, the others differing in size, date or time), upper-case
 #   and lower-case host names, against `stat` of the same names; and against
 #   a directory of 100,000 files, against `stat` plus one `ls -f` listing.
-#
-#   The same /DD /T against bench/dupes_floor.c, a static C program that
-#   stats the 1,024 names and reads the 512 identical files once: the least
-#   that a comparison of contents costs.
 #
 #   /DA removing half the members of a 64 MB archive (`arc as` of 1,024 files
 #   of 64 KB), with and without its flush to disk, against `arc d` removing
@@ -16,8 +12,9 @@
 #   need (arc d fails beyond about 400), and one call of 256.
 #
 #   Beside each, the floor program floor_dupes.c (cc -O2): the same report bytes and the same
-#   files left, with the least work (one stat per member; /DA one in-kernel copy per run of
-#   kept members, a flush and a rename). The script checks both with cmp before it times them.
+#   files left, with the least work (one stat per member, and for a file that agrees in size,
+#   date and time one open, read and close to compare its CRC-16; /DA one in-kernel copy per run
+#   of kept members, a flush and a rename). The script checks both with cmp before it times them.
 #
 # Usage: bash bench/dupes.sh [build-dir or korvelin binary]   (RUNS=n sets hyperfine's runs)
 set -euo pipefail
@@ -89,11 +86,6 @@ for f in "${small[@]}"; do cp -a "D1/$f" "D2/${f,,}"; done
 mv many D3
 cp -a D1/. D3/
 printf "$work/D1/%s\n" "${small[@]}" > names_upper
-# The floor reads the even-numbered files, the ones that agree in size, date and time.
-for ((i = 0; i < 1024; i++)); do
-  if ((i % 2 == 0)); then echo "+${small[i]}"; else echo "${small[i]}"; fi
-done > names_floor
-cc -O2 -static -o "$work/dupes_floor" "$here/dupes_floor.c"
 printf "$work/D2/%s\n" "${small[@],,}" > names_lower
 printf "$work/D3/%s\n" "${small[@]}" > names_many
 
@@ -137,12 +129,6 @@ hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
   -n "floor /DD /T, 101,024 files" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D3 'C:\\D3\\'" \
   --output=null
 
-hyperfine -N --warmup 5 --runs "$((runs * 5))" --export-json "$results/dupes_contents.json" \
-  -n "stat of 1,024 names, read of the 512 duplicates (floor)" \
-  "$work/dupes_floor $work/D1 $work/names_floor" \
-  -n "/DD /T, 512 duplicates read" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
-  --output=null
-
 # The copy is on the disk before each run, so that no run pays for the last one's writes.
 copy="sh -c 'cp $work/A/BIG.ARC $work/A/W.ARC && sync'"
 unflushed="strace -f --seccomp-bpf -e trace=fsync,fdatasync -e inject=fsync,fdatasync:retval=0 -o /dev/null"
@@ -156,7 +142,7 @@ hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/dupes_da.json" \
   --output=null
 
 # Medians, each against the first command of its run and against its floor program.
-python3 - "$results/dupes_dd.json" "$results/dupes_contents.json" "$results/dupes_da.json" <<'PY' | tee "$results/dupes.md"
+python3 - "$results/dupes_dd.json" "$results/dupes_da.json" <<'PY' | tee "$results/dupes.md"
 import json, sys
 for path in sys.argv[1:]:
     results = json.load(open(path))["results"]

@@ -1,7 +1,10 @@
 /* The least work that writes the same bytes as korvelin's /DD and /DA of one archive against one
  * folder, and leaves the same files: read the member headers (through a 4,096-byte window, one
  * read per window), look each member's name up with one stat (a folder whose names differ in
- * case is read once), compare size, date and time, and write the report through one buffer.
+ * case is read once), compare size, date and time, read each file that agrees in all three
+ * (one open, one read per 64 KB, one close) and compare its CRC-16 with the member's, and write
+ * the report through one buffer. A file that is the archive itself (same device and inode as
+ * the archive's one fstat) is never erased nor its member dropped.
  * /DD erases the identical files; /DA copies the members that stay into ~!~.ARC beside the
  * archive (one in-kernel copy per run of kept members), flushes it and renames it over the
  * archive, or erases the archive when every member goes.
@@ -50,8 +53,55 @@ static uint32_t le32(const unsigned char *b) {
 typedef struct {
   char name[13];
   uint32_t offset, stored, size, date_time;
+  uint16_t crc;
   int marked;
 } Member;
+
+/* CRC-16 (polynomial 0xA001, reflected), eight bytes a step. */
+static uint16_t crc_tables[8][256];
+
+static void make_crc_tables(void) {
+  for (unsigned b = 0; b < 256; b++) {
+    unsigned crc = b;
+    for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    crc_tables[0][b] = (uint16_t)crc;
+  }
+  for (int k = 1; k < 8; k++)
+    for (unsigned b = 0; b < 256; b++) {
+      uint16_t p = crc_tables[k - 1][b];
+      crc_tables[k][b] = (uint16_t)((p >> 8) ^ crc_tables[0][p & 0xFF]);
+    }
+}
+
+static uint16_t crc16(uint16_t crc, const unsigned char *p, size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint16_t low = (uint16_t)(crc ^ (p[0] | p[1] << 8));
+    crc = (uint16_t)(crc_tables[7][low & 0xFF] ^ crc_tables[6][low >> 8] ^ crc_tables[5][p[2]] ^
+                     crc_tables[4][p[3]] ^ crc_tables[3][p[4]] ^ crc_tables[2][p[5]] ^
+                     crc_tables[1][p[6]] ^ crc_tables[0][p[7]]);
+  }
+  for (; n > 0; p++, n--) crc = (uint16_t)((crc >> 8) ^ crc_tables[0][(crc ^ *p) & 0xFF]);
+  return crc;
+}
+
+static unsigned char file_buffer[1 << 16];
+
+/* 1 when the file holds exactly `size` bytes whose CRC-16 is `crc`. */
+static int same_contents(int folder, const char *name, uint32_t size, uint16_t crc) {
+  int fd = openat(folder, name, O_RDONLY);
+  if (fd < 0) return 0;
+  uint16_t sum = 0;
+  uint64_t done = 0;
+  while (done < size) {
+    size_t want = size - done < sizeof file_buffer ? size - done : sizeof file_buffer;
+    ssize_t n = read(fd, file_buffer, want);
+    if (n <= 0) break;
+    sum = crc16(sum, file_buffer, (size_t)n);
+    done += (uint64_t)n;
+  }
+  close(fd);
+  return done == size && sum == crc;
+}
 
 static Member members[MEMBERS];
 
@@ -76,6 +126,7 @@ static int read_members(int fd) {
     m->offset = (uint32_t)position;
     m->stored = le32(h + 15) + HEADER;
     m->date_time = (uint32_t)(h[19] | h[20] << 8) << 16 | (uint32_t)(h[21] | h[22] << 8);
+    m->crc = (uint16_t)(h[23] | h[24] << 8);
     m->size = le32(h + 25);
     position += m->stored;
   }
@@ -148,6 +199,9 @@ int main(int argc, char **argv) {
     perror("open");
     return 1;
   }
+  struct stat archive_st;
+  if (fstat(fd, &archive_st) != 0) return 1;
+  make_crc_tables();
   int count = read_members(fd), marked = 0;
   say("Comparing ARC file "), say(dos_archive), say("\r\n to files in "), say(dos_folder);
   say("\r\n\r\n");
@@ -169,7 +223,9 @@ int main(int argc, char **argv) {
     if (size != m->size) say(" -- File size differs");
     else if (stamp >> 16 != m->date_time >> 16) say(" -- File date differs");
     else if ((stamp & 0xFFFF) != (m->date_time & 0xFFFF)) say(" -- File time differs");
+    else if (!same_contents(folder, host, m->size, m->crc)) say(" -- File contents differ");
     else identical = 1;
+    if (st.st_dev == archive_st.st_dev && st.st_ino == archive_st.st_ino) identical = 0;
     if (test) {
       say(archive_job ? " -- File found, but NOT deleted from ARC file\r\n"
                       : " -- File found, but NOT deleted from directory\r\n");

@@ -41,10 +41,13 @@ int check_word(File& file, int64_t length, uint16_t& crc, int64_t& read) {
 }  // namespace
 
 std::string_view contents_remark(FileSystem& fs, const CatalogueEntry& entry, const DirEntry& found,
-                                 std::string_view path) {
+                                 std::string_view path, std::optional<FileId>& id) {
+  id.reset();
   if ((found.attributes & kNoContents) != 0) return kNotRegular;
   std::unique_ptr<File> file;
   if (fs.open_read_only(path, file) != kOk) return kCannotRead;
+  // The job tells by it whether the file is the archive, without another look at the name.
+  if (FileId opened; file->id(opened) == kOk) id = opened;
   // The file may have changed since the search: a size that differs now is other contents.
   int64_t size = 0;
   if (file->size(size) != kOk) return kCannotRead;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dupes/ask_delete.h"
@@ -29,18 +30,18 @@ void mark_member(Host& host, CatalogueEntry& entry, int& marked, std::string_vie
 
 // Ends the line of a member whose file exists, by the first rule that applies.
 void decide(Host& host, const OptionSet& options, const MemberMatch& match, CatalogueEntry& entry,
-            int& marked, bool file_is_archive) {
+            int& marked, std::string_view path, const std::optional<FileId>& archive) {
   if (options.test) return host.out.line(" -- File found, but NOT deleted from ARC file");
+  const bool may_drop = options.verify || options.force || match.identical;
   // The archive itself is no copy of a member: dropping the member for it would lose its bytes.
-  if (file_is_archive) return host.out.line(" -- file NOT deleted");
+  if (!may_drop || is_the_archive(host, match, path, archive)) {
+    return host.out.line(" -- file NOT deleted");
+  }
   if (options.verify) {
     if (ask_delete(host)) return mark_member(host, entry, marked, " -- marked");
     return host.out.end_line();
   }
-  if (options.force || match.identical) {
-    return mark_member(host, entry, marked, " -- File marked for deletion");
-  }
-  host.out.line(" -- file NOT deleted");
+  mark_member(host, entry, marked, " -- File marked for deletion");
 }
 
 // The bytes of the members that stay, counted wide so that no stored length can wrap the sum.
@@ -145,13 +146,14 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   const std::string_view directory = comparison_directory(options);
   write_comparison_heading(host, archive_path, directory);
   int marked = 0;
+  // Under /T nothing goes, so no file needs telling from the archive.
+  const std::optional<FileId> archive =
+      options.test ? std::nullopt : archive_identity(host, archive_path);
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());
     const MemberMatch match = match_member(host, entry, path);
-    if (!match.absent) {
-      decide(host, options, match, entry, marked, host.fs.same_file(path, archive_path));
-    }
+    if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
   if (options.test) {
     write_framed(host, "\xDB\xDB\xDB Test specified -- ARC file not changed \xDB\xDB\xDB");

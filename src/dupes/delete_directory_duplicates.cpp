@@ -1,5 +1,6 @@
 #include "dupes/delete_directory_duplicates.h"
 
+#include <optional>
 #include <string>
 
 #include "dupes/ask_delete.h"
@@ -22,16 +23,18 @@ void erase_file(Host& host, const std::string& path) {
 
 // Ends the line of a member whose file exists, by the first rule that applies.
 void decide(Host& host, const OptionSet& options, const MemberMatch& match, const std::string& path,
-            std::string_view archive_path) {
+            const std::optional<FileId>& archive) {
   if (options.test) return host.out.line(" -- File found, but NOT deleted from directory");
+  const bool may_erase = options.verify || options.force || match.identical;
   // The archive being read is never a duplicate to erase, whatever its members are called.
-  if (host.fs.same_file(path, archive_path)) return host.out.line(" -- file NOT deleted");
+  if (!may_erase || is_the_archive(host, match, path, archive)) {
+    return host.out.line(" -- file NOT deleted");
+  }
   if (options.verify) {
     if (ask_delete(host)) return erase_file(host, path);
     return host.out.end_line();
   }
-  if (options.force || match.identical) return erase_file(host, path);
-  host.out.line(" -- file NOT deleted");
+  erase_file(host, path);
 }
 
 void write_closing(Host& host, bool test) {
@@ -47,10 +50,13 @@ void delete_directory_duplicates(Host& host, const OptionSet& options, const Cat
                                  std::string_view archive_path) {
   const std::string_view directory = comparison_directory(options);
   write_comparison_heading(host, archive_path, directory);
+  // Under /T nothing goes, so no file needs telling from the archive.
+  const std::optional<FileId> archive =
+      options.test ? std::nullopt : archive_identity(host, archive_path);
   for (int number = 1; number <= catalogue.count; ++number) {
     const std::string path = candidate_path(directory, catalogue[number].name.view());
     const MemberMatch match = match_member(host, catalogue[number], path);
-    if (!match.absent) decide(host, options, match, path, archive_path);
+    if (!match.absent) decide(host, options, match, path, archive);
   }
   write_closing(host, options.test);
 }

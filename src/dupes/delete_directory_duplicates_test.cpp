@@ -176,13 +176,37 @@ TEST_F(DirectoryJob, NeverErasesTheArchiveItIsReading) {
   EXPECT_TRUE(h.fs.exists(kArchive));
 }
 
+// The archive under another name is never erased nor asked about: a file whose contents were
+// read (it matched) and one only found (/F, /V) alike.
 TEST_F(DirectoryJob, NeverErasesTheArchiveThroughAnotherName) {
-  options.force = true;
-  h.fs.link_same("C:\\DIR\\BIGGER.TXT", kArchive);
-  run();
-  EXPECT_EQ(h.fs.effects, (std::vector<std::string>{"erase C:\\DIR\\SAME.TXT"}));
-  EXPECT_NE(h.console.out.find("BIGGER.TXT   -- File size differs -- file NOT deleted\r\n"),
-            std::string::npos);
+  struct Case {
+    std::string_view linked;
+    bool force, verify;
+    std::string line;
+    std::vector<std::string> effects;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\DIR\\BIGGER.TXT",
+       true,
+       false,
+       "BIGGER.TXT   -- File size differs -- file NOT deleted\r\n",
+       {"erase C:\\DIR\\SAME.TXT"}},
+      {"C:\\DIR\\SAME.TXT", false, false, "SAME.TXT     -- file NOT deleted\r\n", {}},
+      {"C:\\DIR\\SAME.TXT", false, true, "SAME.TXT     -- file NOT deleted\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    h.fs = FakeFileSystem();
+    h.console.out.clear();
+    SetUp();
+    options.force = c.force;
+    options.verify = c.verify;
+    h.console.keys = {'n'};  // BIGGER.TXT's answer under /V
+    h.fs.link_same(c.linked, kArchive);
+    run();
+    EXPECT_EQ(h.fs.effects, c.effects) << c.linked;
+    EXPECT_NE(h.console.out.find(c.line), std::string::npos) << h.console.out;
+    EXPECT_EQ(h.console.out.find("SAME.TXT     -- Delete"), std::string::npos) << h.console.out;
+  }
 }
 
 // A refused erase ends the run without the remark; the earlier erase stays, later members wait.

@@ -47,10 +47,26 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
   }
   std::string_view remark = difference_remark(entry, found.front());
   // Only a file that agrees in all three is read: the others cost no more than the search.
-  if (remark.empty()) remark = contents_remark(host.fs, entry, found.front(), candidate_path);
+  if (remark.empty()) {
+    remark = contents_remark(host.fs, entry, found.front(), candidate_path, match.id);
+  }
   host.out.write(remark);
   match.identical = remark.empty();
   return match;
+}
+
+std::optional<FileId> archive_identity(Host& host, std::string_view archive_path) {
+  FileId id;
+  if (host.fs.file_id(archive_path, id) != kOk) return std::nullopt;
+  return id;
+}
+
+bool is_the_archive(Host& host, const MemberMatch& match, std::string_view candidate_path,
+                    const std::optional<FileId>& archive) {
+  if (!archive) return false;
+  if (match.id) return *match.id == *archive;
+  FileId id;
+  return host.fs.file_id(candidate_path, id) == kOk && id == *archive;
 }
 
 }  // namespace korvelin

@@ -2,6 +2,7 @@
 // The comparison of one member with the file of the same name in the
 // comparison directory, shared by the /DD and /DA jobs.
 
+#include <optional>
 #include <string_view>
 
 #include "arc/catalogue.h"
@@ -11,9 +12,20 @@ namespace korvelin {
 
 /// What the comparison of one member found.
 struct MemberMatch {
-  bool absent = false;     ///< no file to act on: none found, or the name is not plain
-  bool identical = false;  ///< found, with the member's size, date, time and contents
+  bool absent = false;       ///< no file to act on: none found, or the name is not plain
+  bool identical = false;    ///< found, with the member's size, date, time and contents
+  std::optional<FileId> id;  ///< which file on the host it is, when its contents were read
 };
+
+/// Which file on the host the archive being read is, taken once for a job; empty when the host
+/// cannot tell, and then no file is taken for the archive.
+[[nodiscard]] std::optional<FileId> archive_identity(Host& host, std::string_view archive_path);
+
+/// True when the file found at `candidate_path` is the archive itself, under any name: a hard or
+/// symbolic link to it included. Asks the host only when the comparison did not open the file.
+[[nodiscard]] bool is_the_archive(Host& host, const MemberMatch& match,
+                                  std::string_view candidate_path,
+                                  const std::optional<FileId>& archive);
 
 /// Writes the member's name padded to 12 and looks up `candidate_path` (the comparison
 /// directory and the name), then reads a file that agrees in size, date and time to compare its

@@ -10,7 +10,7 @@ namespace {
 // lookup stand for many names; a control character is no part of any DOS name.
 bool is_unsafe_byte(char byte) {
   const auto code = static_cast<unsigned char>(byte);
-  return code < 32 || std::string_view("\\/:*?").find(byte) != std::string_view::npos;
+  return code < 32 || byte == '\\' || byte == '/' || byte == ':' || byte == '*' || byte == '?';
 }
 
 }  // namespace

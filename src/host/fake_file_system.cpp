@@ -75,7 +75,7 @@ class FakeFile : public File {
 
   int id(FileId& file_id) override {
     if (usable() == nullptr) return EBADF;
-    file_id = {0, static_cast<uint64_t>(order_)};
+    file_id = {0, fs_.identity(key_, order_)};
     return 0;
   }
 
@@ -465,8 +465,21 @@ int FakeFileSystem::lock_directory(std::string_view directory,
 int FakeFileSystem::file_id(std::string_view path, FileId& id) {
   const Node* found = node(path);
   if (found == nullptr) return ENOENT;
-  id = {0, static_cast<uint64_t>(found->order)};
+  id = {0, identity(key_of(path), found->order)};
   return 0;
+}
+
+uint64_t FakeFileSystem::identity(const std::string& key, int order) const {
+  int least = order;
+  const auto at = nodes_.find(key);
+  if (at == nodes_.end() || at->second.order != order) return static_cast<uint64_t>(least);
+  for (auto link = same_.lower_bound({key, ""}); link != same_.end() && link->first == key;
+       ++link) {
+    if (const auto other = nodes_.find(link->second); other != nodes_.end()) {
+      least = std::min(least, other->second.order);
+    }
+  }
+  return static_cast<uint64_t>(least);
 }
 
 int FakeFileSystem::erase(std::string_view path) {

@@ -60,7 +60,8 @@ class FakeFileSystem : public FileSystem {
   void hold_lock(std::string_view path, LockKind kind);
   /// Gives the file at `path` these permission bits.
   void set_permissions(std::string_view path, uint32_t permissions);
-  /// Makes `same_file` answer true for these two paths (a link between them).
+  /// Makes the two paths one file, as a link between them: `same_file` answers true for them, and
+  /// `file_id` and the open files' `id` give both the same identity.
   void link_same(std::string_view a, std::string_view b);
 
   // Inspection.
@@ -136,6 +137,9 @@ class FakeFileSystem : public FileSystem {
     std::string current = "\\";
   };
   [[nodiscard]] int planted(FakeOp op, std::string_view path) const;
+  /// The identity of the file at `key` (creation order `order`): the least order of it and the
+  /// files linked with it.
+  [[nodiscard]] uint64_t identity(const std::string& key, int order) const;
   [[nodiscard]] int64_t read_limit(std::string_view path) const;
   Node* node(std::string_view path);
   Drive* drive_of(std::string_view path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <optional>
 #include <utility>
 
 #include "host/dos.h"
@@ -45,7 +46,8 @@ uint64_t size_changes = 0;
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, int64_t size) : fd_(fd), size_(size), size_seen_(size_changes) {}
+  PosixFile(int fd, int64_t size, std::optional<FileId> id = std::nullopt)
+      : fd_(fd), size_(size), size_seen_(size_changes), id_(id) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -71,6 +73,8 @@ class PosixFile : public File {
   off_t write_position_ = 0;
   int64_t size_;
   uint64_t size_seen_;  // the count of changes when `size_` was last right
+  // An open descriptor stays with its file: the identity seen by the open's check holds.
+  std::optional<FileId> id_;
 };
 
 void PosixFile::note_written(off_t end) {
@@ -159,9 +163,13 @@ int PosixFile::lock(LockKind kind) {
 }
 
 int PosixFile::id(FileId& file_id) {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return errno;
-  file_id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (fd_ < 0) return EBADF;
+  if (!id_) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    id_ = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+  file_id = *id_;
   return kOk;
 }
 
@@ -211,8 +219,8 @@ struct FdGuard {
 };
 
 // The open descriptor names a regular file that DOS may open with `access`, of a size DOS can
-// express.
-int check_opened(int fd, bool size_limit, int64_t& size,
+// express; `size` and `id` are what the check saw.
+int check_opened(int fd, bool size_limit, int64_t& size, FileId& id,
                  FileAccess access = FileAccess::read_write) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
@@ -221,6 +229,7 @@ int check_opened(int fd, bool size_limit, int64_t& size,
   if (access == FileAccess::read_write && (st.st_mode & S_IWUSR) == 0) return EACCES;
   if (size_limit && st.st_size >= kTooLarge) return EFBIG;
   size = st.st_size;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return kOk;
 }
 
@@ -249,8 +258,9 @@ int open_checked(const DirectoryHandle& directory, const std::string& name, File
   FdGuard guard{::openat(directory.fd(), name.c_str(), open_flags(access) | extra_flags)};
   if (guard.fd < 0) return errno;
   int64_t size = 0;
-  if (const int refused = check_opened(guard.fd, true, size, access)) return refused;
-  file = std::make_unique<PosixFile>(guard.release(), size);
+  FileId id;
+  if (const int refused = check_opened(guard.fd, true, size, id, access)) return refused;
+  file = std::make_unique<PosixFile>(guard.release(), size, id);
   return kOk;
 }
 

@@ -295,6 +295,22 @@ TEST(CraftedArchive, DirectoryJobNeverErasesTheArchiveItReads) {
   EXPECT_TRUE(dir.exists("ARCS/OTHER.ARC"));
 }
 
+// Under /F every member found would go: the archive itself, by its own name and by a hard link,
+// must stop both, or the run would erase the archive as a copy of its own members.
+TEST(CraftedArchive, ArchiveJobNeverDropsAMemberForTheArchiveItself) {
+  TempDir dir;
+  const std::string bytes = archive_bytes({{"SELF.ARC", "x"}, {"OTHER.ARC", "y"}});
+  dir.write("ARCS/SELF.ARC", bytes);
+  fs::create_hard_link(dir.at("ARCS/SELF.ARC"), dir.at("ARCS/OTHER.ARC"));
+  const RunResult run = run_korvelin(job(dir, {"C:\\ARCS\\SELF.ARC", "/DA", "/F", "/S"}));
+  EXPECT_NE(run.out.find("SELF.ARC     -- File size differs -- file NOT deleted\r\n"
+                         "OTHER.ARC    -- File size differs -- file NOT deleted\r\n\r\n"
+                         "No matching files in ARC to delete\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir.read("ARCS/SELF.ARC"), bytes);
+}
+
 // --- The /V question on a terminal: four identical files, answered y, Y, n, Enter. ---
 
 struct Question : ::testing::Test {
