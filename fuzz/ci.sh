@@ -1,5 +1,5 @@
 #!/bin/sh
-# Fuzzes every target (src/**/NAME_fuzz.cpp) for SECONDS each (default 60) with fuzz/run.sh,
+# Fuzzes every target (fuzz/targets/NAME_fuzz.cpp) for SECONDS each (default 60) with fuzz/run.sh,
 # one after the other, and fails when any of them finds a crash, a leak, undefined behaviour or
 # a hang. The inputs that fail stay in fuzz-out/NAME/ (crash-*, leak-*, timeout-*): minimize
 # one with `build-fuzz/NAME_fuzz -minimize_crash=1 -runs=100000 FILE`, keep it in
@@ -12,7 +12,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 failed=""
 mkdir -p "$root/fuzz-out"
-for source in $(find "$root/src" -name '*_fuzz.cpp' | sort); do
+for source in $(find "$root/fuzz/targets" -name '*_fuzz.cpp' | sort); do
   target=$(basename "$source" _fuzz.cpp)
   echo "== fuzzing $target for $seconds seconds"
   if ! sh "$root/fuzz/run.sh" "$target" "$seconds" >"$root/fuzz-out/$target.log" 2>&1; then

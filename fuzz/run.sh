@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the fuzz target TARGET (src/**/TARGET_fuzz.cpp) with clang++, libFuzzer, ASan and UBSan,
-# and runs it for SECONDS on a copy of its seed corpus fuzz/corpus/TARGET. Exits non-zero on a
-# crash, a leak, undefined behaviour or an input that takes longer than a few seconds (a hang).
+# Builds the fuzz target TARGET (fuzz/targets/TARGET_fuzz.cpp) with clang++, libFuzzer, ASan and
+# UBSan, and runs it for SECONDS on a copy of its seed corpus fuzz/corpus/TARGET. Exits non-zero on
+# a crash, a leak, undefined behaviour or an input that takes longer than a few seconds (a hang).
 #   fuzz/run.sh scan 60
 set -eu
 target=${1:?usage: fuzz/run.sh TARGET SECONDS}

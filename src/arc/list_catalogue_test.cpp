@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arc/scan_archive.h"
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "unit/arc_fixture.h"
 
 namespace korvelin {

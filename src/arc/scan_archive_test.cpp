@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/run_end.h"
 #include "unit/arc_fixture.h"
 #include "unit/case_name.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 
 namespace korvelin {
 namespace {

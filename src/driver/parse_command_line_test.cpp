@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/run_end.h"
 
 namespace korvelin {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "unit/arc_fixture.h"
 
 namespace korvelin {

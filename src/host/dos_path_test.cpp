@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 
 namespace korvelin {
 namespace {
@@ -16,19 +16,14 @@ TEST(ExpandPath, FullPathsAndTheirNearMisses) {
   struct Case {
     std::string_view given, expanded;
   };
-  for (const Case c : {Case{"C:\\", "C:\\"},
-                       Case{"C:\\ARCS\\", "C:\\ARCS\\"},
-                       Case{"C:\\ARCS\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"},
-                       Case{"C:\\\\", "C:\\"},
-                       Case{"C:\\ARCS\\\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"},
-                       Case{"C:\\\\ARCS\\", "C:\\ARCS\\"},
-                       Case{"C:\\ARCS\\.\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"},
-                       Case{"C:\\ARCS\\..", "C:\\"},
-                       Case{"C:\\ARCS\\.", "C:\\ARCS"},
-                       Case{"C:\\arcs\\Docs.arc", "C:\\ARCS\\DOCS.ARC"},
-                       Case{"c:\\ARCS", "C:\\ARCS"},
-                       Case{"C:DOCS.ARC", "C:\\ARCS\\DOCS.ARC"},
-                       Case{"DOCS.ARC", "C:\\ARCS\\DOCS.ARC"}}) {
+  for (const Case c :
+       {Case{"C:\\", "C:\\"}, Case{"C:\\ARCS\\", "C:\\ARCS\\"},
+        Case{"C:\\ARCS\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"}, Case{"C:\\\\", "C:\\"},
+        Case{"C:\\ARCS\\\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"}, Case{"C:\\\\ARCS\\", "C:\\ARCS\\"},
+        Case{"C:\\ARCS\\.\\DOCS.ARC", "C:\\ARCS\\DOCS.ARC"}, Case{"C:\\ARCS\\..", "C:\\"},
+        Case{"C:\\ARCS\\.", "C:\\ARCS"}, Case{"C:\\arcs\\Docs.arc", "C:\\ARCS\\DOCS.ARC"},
+        Case{"c:\\ARCS", "C:\\ARCS"}, Case{"C:DOCS.ARC", "C:\\ARCS\\DOCS.ARC"},
+        Case{"DOCS.ARC", "C:\\ARCS\\DOCS.ARC"}}) {
     EXPECT_EQ(expand_path(fs, c.given), c.expanded) << c.given;
   }
 }

@@ -30,9 +30,4 @@ DirEntry dos_entry(const HostInfo& info, std::string_view host_name, std::string
   return entry;
 }
 
-bool mask_admits(uint8_t mask, uint8_t attributes) {
-  constexpr uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
-  return (attributes & kSpecial & ~mask) == 0;
-}
-
 }  // namespace korvelin

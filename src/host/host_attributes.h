@@ -18,8 +18,4 @@ namespace korvelin {
 [[nodiscard]] DirEntry dos_entry(const HostInfo& info, std::string_view host_name,
                                  std::string_view dos_name);
 
-/// True when a search with `mask` reports an entry with `attributes`: every hidden, system and
-/// directory bit of the entry must be in the mask.
-[[nodiscard]] bool mask_admits(uint8_t mask, uint8_t attributes);
-
 }  // namespace korvelin

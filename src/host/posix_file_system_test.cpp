@@ -14,8 +14,8 @@
 #include <functional>
 #include <iterator>
 
+#include "fakes/fake_console.h"
 #include "host/dos_path.h"
-#include "host/fake_console.h"
 #include "host/posix_host.h"
 #include "support/run_host.h"
 

@@ -5,6 +5,7 @@
 #include "host/dos_values.h"
 #include "host/host_attributes.h"
 #include "host/posix_file_system.h"
+#include "host/search_rules.h"
 
 namespace korvelin {
 
@@ -60,15 +61,14 @@ int PosixFileSystem::search_into(std::string_view pattern, uint8_t mask, SearchS
   const DosPath dos = full_path(pattern);
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr || dos.name.empty()) return kOk;
-  const bool at_root = dos.directory.size() == 2;
-  if ((mask & kAttrVolumeLabel) != 0 && at_root) add_label(dos, found);
-  // A mask of the label bit alone asks for the label only, as DOS has it.
-  if (mask == kAttrVolumeLabel) return kOk;
-  if (!has_wildcard(dos.name)) {
+  const SearchParts parts = search_parts(dos.name, mask, dos.directory.size() == 2);
+  if (parts.label) add_label(dos, found);
+  if (parts.label_only) return kOk;
+  if (parts.exact) {
     add_named(*directory, dos, mask, found, pattern);
     return kOk;
   }
-  if (!at_root && (mask & kAttrDirectory) != 0) add_dots(*directory, dos, found);
+  if (parts.dots) add_dots(*directory, dos, found);
   search_directory(*directory, dos, mask, found);
   return kOk;
 }

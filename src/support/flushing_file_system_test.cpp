@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "host/found_names.h"
 #include "support/run_end.h"
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/run_end.h"
 
 namespace korvelin {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_console.h"
+#include "fakes/fake_console.h"
 #include "support/run_end.h"
 
 namespace korvelin {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "support/run_end.h"
 
 namespace korvelin {

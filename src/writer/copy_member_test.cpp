@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "support/run_end.h"
 #include "unit/writer_fixture.h"
 

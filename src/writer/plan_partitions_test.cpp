@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "writer/sort_catalogue.h"
 
 namespace korvelin {

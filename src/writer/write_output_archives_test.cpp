@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/run_end.h"
 #include "unit/writer_fixture.h"
 #include "writer/member_output_name.h"

@@ -8,7 +8,7 @@
 
 #include "arc/catalogue.h"
 #include "driver/option_set.h"
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 
 namespace korvelin::testing {
 

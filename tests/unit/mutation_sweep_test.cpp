@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/run_driver.h"
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "unit/arc_fixture.h"
 
 namespace korvelin {

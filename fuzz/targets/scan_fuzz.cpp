@@ -7,7 +7,7 @@
 
 #include "arc/list_catalogue.h"
 #include "arc/scan_archive.h"
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/run_end.h"
 
 namespace {

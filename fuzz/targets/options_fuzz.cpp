@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/parse_command_line.h"
-#include "host/fake_host.h"
+#include "fakes/fake_host.h"
 #include "support/fixed_text.h"
 #include "support/run_end.h"
 

@@ -1,10 +1,12 @@
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "host/dos_path.h"
+#include "host/dos_values.h"
+#include "host/search_rules.h"
 
 namespace korvelin {
 
@@ -34,18 +36,6 @@ std::string name_of(const std::string& key) {
 }
 
 bool is_root(const std::string& key) { return key.size() == 3 && key[1] == ':'; }
-
-std::string label_entry_name(std::string label) {
-  label = upper_case(label.substr(0, 11));
-  if (label.size() > 8) label.insert(8, ".");
-  return label;
-}
-
-// Whether a search with `mask` admits an entry with `attributes`, the DOS way.
-bool admitted(uint8_t attributes, uint8_t mask) {
-  const uint8_t special = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  return (special & ~mask) == 0;
-}
 
 class FakeFile : public File {
  public:
@@ -223,8 +213,8 @@ class FakeDirectoryLock : public DirectoryLock {
 
 FakeFileSystem::FakeFileSystem() { add_drive('C'); }
 
-void FakeFileSystem::add_drive(char letter, int32_t free_space, std::string label) {
-  drives_[letter] = Drive{free_space, std::move(label), "\\"};
+void FakeFileSystem::add_drive(char letter, int32_t free_space, std::string_view label) {
+  drives_[letter] = Drive{free_space, volume_label(label), "\\"};
   nodes_[std::string(1, letter) + ":\\"] = Node{Node::Kind::directory, "", kAttrDirectory, 0, 0};
 }
 
@@ -333,23 +323,25 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   const std::string_view wanted = pattern.substr(slash + 1);
   if (const int code = planted(FakeOp::search, directory)) return code;
   if (!is_directory(directory)) return 0;
-  if (is_root(directory) && (mask & kAttrVolumeLabel) != 0 && !drive_of(directory)->label.empty()) {
-    found.push_back({label_entry_name(drive_of(directory)->label), kAttrVolumeLabel, 0, 0});
+  const SearchParts parts = search_parts(wanted, mask, is_root(directory));
+  const std::optional<std::string>& label = drive_of(directory)->label;
+  if (parts.label && label && wildcard_match(wanted, label_entry_name(*label))) {
+    found.push_back({label_entry_name(*label), kAttrVolumeLabel, 0, 0});
   }
-  if (!is_root(directory) && (mask & kAttrDirectory) != 0) {
+  if (parts.label_only) return 0;
+  if (parts.dots) {
     for (const char* dots : {".", ".."}) {
       if (wildcard_match(wanted, dots)) found.push_back({dots, kAttrDirectory, 0, 0});
     }
   }
-  // As on the host, a name without wildcards finds only itself: the cut of each field to 8 and
-  // 3 characters that the match makes must not let A.ARCX find A.ARC.
-  const bool exact = wanted.find_first_of("*?") == std::string_view::npos;
+  // A name without wildcards finds only itself: the cut of each field to 8 and 3 characters
+  // that the match makes must not let A.ARCX find A.ARC.
   std::vector<std::pair<int, DirEntry>> children;
   for (const auto& [key, node] : nodes_) {
     if (is_root(key) || parent_of(key) != directory) continue;
     const std::string name = name_of(key);
-    if (exact ? name != wanted : !wildcard_match(wanted, name)) continue;
-    if (!admitted(node.attributes, mask)) continue;
+    if (parts.exact ? name != wanted : !wildcard_match(wanted, name)) continue;
+    if (!mask_admits(mask, node.attributes)) continue;
     const auto size = static_cast<int32_t>(std::min<size_t>(node.data.size(), kMaxDosSize));
     children.push_back({node.order, {name, node.attributes, node.date_time, size}});
   }

@@ -22,8 +22,8 @@
 
 #include "arc/decode_header.h"
 #include "driver/option_set.h"
+#include "fakes/fake_host.h"
 #include "host/dos_path.h"
-#include "host/fake_host.h"
 #include "support/comma_text_wide.h"
 #include "support/run_end.h"
 #include "writer/member_output_name.h"

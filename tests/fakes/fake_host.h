@@ -2,8 +2,8 @@
 // The fakes wired together as the host of one run, for unit tests, as main wires the real
 // services: the jobs see the file system and console that empty the stream first.
 
-#include "host/fake_console.h"
-#include "host/fake_file_system.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_file_system.h"
 #include "support/host_services.h"
 #include "support/run_host.h"
 #include "support/text_stream.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ class FakeFileSystem : public FileSystem {
   FakeFileSystem();
 
   // Set-up.
-  /// Maps a drive; `free_space` -1 means no diskette. An empty label means none.
-  void add_drive(char letter, int32_t free_space = kMaxDosSize, std::string label = "");
+  /// Maps a drive; `free_space` -1 means no diskette. The label is host text, read as the host's
+  /// labels are; an empty one means none.
+  void add_drive(char letter, int32_t free_space = kMaxDosSize, std::string_view label = "");
   /// Sets the free space that a drive reports; writes on the drive use it up.
   void set_free_space(char letter, int32_t bytes);
   /// Makes `directory` ("C:\ARCS" or "C:\") the current directory of its drive, and its drive
@@ -133,7 +135,7 @@ class FakeFileSystem : public FileSystem {
   std::map<int, Locks> locks;
   struct Drive {
     int32_t free_space = kMaxDosSize;
-    std::string label;
+    std::optional<std::string> label;
     std::string current = "\\";
   };
   [[nodiscard]] int planted(FakeOp op, std::string_view path) const;

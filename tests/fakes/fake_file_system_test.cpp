@@ -1,4 +1,4 @@
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,12 @@ TEST(FakeFileSystem, LabelComesFirstWithItsDot) {
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found[0].name, "BACKUP D.ISK");
   EXPECT_EQ(found[0].attributes, kAttrVolumeLabel);
+  // The label bit alone asks for the label only; a name it does not match leaves it out.
+  fs.add_file("D:\\A.ARC", "a");
+  ASSERT_EQ(fs.search("D:\\*.*", kAttrVolumeLabel, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"BACKUP D.ISK"}));
+  ASSERT_EQ(fs.search("D:\\*.ARC", kAttrAll, found), 0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"A.ARC"}));
   EXPECT_EQ(fs.free_space(4), 1000);
   EXPECT_EQ(fs.free_space(1), -1);
 }

@@ -1,4 +1,4 @@
-#include "host/fake_console.h"
+#include "fakes/fake_console.h"
 
 namespace korvelin {
 

@@ -25,8 +25,8 @@
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/match_member.h"
 #include "dupes/plain_member_name.h"
+#include "fakes/fake_host.h"
 #include "host/dos.h"
-#include "host/fake_host.h"
 #include "support/run_end.h"
 #include "writer/write_individual_archives.h"
 
