@@ -11,6 +11,7 @@
 #include "driver/match_list.h"
 #include "driver/option_set.h"
 #include "driver/parse_command_line.h"
+#include "driver/read_ahead_window.h"
 #include "driver/show_usage.h"
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/delete_directory_duplicates.h"
@@ -57,7 +58,10 @@ void dispatch(Host& host, RunState& run) {
 void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
-  for (const MatchEntry& archive : archives) {
+  ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
+  for (size_t index = 0; index < archives.size(); ++index) {
+    const MatchEntry& archive = archives[index];
+    window.advance(index);
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
@@ -69,8 +73,13 @@ void search_pass(Host& host, RunState& run) {
 void walk_tree(Host& host, RunState& run) {
   const MatchList directories =
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
-  for (const MatchEntry& directory : directories) {
-    const std::string path = full_name(directory) + "\\";
+  const bool read_ahead = run_may_read_ahead(run.options);
+  for (size_t index = 0; index < directories.size(); ++index) {
+    const std::string path = full_name(directories[index]) + "\\";
+    // The archives of the next directory are warmed while this one is handled.
+    if (read_ahead && index + 1 < directories.size()) {
+      host.fs.read_ahead(full_name(directories[index + 1]) + "\\" + run.options.template_);
+    }
     // The directory list leaves out (and reports) every directory too deep for a DOS path, and
     // the parser refuses a search directory that is: no path here needs cutting.
     assert(path.size() <= kDirectoryLimit);

@@ -58,6 +58,8 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> effects;
   /// Files open at the moment.
   int open_files = 0;
+  /// The paths asked to be read ahead, in the order asked.
+  std::vector<std::string> read_aheads;
   /// Number of search calls so far.
   int searches = 0;
   /// Whether open files can copy between each other in one step (the in-kernel copy).
@@ -76,6 +78,7 @@ class FakeFileSystem : public FileSystem {
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
 
   // Used by the fake's open files.
   struct Node {

@@ -4,6 +4,7 @@
 // operations with the safety rules of the DOS view.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "host/dir_listing.h"
 #include "host/file_system.h"
 #include "host/host_calls.h"
+#include "host/read_ahead_pool.h"
 
 namespace korvelin {
 
@@ -32,6 +34,7 @@ class PosixFileSystem : public FileSystem {
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  void read_ahead(std::string_view path) override;
 
  private:
   /// An entry of a directory, found by its DOS name or taken literally.
@@ -87,6 +90,7 @@ class PosixFileSystem : public FileSystem {
   void add_dots(const std::string& host, const DosPath& dos, std::vector<DirEntry>& found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
+  void read_ahead_matches(const DosPath& dos);
 
   std::array<std::optional<std::string>, 26> roots_;
   std::array<std::optional<std::optional<std::string>>, 26> labels_;
@@ -103,6 +107,8 @@ class PosixFileSystem : public FileSystem {
   std::string last_dos_directory_;
   const std::string* last_host_directory_ = nullptr;
   std::pair<const std::string, DirListing>* last_listing_ = nullptr;
+  // Last, so that its threads stop before anything else goes; made by the first read-ahead.
+  std::unique_ptr<ReadAheadPool> read_ahead_;
 };
 
 }  // namespace korvelin
