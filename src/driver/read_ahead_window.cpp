@@ -1,6 +1,7 @@
 #include "driver/read_ahead_window.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/dos.h"
 #include "support/fixed_text.h"
@@ -19,6 +20,14 @@ void ReadAheadWindow::advance(size_t index) {
   if (!enabled_) return;
   const size_t end = std::min(archives_.size(), index + kSpan + 1);
   for (; next_ < end; ++next_) host_.fs.read_ahead(cut(full_name(archives_[next_]), kPathLimit));
+}
+
+void DirectoryReadAhead::advance(size_t index) {
+  if (!enabled_) return;
+  const size_t end = std::min(directories_.size(), index + kSpan + 1);
+  for (; next_ < end; ++next_) {
+    host_.fs.read_ahead(full_name(directories_[next_]) + "\\" + std::string(pattern_));
+  }
 }
 
 }  // namespace korvelin

@@ -3,6 +3,7 @@
 // where no job writes, so that a cold cache serves many reads at once.
 
 #include <cstddef>
+#include <string_view>
 
 #include "driver/match_list.h"
 #include "driver/option_set.h"
@@ -32,6 +33,28 @@ class ReadAheadWindow {
   const MatchList& archives_;
   bool enabled_;
   size_t next_ = 1;  // the archive handled first is opened at once: nothing to win ahead of it
+};
+
+/// The same over the directories of a tree walk: before directory `index` is searched, the
+/// archives matching `pattern` in the next `kSpan` directories have been asked for, each once.
+class DirectoryReadAhead {
+ public:
+  /// Directories ahead of the current one whose archives are read ahead.
+  static constexpr size_t kSpan = 4;
+
+  DirectoryReadAhead(Host& host, const MatchList& directories, std::string_view pattern,
+                     bool enabled)
+      : host_(host), directories_(directories), pattern_(pattern), enabled_(enabled) {}
+
+  /// Called before directory `index` is searched.
+  void advance(size_t index);
+
+ private:
+  Host& host_;
+  const MatchList& directories_;
+  std::string_view pattern_;
+  bool enabled_;
+  size_t next_ = 1;  // the first directory is searched at once
 };
 
 }  // namespace korvelin

@@ -92,7 +92,7 @@ TEST(ReadAhead, TheWindowRunsAheadOfTheArchiveBeingHandled) {
   EXPECT_TRUE(off.fs.read_aheads.empty());
 }
 
-// Under /S the archives of the next directory are asked for while one directory is handled.
+// Under /S the archives of the next few directories are asked for while one is handled.
 TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   FakeHost h;
   add_archives(h, 1);
@@ -101,6 +101,22 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   EXPECT_EQ(run_program(h.host, std::vector<std::string>{"*.ARC", "/L", "/S"}), 0);
   EXPECT_EQ(h.fs.read_aheads,
             (std::vector<std::string>{"C:\\WORK\\SUB\\*.ARC", "C:\\WORK\\SUB\\DEEP\\*.ARC"}));
+
+  FakeHost deep;
+  for (const char* name : {"D1", "D2", "D3", "D4", "D5", "D6"}) {
+    deep.fs.add_directory(std::string("C:\\WORK\\") + name);
+  }
+  const MatchList directories =
+      build_match_list(deep.host, "C:\\WORK\\", "*.*", kAttrDirectory, true);
+  ASSERT_EQ(directories.size(), 7U);
+  DirectoryReadAhead ahead(deep.host, directories, "*.ARC", true);
+  ahead.advance(0);
+  EXPECT_EQ(deep.fs.read_aheads,
+            (std::vector<std::string>{"C:\\WORK\\D1\\*.ARC", "C:\\WORK\\D2\\*.ARC",
+                                      "C:\\WORK\\D3\\*.ARC", "C:\\WORK\\D4\\*.ARC"}));
+  ahead.advance(3);
+  EXPECT_EQ(deep.fs.read_aheads.size(), 6U);
+  EXPECT_EQ(deep.fs.read_aheads.back(), "C:\\WORK\\D6\\*.ARC");
 
   FakeHost writing;
   add_archives(writing, 1);

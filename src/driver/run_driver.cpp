@@ -73,13 +73,11 @@ void search_pass(Host& host, RunState& run) {
 void walk_tree(Host& host, RunState& run) {
   const MatchList directories =
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
-  const bool read_ahead = run_may_read_ahead(run.options);
+  DirectoryReadAhead ahead(host, directories, run.options.template_,
+                           run_may_read_ahead(run.options));
   for (size_t index = 0; index < directories.size(); ++index) {
     const std::string path = full_name(directories[index]) + "\\";
-    // The archives of the next directory are warmed while this one is handled.
-    if (read_ahead && index + 1 < directories.size()) {
-      host.fs.read_ahead(full_name(directories[index + 1]) + "\\" + run.options.template_);
-    }
+    ahead.advance(index);
     // The directory list leaves out (and reports) every directory too deep for a DOS path, and
     // the parser refuses a search directory that is: no path here needs cutting.
     assert(path.size() <= kDirectoryLimit);
