@@ -36,7 +36,8 @@ class ReadAheadWindow {
 };
 
 /// The same over the directories of a tree walk: before directory `index` is searched, the
-/// archives matching `pattern` in the next `kSpan` directories have been asked for, each once.
+/// archives matching `pattern` in it and the next `kSpan` directories have been asked for, each
+/// directory once.
 class DirectoryReadAhead {
  public:
   /// Directories ahead of the current one whose archives are read ahead.
@@ -54,7 +55,7 @@ class DirectoryReadAhead {
   const MatchList& directories_;
   std::string_view pattern_;
   bool enabled_;
-  size_t next_ = 1;  // the first directory is searched at once
+  size_t next_ = 0;
 };
 
 }  // namespace korvelin

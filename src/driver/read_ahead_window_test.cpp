@@ -60,8 +60,10 @@ TEST(ReadAhead, OnlyListingsAndPlainScansAskForIt) {
     add_archives(h, 3);
     h.fs.add_directory("C:\\OUT");
     static_cast<void>(run_program(h.host, c.words));
-    const std::vector<std::string> none;
-    EXPECT_EQ(h.fs.read_aheads, c.reads_ahead ? archive_paths(2, 3) : none);
+    // The folder's matches while the search looks at them, then the archives after the first.
+    std::vector<std::string> asked = {"C:\\WORK\\*.ARC"};
+    for (const std::string& path : archive_paths(2, 3)) asked.push_back(path);
+    EXPECT_EQ(h.fs.read_aheads, c.reads_ahead ? asked : std::vector<std::string>{});
   }
 }
 
@@ -92,15 +94,15 @@ TEST(ReadAhead, TheWindowRunsAheadOfTheArchiveBeingHandled) {
   EXPECT_TRUE(off.fs.read_aheads.empty());
 }
 
-// Under /S the archives of the next few directories are asked for while one is handled.
+// Under /S the archives of a directory and the next few are asked for before it is searched.
 TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   FakeHost h;
   add_archives(h, 1);
   h.fs.add_file("C:\\WORK\\SUB\\B.ARC", fixture::make_archive({}));
   h.fs.add_file("C:\\WORK\\SUB\\DEEP\\C.ARC", fixture::make_archive({}));
   EXPECT_EQ(run_program(h.host, std::vector<std::string>{"*.ARC", "/L", "/S"}), 0);
-  EXPECT_EQ(h.fs.read_aheads,
-            (std::vector<std::string>{"C:\\WORK\\SUB\\*.ARC", "C:\\WORK\\SUB\\DEEP\\*.ARC"}));
+  EXPECT_EQ(h.fs.read_aheads, (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\SUB\\*.ARC",
+                                                        "C:\\WORK\\SUB\\DEEP\\*.ARC"}));
 
   FakeHost deep;
   for (const char* name : {"D1", "D2", "D3", "D4", "D5", "D6"}) {
@@ -111,11 +113,12 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   ASSERT_EQ(directories.size(), 7U);
   DirectoryReadAhead ahead(deep.host, directories, "*.ARC", true);
   ahead.advance(0);
-  EXPECT_EQ(deep.fs.read_aheads,
-            (std::vector<std::string>{"C:\\WORK\\D1\\*.ARC", "C:\\WORK\\D2\\*.ARC",
-                                      "C:\\WORK\\D3\\*.ARC", "C:\\WORK\\D4\\*.ARC"}));
+  EXPECT_EQ(
+      deep.fs.read_aheads,
+      (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\D1\\*.ARC", "C:\\WORK\\D2\\*.ARC",
+                                "C:\\WORK\\D3\\*.ARC", "C:\\WORK\\D4\\*.ARC"}));
   ahead.advance(3);
-  EXPECT_EQ(deep.fs.read_aheads.size(), 6U);
+  EXPECT_EQ(deep.fs.read_aheads.size(), 7U);
   EXPECT_EQ(deep.fs.read_aheads.back(), "C:\\WORK\\D6\\*.ARC");
 
   FakeHost writing;

@@ -110,6 +110,8 @@ void run(Host& host, std::span<const std::string> parameters) {
     if (run.options.subdirectories) {
       walk_tree(host, run);
     } else {
+      // Its archives are warmed while the search looks at each of them.
+      if (run_may_read_ahead(run.options)) host.fs.read_ahead(template_path);
       search_pass(host, run);
     }
   }

@@ -3,10 +3,9 @@
 
 namespace korvelin {
 
-// Names are settled on this thread, from the listings that searches have read already, so the
-// pool's threads touch nothing of the file system's own state, and no directory is read sooner
-// than the run would read it. Only what a listing showed as a regular file, or could not tell,
-// is handed on: never a directory, link or special file.
+// Names are settled on this thread, from the listings that searches read, so the pool's threads
+// touch nothing of the file system's own state. Only what a listing showed as a regular file, or
+// could not tell, is handed on: never a directory, link or special file.
 void PosixFileSystem::read_ahead(std::string_view path) {
   if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
   if (!read_ahead_->wants_next()) return;
@@ -24,22 +23,23 @@ void PosixFileSystem::read_ahead(std::string_view path) {
   read_ahead_->add({host_path(resolved), regular});
 }
 
-// The first few files of the listing that match, in the listing's order: a search of the
-// pattern would sort them, but the hint needs no order.
+// Every file of the listing that matches, in the listing's order, which is also the order in
+// which a search of the pattern looks at them. The listing is the one the search reads: under /S
+// the walk has read it already, else the search comes right after.
 void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
-  const DirListing* entries = cached_listing(*directory);
-  if (entries == nullptr) return;
-  size_t asked = 0;
-  for (size_t i = 0; i < entries->size() && asked < ReadAheadPool::kMatchesAhead; ++i) {
-    const std::optional<ListedEntry> entry = entries->at(i);
+  const DirListing& entries = listing(*directory);
+  std::string names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || entry->type != HostType::regular || !wildcard_match(dos.name, entry->dos)) {
       continue;
     }
-    read_ahead_->add({join_host_path(*directory, entry->host), true});
-    ++asked;
+    names.append(entry->host);
+    names.push_back('\0');
   }
+  read_ahead_->add_directory(*directory, std::move(names));
 }
 
 }  // namespace korvelin

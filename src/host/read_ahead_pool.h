@@ -29,20 +29,18 @@ struct WarmRequest {
 /// the cache before.
 bool warm_file(const WarmRequest& request);
 
-/// A few threads that warm files in the order asked; a file asked for again while it is among the
-/// last `kQueueLimit` asked is not warmed twice. The threads start with the first request,
-/// so a run that never asks has none. Destroying the pool drops what still waits and joins them.
-/// Once a long run of files proves to be in the cache already, the threads stop and the pool only
-/// tries every `kProbeEvery`-th file asked for, on the caller's thread, until one is missing
-/// again: with a warm cache, reading ahead would only cost.
+/// A few threads that warm files in the order asked, single files first; a file asked for again
+/// while it is among the last `kQueueLimit` asked is not warmed twice. The threads start with the
+/// first request, so a run that never asks has none. Destroying the pool drops what still waits and
+/// joins them. Once a long run of files proves to be in the cache already, the threads stop and the
+/// pool only tries every `kProbeEvery`-th file asked for, on the caller's thread, until one is
+/// missing again: with a warm cache, reading ahead would only cost.
 class ReadAheadPool {
  public:
   /// Threads that warm at once: the disk serves that many reads together.
   static constexpr int kThreads = 16;
   /// Requests held at most; one beyond is dropped, as it is only a hint.
   static constexpr size_t kQueueLimit = 1024;
-  /// Files of a directory warmed for a pattern (see FileSystem::read_ahead).
-  static constexpr size_t kMatchesAhead = 32;
   /// Files found in the cache one after another that make the pool hold back.
   static constexpr int kWarmStreak = 64;
   /// While holding back, one request in this many is still warmed, to notice a cold stretch.
@@ -55,8 +53,11 @@ class ReadAheadPool {
 
   /// False when the next request would be dropped: then the caller need not make it.
   [[nodiscard]] bool wants_next();
-  /// Queues a file to warm.
+  /// Queues a file to warm, before the directories given to add_directory.
   void add(WarmRequest request);
+  /// Queues the regular files `names` (each closed by a NUL) of the host directory `directory`,
+  /// in that order, to warm after single files asked for meanwhile.
+  void add_directory(std::string directory, std::string names);
 
  private:
   void start_threads();
@@ -68,7 +69,16 @@ class ReadAheadPool {
   int streak_ = 0;  // files found in the cache in a row (under the lock while threads run)
   std::mutex mutex_;
   std::condition_variable ready_;
+  // Files of a directory to warm, the names back to back; `next` is where the first left lies.
+  struct Directory {
+    std::string directory;
+    std::string names;
+    size_t next = 0;
+  };
+  [[nodiscard]] bool take(WarmRequest& request);
+
   std::deque<WarmRequest> waiting_;
+  std::deque<Directory> directories_;
   std::deque<std::string> recent_;  // the paths asked for last, the oldest first
   std::unordered_set<std::string> recent_set_;
   bool stopping_ = false;

@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "host/host_calls.h"
 #include "host/read_ahead_pool.h"
 
 namespace korvelin {
@@ -75,6 +76,35 @@ void ReadAheadPool::add(WarmRequest request) {
   ready_.notify_one();
 }
 
+void ReadAheadPool::add_directory(std::string directory, std::string names) {
+  if (names.empty() || holding_back_.load(std::memory_order_relaxed)) return;
+  {
+    const std::lock_guard lock(mutex_);
+    if (directories_.size() >= kQueueLimit) return;
+    directories_.push_back({std::move(directory), std::move(names)});
+  }
+  if (threads_.empty()) start_threads();
+  ready_.notify_all();
+}
+
+// The next file to warm, under the lock: single files first, as they are wanted soonest.
+bool ReadAheadPool::take(WarmRequest& request) {
+  if (!waiting_.empty()) {
+    request = std::move(waiting_.front());
+    waiting_.pop_front();
+    return true;
+  }
+  if (directories_.empty()) return false;
+  Directory& front = directories_.front();
+  const size_t end = front.names.find('\0', front.next);
+  request = {join_host_path(front.directory,
+                            std::string_view(front.names).substr(front.next, end - front.next)),
+             true};
+  front.next = end + 1;
+  if (front.next >= front.names.size()) directories_.pop_front();
+  return true;
+}
+
 // A thread that cannot be started leaves the run as it was, one read at a time.
 void ReadAheadPool::start_threads() {
   try {
@@ -89,6 +119,7 @@ void ReadAheadPool::stop_threads() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
     waiting_.clear();
+    directories_.clear();
   }
   ready_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -101,15 +132,19 @@ void ReadAheadPool::work() {
     WarmRequest request;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      ready_.wait(lock, [this] { return stopping_ || !waiting_.empty() || !directories_.empty(); });
       if (stopping_) return;
-      request = std::move(waiting_.front());
-      waiting_.pop_front();
+      if (!take(request)) continue;
     }
     const bool cached = warm_file(request);
     const std::lock_guard lock(mutex_);
     streak_ = cached ? streak_ + 1 : 0;
-    if (streak_ >= kWarmStreak) holding_back_.store(true, std::memory_order_relaxed);
+    if (streak_ >= kWarmStreak) {
+      // The rest is most likely in the cache too: it is not worth the calls.
+      holding_back_.store(true, std::memory_order_relaxed);
+      waiting_.clear();
+      directories_.clear();
+    }
   }
 }
 
