@@ -25,15 +25,22 @@ void PosixFileSystem::read_ahead(std::string_view path) {
 
 // Every file of the listing that matches, in the listing's order, which is also the order in
 // which a search of the pattern looks at them. The listing is the one the search reads: under /S
-// the walk has read it already, else the search comes right after.
+// the walk has read it already, else the search comes right after. The first few go as single
+// files, so that asking for them again one by one warms them once; the rest of a large folder
+// goes as one list of names, a few bytes each.
 void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   const DirListing& entries = listing(*directory);
+  size_t matches = 0;
   std::string names;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || entry->type != HostType::regular || !wildcard_match(dos.name, entry->dos)) {
+      continue;
+    }
+    if (++matches <= ReadAheadPool::kSinglesAhead) {
+      read_ahead_->add({join_host_path(*directory, entry->host), true});
       continue;
     }
     names.append(entry->host);

@@ -41,6 +41,8 @@ class ReadAheadPool {
   static constexpr int kThreads = 16;
   /// Requests held at most; one beyond is dropped, as it is only a hint.
   static constexpr size_t kQueueLimit = 1024;
+  /// Matches of a pattern that are queued as single files (see FileSystem::read_ahead).
+  static constexpr size_t kSinglesAhead = 64;
   /// Files found in the cache one after another that make the pool hold back.
   static constexpr int kWarmStreak = 64;
   /// While holding back, one request in this many is still warmed, to notice a cold stretch.
