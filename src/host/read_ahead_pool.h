@@ -66,8 +66,10 @@ class ReadAheadPool {
   void stop_threads();
   void work();
 
-  std::atomic<bool> holding_back_ = false;
-  int turn_ = 0;    // requests passed over while holding back (the caller's thread only)
+  // The pool starts held back, so that the first request is tried on the caller's thread: with
+  // a warm cache no thread is ever started.
+  std::atomic<bool> holding_back_ = true;
+  int turn_ = 0;    // requests passed over since the last probe (the caller's thread only)
   int streak_ = 0;  // files found in the cache in a row (under the lock while threads run)
   std::mutex mutex_;
   std::condition_variable ready_;

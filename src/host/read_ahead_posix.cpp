@@ -50,14 +50,17 @@ bool ReadAheadPool::wants_next() {
   // With the cache warm the threads only cost: a process with threads pays more for each of its
   // own calls, so they go until a cold stretch brings them back.
   stop_threads();
+  // The turn passes on only with a probe made, not with a request that proved to be no file.
+  if (turn_ == 0) return true;
   turn_ = (turn_ + 1) % kProbeEvery;
-  return turn_ == 0;
+  return false;
 }
 
 void ReadAheadPool::add(WarmRequest request) {
   if (holding_back_.load(std::memory_order_relaxed)) {
     // A probe, made on this thread while no other runs: a block missing from the cache brings
     // the threads back.
+    turn_ = 1;
     if (warm_file(request)) return;
     streak_ = 0;
     holding_back_.store(false, std::memory_order_relaxed);

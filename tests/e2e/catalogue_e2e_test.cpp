@@ -1,5 +1,6 @@
 // The listings, the trim and the directory walk, run as the real program on real files.
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,11 +185,25 @@ std::string put_archive(const TempDir& drive, const std::string& directory, cons
   return lines;
 }
 
+// Takes the files below `directory` out of the page cache, so that the run finds it cold and
+// reads ahead on its threads (with the files cached it only tries now and then).
+void drop_from_cache(const std::string& directory) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fdatasync(fd), 0);
+    EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    close(fd);
+  }
+}
+
 // Hundreds of archives, far more than are read ahead at once, in one folder and over a tree.
 TEST(CatalogueEndToEnd, ManyArchivesListAsOneAtATimeWouldListThem) {
   TempDir drive;
   std::string flat;
   for (int i = 1; i <= 400; ++i) flat += put_archive(drive, "FLAT/", numbered("A", i), i);
+  drop_from_cache(drive.at("FLAT"));
   RunResult run = run_in(drive, "FLAT", {"*.ARC", "/,"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, flat + kDone);
@@ -202,6 +217,7 @@ TEST(CatalogueEndToEnd, ManyArchivesListAsOneAtATimeWouldListThem) {
       tree += put_archive(drive, "TREE/" + directory, numbered("T", number), number);
     }
   }
+  drop_from_cache(drive.at("TREE"));
   run = run_in(drive, "TREE", {"*.ARC", "/,", "/S"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, tree + kDone);
@@ -237,6 +253,7 @@ TEST(CatalogueEndToEnd, SpecialFilesAmongTheMatchesAreNeverOpenedAhead) {
       ASSERT_EQ(mkfifo(drive.at("F/M.ARC").c_str(), 0644), 0);  // after the end: never reached
       fs::create_symlink("PIPE", drive.at("F/L.ARC"));
     }
+    drop_from_cache(drive.at("F"));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, drive.at("F").c_str(), IN_OPEN), 0);
