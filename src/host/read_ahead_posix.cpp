@@ -59,7 +59,8 @@ bool ReadAheadPool::wants_next() {
 void ReadAheadPool::add(WarmRequest request) {
   if (holding_back_.load(std::memory_order_relaxed)) {
     // A probe, made on this thread while no other runs: a block missing from the cache brings
-    // the threads back.
+    // the threads back. Threads that held back since the last question are stopped first.
+    stop_threads();
     turn_ = 1;
     if (warm_file(request)) return;
     streak_ = 0;
