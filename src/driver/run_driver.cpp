@@ -12,6 +12,7 @@
 #include "driver/match_list.h"
 #include "driver/option_set.h"
 #include "driver/parse_command_line.h"
+#include "driver/read_ahead_window.h"
 #include "driver/show_usage.h"
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/delete_directory_duplicates.h"
@@ -75,7 +76,10 @@ std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
 void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
-  for (const MatchEntry& archive : archives) {
+  ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
+  for (size_t index = 0; index < archives.size(); ++index) {
+    const MatchEntry& archive = archives[index];
+    window.advance(index);
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     const std::optional<LockKind> kind = archive_lock_kind(run.options);
@@ -90,8 +94,11 @@ void search_pass(Host& host, RunState& run) {
 void walk_tree(Host& host, RunState& run) {
   const MatchList directories =
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
-  for (const MatchEntry& directory : directories) {
-    const std::string path = full_name(directory) + "\\";
+  DirectoryReadAhead ahead(host, directories, run.options.template_,
+                           run_may_read_ahead(run.options));
+  for (size_t index = 0; index < directories.size(); ++index) {
+    const std::string path = full_name(directories[index]) + "\\";
+    ahead.advance(index);
     // The directory list leaves out (and reports) every directory too deep for a DOS path, and
     // the parser refuses a search directory that is: no path here needs cutting.
     assert(path.size() <= kDirectoryLimit);
@@ -123,6 +130,8 @@ void run(Host& host, std::span<const std::string> parameters) {
     if (run.options.subdirectories) {
       walk_tree(host, run);
     } else {
+      // Its archives are warmed while the search looks at each of them.
+      if (run_may_read_ahead(run.options)) host.fs.read_ahead(template_path);
       search_pass(host, run);
     }
   }

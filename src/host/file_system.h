@@ -86,6 +86,11 @@ class FileSystem {
   [[nodiscard]] virtual int replace(std::string_view from, std::string_view to) = 0;
   /// True when both paths name one existing file on the host (not just the same text).
   [[nodiscard]] virtual bool same_file(std::string_view a, std::string_view b) = 0;
+  /// Starts reading the start of the file at `path` in the background, so that opening and
+  /// reading it soon waits less; with wildcards in its last component, of the first few files
+  /// that a search of it finds. A hint only: it opens nothing but a regular file, writes and
+  /// reports nothing, and a file system may ignore it.
+  virtual void read_ahead(std::string_view path) = 0;
 };
 
 }  // namespace korvelin

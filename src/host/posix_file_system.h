@@ -4,6 +4,7 @@
 // operations with the safety rules of the DOS view.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "host/file_system.h"
 #include "host/host_calls.h"
 #include "host/host_files.h"
+#include "host/read_ahead_pool.h"
 
 namespace korvelin {
 
@@ -39,6 +41,7 @@ class PosixFileSystem : public FileSystem {
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  void read_ahead(std::string_view path) override;
 
  private:
   /// An entry of a directory, found by its DOS name or taken literally.
@@ -112,6 +115,7 @@ class PosixFileSystem : public FileSystem {
   void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
   void note_created(const std::string& parent, const std::string& name);
   void note_removed(const std::string& parent, const std::string& name);
+  void read_ahead_matches(const DosPath& dos);
 
   // Set by a search by name, taken by the next open of that path, dropped by every change.
   std::optional<FoundFile> found_file_;
@@ -130,6 +134,8 @@ class PosixFileSystem : public FileSystem {
   std::string last_dos_directory_;
   const std::string* last_host_directory_ = nullptr;
   std::pair<const std::string, DirListing>* last_listing_ = nullptr;
+  // Last, so that its threads stop before anything else goes; made by the first read-ahead.
+  std::unique_ptr<ReadAheadPool> read_ahead_;
 };
 
 }  // namespace korvelin

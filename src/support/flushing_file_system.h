@@ -27,6 +27,7 @@ class FlushingFileSystem : public FileSystem {
   int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override {
     return inner_.find_names(pattern, mask, found);
   }
+  void read_ahead(std::string_view path) override { inner_.read_ahead(path); }
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }

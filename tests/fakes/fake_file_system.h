@@ -89,6 +89,8 @@ class FakeFileSystem : public FileSystem {
   std::vector<size_t> out_at_effect;
   /// Files open at the moment.
   int open_files = 0;
+  /// The paths asked to be read ahead, in the order asked.
+  std::vector<std::string> read_aheads;
   /// Number of search calls so far.
   int searches = 0;
   /// Number of files opened so far, by either kind of open.
@@ -115,6 +117,7 @@ class FakeFileSystem : public FileSystem {
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
 
   // Used by the fake's open files.
   /// Adds `effect` to `effects`, with the size of the watched output.

@@ -1,0 +1,61 @@
+#pragma once
+// Asking the host to read the coming archives of a pass ahead of the one being handled, in runs
+// where no job writes, so that a cold cache serves many reads at once.
+
+#include <cstddef>
+#include <string_view>
+
+#include "driver/match_list.h"
+#include "driver/option_set.h"
+#include "support/host_services.h"
+
+namespace korvelin {
+
+/// True for the runs that change no file and so may read ahead: the listings and the plain
+/// scans, without /A. Every job that writes, and /C, keeps its effects in their order.
+[[nodiscard]] bool run_may_read_ahead(const OptionSet& options);
+
+/// A window over the archives of one pass: before archive `index` is handled, the archives up to
+/// `kSpan` beyond it have been asked for, each once, in order.
+class ReadAheadWindow {
+ public:
+  /// How many archives ahead of the current one are read ahead.
+  static constexpr size_t kSpan = 32;
+
+  ReadAheadWindow(Host& host, const MatchList& archives, bool enabled)
+      : host_(host), archives_(archives), enabled_(enabled) {}
+
+  /// Called before archive `index` is handled.
+  void advance(size_t index);
+
+ private:
+  Host& host_;
+  const MatchList& archives_;
+  bool enabled_;
+  size_t next_ = 1;  // the archive handled first is opened at once: nothing to win ahead of it
+};
+
+/// The same over the directories of a tree walk: before directory `index` is searched, the
+/// archives matching `pattern` in it and the next `kSpan` directories have been asked for, each
+/// directory once.
+class DirectoryReadAhead {
+ public:
+  /// Directories ahead of the current one whose archives are read ahead.
+  static constexpr size_t kSpan = 4;
+
+  DirectoryReadAhead(Host& host, const MatchList& directories, std::string_view pattern,
+                     bool enabled)
+      : host_(host), directories_(directories), pattern_(pattern), enabled_(enabled) {}
+
+  /// Called before directory `index` is searched.
+  void advance(size_t index);
+
+ private:
+  Host& host_;
+  const MatchList& directories_;
+  std::string_view pattern_;
+  bool enabled_;
+  size_t next_ = 0;
+};
+
+}  // namespace korvelin
