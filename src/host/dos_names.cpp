@@ -15,8 +15,7 @@ constexpr size_t kNameLimit = 8;
 constexpr size_t kExtensionLimit = 3;
 
 bool is_valid_dos_char(uint8_t byte) {
-  constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|. ";
-  return byte >= 32 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
+  return byte != '.' && !is_forbidden_dos_char(byte);
 }
 
 char upper(char c) {

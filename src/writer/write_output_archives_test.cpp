@@ -33,10 +33,25 @@ struct WriterRun {
     h.fs.add_directory("C:\\OUT");
     h.fs.add_file("C:\\IN.ARC", archive.bytes);
   }
+  // A request to copy from C:\IN.ARC, or from `input`.
+  WriterRequest request(WriterMode mode, std::string_view output, bool test,
+                        std::string_view input = "C:\\IN.ARC", int16_t run_number = 1,
+                        uint16_t first_group = 1, int32_t space = 1000) const {
+    return {.catalogue = archive.catalogue,
+            .input_name = input,
+            .output_name = output,
+            .mode = mode,
+            .test_mode = test,
+            .first_group = first_group,
+            .run_number = run_number,
+            .space_needed = space};
+  }
   void run(WriterMode mode, std::string_view output, bool test = false, int16_t run_number = 1,
            uint16_t first_group = 1, int32_t space = 1000) {
-    end = write_output_archives(h.host, archive.catalogue, first_group, run_number, "C:\\IN.ARC",
-                                output, mode, test, total, space);
+    const WriterResult result = write_output_archives(
+        h.host, request(mode, output, test, "C:\\IN.ARC", run_number, first_group, space));
+    end = result.end;
+    total = result.total_bytes;
   }
   // Runs expecting the run to end with a fatal error; answers what was written.
   std::string run_to_fatal(WriterMode mode, std::string_view output, bool test,
@@ -155,8 +170,8 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
     const std::vector<std::string> before = w.h.fs.paths();
     try {
-      (void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, c.input, "C:\\OUT\\T~",
-                                  WriterMode::partition, false, w.total, 1000);
+      (void)write_output_archives(w.h.host,
+                                  w.request(WriterMode::partition, "C:\\OUT\\T~", false, c.input));
       EXPECT_TRUE(c.refusal.empty());
       EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
     } catch (const RunEnded&) {
@@ -190,10 +205,10 @@ TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
     WriterRun w(three_members());
     w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
-    EXPECT_THROW((void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1,
-                                             "C:\\OUT\\T~01~001.ARC", "C:\\OUT\\T~",
-                                             WriterMode::partition, test, w.total, 1),
-                 RunEnded);
+    EXPECT_THROW(
+        (void)write_output_archives(w.h.host, w.request(WriterMode::partition, "C:\\OUT\\T~", test,
+                                                        "C:\\OUT\\T~01~001.ARC", 1, 1, 1)),
+        RunEnded);
     EXPECT_EQ(w.h.console.out,
               "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
