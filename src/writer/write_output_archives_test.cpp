@@ -6,6 +6,7 @@
 
 #include "host/fake_host.h"
 #include "support/run_end.h"
+#include "unit/report_text.h"
 #include "unit/writer_fixture.h"
 #include "writer/member_output_name.h"
 
@@ -175,7 +176,7 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
       EXPECT_TRUE(c.refusal.empty());
       EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
     } catch (const RunEnded&) {
-      EXPECT_EQ(w.h.console.out, "\a\r\n" + c.refusal + "\r\n\r\n");
+      EXPECT_EQ(w.h.console.out, fixture::fatal_report(c.refusal));
       EXPECT_EQ(w.h.fs.paths(), before);
       EXPECT_TRUE(w.h.fs.effects.empty());
     }
@@ -189,7 +190,7 @@ TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
     WriterRun w(three_members());
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
     EXPECT_EQ(w.run_to_fatal(WriterMode::partition, "C:\\OUT\\T~", test, 100),
-              "\a\r\nError -- too many output files\r\n\r\n");
+              fixture::fatal_report("Error -- too many output files"));
     EXPECT_FALSE(w.h.fs.exists("C:\\OUT\\T~100~001.ARC"));
   }
   WriterRun w(three_members());
@@ -209,8 +210,9 @@ TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
         (void)write_output_archives(w.h.host, w.request(WriterMode::partition, "C:\\OUT\\T~", test,
                                                         "C:\\OUT\\T~01~001.ARC", 1, 1, 1)),
         RunEnded);
-    EXPECT_EQ(w.h.console.out,
-              "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
+    EXPECT_EQ(
+        w.h.console.out,
+        fixture::fatal_report("Error -- output file C:\\OUT\\T~01~001.ARC is the input ARC file"));
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
     EXPECT_EQ(w.h.fs.open_files, 0);
   }
@@ -220,7 +222,7 @@ TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
   WriterRun w(three_members());
   w.h.fs.add_special("C:\\OUT\\FIFO.ARC");
   EXPECT_EQ(w.run_to_fatal(WriterMode::single, "C:\\OUT\\FIFO.ARC", false, 1, 0),
-            "\a\r\nError -- cannot open output file C:\\OUT\\FIFO.ARC\r\n\r\n");
+            fixture::fatal_report("Error -- cannot open output file C:\\OUT\\FIFO.ARC"));
 }
 
 TEST(WriteOutputArchives, IndividualModeRowsAndFilesKeepClashingNamesApart) {
@@ -259,9 +261,9 @@ TEST(WriteOutputArchives, AnIndividualNameTooLongForItsDirectoryIsNeverCut) {
     WriterRun w(build_archive({{"ABCDEFGHIJK.Z", "z"}}));
     w.h.fs.add_directory(directory);
     w.archive.catalogue[1].mark = 1;
-    EXPECT_EQ(
-        w.run_to_fatal(WriterMode::individual, directory, test),
-        "\a\r\nError -- path too long: " + directory + alpha("ABCDEFGHIJK.", "00") + "\r\n\r\n");
+    EXPECT_EQ(w.run_to_fatal(WriterMode::individual, directory, test),
+              fixture::fatal_report("Error -- path too long: " + directory +
+                                    alpha("ABCDEFGHIJK.", "00")));
     EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
   }
 }
