@@ -38,7 +38,6 @@ void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogu
                                              .output_name = base,
                                              .mode = WriterMode::partition,
                                              .test_mode = options.test,
-                                             .first_group = 1,
                                              .run_number = run_number,
                                              .space_needed = cap_dos_size(partition_size)})
                     .total_bytes;

@@ -49,7 +49,6 @@ void write_individual_archives(Host& host, const OptionSet& options, Catalogue& 
                                              .output_name = directory,
                                              .mode = WriterMode::individual,
                                              .test_mode = options.test,
-                                             .first_group = 1,
                                              .run_number = run_number,
                                              .space_needed = space_needed(catalogue)})
                     .total_bytes;
