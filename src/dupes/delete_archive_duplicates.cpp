@@ -1,6 +1,5 @@
 #include "dupes/delete_archive_duplicates.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>

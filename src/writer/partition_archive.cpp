@@ -32,7 +32,9 @@ void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogu
   plan_partitions(host, catalogue, partition_size);
   sort_catalogue(catalogue, true, 1, catalogue.count, SortKey::header_offset);
   if (options.test) host.out.line(test_banner("TEST specified -- no new files actually written"));
-  // Outputs the space check left unwritten are simply missing; the job ends normally.
+  // Outputs the space check left unwritten are simply missing; the job ends normally. The room
+  // asked before each output is the partition size; a raise beyond what any drive can report
+  // (only a damaged header gets there) asks for the most there can be.
   total_bytes = write_output_archives(host, {.catalogue = catalogue,
                                              .input_name = archive_path,
                                              .output_name = base,
