@@ -31,8 +31,8 @@ enum class WriterEnd {
 
 struct WriterResult {
   WriterEnd end = WriterEnd::completed;
-  /// The bytes written: of the whole call (single, individual), of none after the last
-  /// output's total was shown (partition). End markers count only when really written.
+  /// The bytes written over the whole call (single, individual); in partition mode each
+  /// output's count is shown and starts again, so 0. End markers count only when written.
   int32_t total_bytes = 0;
 };
 
