@@ -8,6 +8,7 @@
 #include "support/run_end.h"
 #include "unit/arc_fixture.h"
 #include "unit/case_name.h"
+#include "unit/report_text.h"
 
 namespace korvelin {
 namespace {
@@ -17,9 +18,9 @@ using fixture::MemberSpec;
 
 constexpr std::string_view kName = "C:\\ARCS\\A.ARC";
 const std::string kChecking = "Checking for non-ARC bytes in: C:\\ARCS\\A.ARC\r\n";
-const std::string kNotArc = "\a\r\nError -- file is not a recognized ARC file.\r\n\r\n";
-const std::string kOverLimit =
-    "\a\r\nError -- Number of ARC files greater than limit of 1,024; processing halted.\r\n\r\n";
+const std::string kNotArc = fixture::fatal_report("Error -- file is not a recognized ARC file.");
+const std::string kOverLimit = fixture::fatal_report(
+    "Error -- Number of ARC files greater than limit of 1,024; processing halted.");
 
 struct ScanResult {
   std::string out;

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_host.h"
 #include "support/run_end.h"
+#include "unit/report_text.h"
 
 namespace korvelin {
 
@@ -243,7 +244,7 @@ TEST(ParseCommandLine, EveryCaseOfTheTable) {
       } else {
         EXPECT_EQ(c.outcome, Outcome::fatal);
         EXPECT_EQ(end.status, 1);
-        EXPECT_EQ(h.console.out, "\a\r\n" + c.message + "\r\n\r\n");
+        EXPECT_EQ(h.console.out, fixture::fatal_report(c.message));
       }
     }
   }

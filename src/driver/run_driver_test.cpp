@@ -12,6 +12,7 @@
 
 #include "fakes/fake_host.h"
 #include "unit/arc_fixture.h"
+#include "unit/report_text.h"
 
 namespace korvelin {
 namespace {
@@ -57,7 +58,7 @@ TEST(RunDriver, EveryRunClearsTheScreenOnceAndEndsWithTheClosingNotice) {
 TEST(RunDriver, FatalErrorEndsTheRunWithStatusOneAndNoClosingNotice) {
   DriverRun run({"/L", "/PQ", "/S"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.h.console.out, "\a\r\nError -- Input maximum size invalid\r\n\r\n");
+  EXPECT_EQ(run.h.console.out, fixture::fatal_report("Error -- Input maximum size invalid"));
   EXPECT_EQ(run.h.console.errors, "Error -- Input maximum size invalid\r\n");
   EXPECT_TRUE(run.h.console.tones.empty());
 }
@@ -165,7 +166,7 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
     words.emplace_back("/F");
     (void)run_program(h.host, words);
     const std::string refusal =
-        "\a\r\nError -- ARC file C:\\A.ARC is in use by another run\r\n\r\n";
+        fixture::fatal_report("Error -- ARC file C:\\A.ARC is in use by another run");
     if (c.refused) {
       EXPECT_EQ(h.console.out, refusal);
       EXPECT_TRUE(h.fs.effects.empty());

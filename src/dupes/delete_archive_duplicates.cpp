@@ -1,6 +1,5 @@
 #include "dupes/delete_archive_duplicates.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,9 +10,11 @@
 #include "dupes/match_member.h"
 #include "host/dos.h"
 #include "host/dos_path.h"
+#include "host/dos_values.h"
 #include "support/archive_lock.h"
 #include "support/open_file.h"
 #include "support/run_end.h"
+#include "support/screen_marks.h"
 #include "writer/check_members_whole.h"
 #include "writer/write_output_archives.h"
 
@@ -50,7 +51,7 @@ int32_t remaining_bytes(const Catalogue& catalogue) {
   for (int number = 1; number <= catalogue.count; ++number) {
     if (catalogue[number].mark == 0) sum += catalogue[number].stored_length;
   }
-  return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kMaxDosSize));
+  return cap_dos_size(sum);
 }
 
 // Gives the new archive the old one's permission bits, and its owner and group where the process
@@ -104,19 +105,23 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   host.out.end_line();
   host.out.line("Writing new ARC file...");
   const std::unique_ptr<DirectoryLock> held = lock_output_directory(host, directory);
-  int32_t total_bytes = 0;
-  const WriterEnd end = write_output_archives(host, catalogue, 0, 0, archive_path, temporary,
-                                              WriterMode::single, false, total_bytes, space_needed);
-  if (end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
+  const WriterResult written = write_output_archives(host, {.catalogue = catalogue,
+                                                            .input_name = archive_path,
+                                                            .output_name = temporary,
+                                                            .mode = WriterMode::single,
+                                                            .first_group = 0,
+                                                            .space_needed = space_needed});
+  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
   PendingArchive pending{host, temporary};
   finish_new_archive(host, temporary, archive_path);
-  host.out.line(std::string(34, '\xC4'));
+  host.out.line(rule_line(34));
   const std::string archive(archive_path);
   check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
   // Until the directory is on the disk, a power loss could bring the old archive back.
   check_io(held->sync(), "flushing the directory of " + archive);
-  host.out.line("New size of " + archive + " is " + std::to_string(total_bytes) + " bytes.");
+  host.out.line("New size of " + archive + " is " + std::to_string(written.total_bytes) +
+                " bytes.");
   host.out.end_line();
 }
 
@@ -156,7 +161,7 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
     if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
   if (options.test) {
-    write_framed(host, "\xDB\xDB\xDB Test specified -- ARC file not changed \xDB\xDB\xDB");
+    write_framed(host, test_banner("Test specified -- ARC file not changed"));
   } else if (marked == 0) {
     write_framed(host, "No matching files in ARC to delete");
   } else if (marked == catalogue.count) {

@@ -7,6 +7,7 @@
 #include "dupes/comparison_heading.h"
 #include "dupes/match_member.h"
 #include "support/run_end.h"
+#include "support/screen_marks.h"
 
 namespace korvelin {
 
@@ -40,7 +41,7 @@ void decide(Host& host, const OptionSet& options, const MemberMatch& match, cons
 void write_closing(Host& host, bool test) {
   host.out.end_line();
   if (!test) return;
-  host.out.line("\xDB\xDB\xDB Test specified -- directory files not deleted \xDB\xDB\xDB");
+  host.out.line(test_banner("Test specified -- directory files not deleted"));
   host.out.end_line();
 }
 

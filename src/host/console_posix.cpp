@@ -185,9 +185,9 @@ int PosixConsole::write_out(std::string_view bytes) {
 }
 
 int PosixConsole::write_bell() {
-  if (!out_is_terminal_) return write_all(1, "\a");
-  // A CR held back shows before the bell: no LF can follow it now.
-  return write_all(1, terminal_text_end(out_text_) + "\a");
+  // On a terminal, a CR held back shows before the bell: no LF can follow it now.
+  const std::string held = out_is_terminal_ ? terminal_text_end(out_text_) : std::string();
+  return write_all(1, held + "\a");
 }
 
 void PosixConsole::write_error(std::string_view bytes) {

@@ -18,9 +18,8 @@ constexpr size_t kExtensionLimit = 3;
 // Every name of a folder is checked while its listing is made: one look-up per byte.
 constexpr std::array<bool, 256> kValidDosChars = [] {
   std::array<bool, 256> valid{};
-  for (int byte = 32; byte < 256; ++byte) valid[byte] = true;
-  for (const char c : std::string_view("\"*+,/:;<=>?[\\]|. ")) {
-    valid[static_cast<uint8_t>(c)] = false;
+  for (int byte = 0; byte < 256; ++byte) {
+    valid[byte] = byte != '.' && !is_forbidden_dos_char(static_cast<uint8_t>(byte));
   }
   return valid;
 }();

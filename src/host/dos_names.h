@@ -3,6 +3,7 @@
 // the VFAT-style aliases that a directory's entries get when their forms are
 // not valid or not unique.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace korvelin {
+
+/// True for a byte that no DOS name holds: a control character, a blank or one of
+/// " * + , / : ; < = > ? [ \ ] |. A dot stands only between a name and its extension.
+[[nodiscard]] constexpr bool is_forbidden_dos_char(uint8_t byte) {
+  constexpr std::string_view kForbidden = " \"*+,/:;<=>?[\\]|";
+  return byte < 32 || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos;
+}
 
 /// True when `name` (code page 437) is a DOS name: 1 to 8 characters, optionally a dot and 1 to
 /// 3 more, none of them a control character, a blank or one of " * + , / : ; < = > ? [ \ ] |.

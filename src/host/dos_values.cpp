@@ -23,11 +23,6 @@ uint32_t pack_date_time(const LocalTime& time) {
   return (date << 16) | clock;
 }
 
-int32_t cap_dos_size(uint64_t bytes) {
-  constexpr auto kMax = static_cast<uint64_t>(kMaxDosSize);
-  return static_cast<int32_t>(bytes < kMax ? bytes : kMax);
-}
-
 std::optional<std::string> volume_label(std::string_view host_text) {
   std::string label;
   while (!host_text.empty() && label.size() < kLabelLimit) {

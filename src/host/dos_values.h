@@ -2,10 +2,14 @@
 // Host values in their DOS form: packed dates and times, 32-bit sizes,
 // volume labels.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "host/dos.h"
 
 namespace korvelin {
 
@@ -24,7 +28,10 @@ struct LocalTime {
 [[nodiscard]] uint32_t pack_date_time(const LocalTime& time);
 
 /// A host size or byte count as DOS sees it: 2,147,483,647 when it is that much or more.
-[[nodiscard]] int32_t cap_dos_size(uint64_t bytes);
+template <std::integral Count>
+[[nodiscard]] constexpr int32_t cap_dos_size(Count bytes) {
+  return std::cmp_greater(bytes, kMaxDosSize) ? kMaxDosSize : static_cast<int32_t>(bytes);
+}
 
 /// A volume label from host text (UTF-8): in code page 437, a to z upper-cased, cut to 11
 /// characters; a character that code page 437 lacks becomes '_'. nullopt when empty.

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_host.h"
 #include "support/run_end.h"
+#include "unit/report_text.h"
 
 namespace korvelin {
 namespace {
@@ -20,7 +21,7 @@ TEST(Messages, FatalErrorWritesBellAndMessageThenEndsWithStatusOne) {
     } catch (const RunEnded& end) {
       EXPECT_EQ(end.status, 1);
     }
-    EXPECT_EQ(h.console.out, "\a\r\nError -- too many output files\r\n\r\n");
+    EXPECT_EQ(h.console.out, fixture::fatal_report("Error -- too many output files"));
     EXPECT_EQ(h.console.errors, error_is_out ? "" : "Error -- too many output files\r\n");
   }
 }

@@ -4,13 +4,10 @@
 
 #include "fakes/fake_host.h"
 #include "support/run_end.h"
+#include "unit/report_text.h"
 
 namespace korvelin {
 namespace {
-
-std::string fatal(std::string_view message) {
-  return "\a\r\n" + std::string(message) + "\r\n\r\n";
-}
 
 // What opening `name` wrote, or "opened" when it gave back a file.
 std::string outcome(FakeHost& host, std::string_view name, bool output) {
@@ -48,7 +45,7 @@ TEST(OpenFile, InputFailuresEndTheRunWithTheirMessages) {
     host.fs.add_special("C:\\FIFO.ARC");
     host.fs.add_file("C:\\BAD.ARC", "x");
     host.fs.plant_failure(FakeOp::open, "C:\\BAD.ARC", 13);
-    EXPECT_EQ(outcome(host, c.name, false), fatal(c.message)) << c.what;
+    EXPECT_EQ(outcome(host, c.name, false), fixture::fatal_report(c.message)) << c.what;
   }
 }
 
@@ -76,7 +73,9 @@ TEST(OpenFile, OutputFailuresEndTheRunWithTheirMessage) {
     host.fs.add_file("C:\\RO.ARC", "x", 0, kAttrArchive | kAttrReadOnly);
     host.fs.add_directory("C:\\DIR.ARC");
     host.fs.add_special("C:\\FIFO.ARC");
-    EXPECT_EQ(outcome(host, name, true), fatal("Error -- cannot open output file " + name)) << name;
+    EXPECT_EQ(outcome(host, name, true),
+              fixture::fatal_report("Error -- cannot open output file " + name))
+        << name;
   }
 }
 
@@ -84,7 +83,7 @@ TEST(OpenFile, ANameIsCutTo79Characters) {
   FakeHost host;
   const std::string name = "C:\\" + std::string(80, 'A');
   EXPECT_EQ(outcome(host, name, false),
-            fatal("Error -- cannot open input file " + name.substr(0, 79)));
+            fixture::fatal_report("Error -- cannot open input file " + name.substr(0, 79)));
 }
 
 }  // namespace

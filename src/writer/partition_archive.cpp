@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos_values.h"
+#include "support/screen_marks.h"
 #include "writer/plan_partitions.h"
 #include "writer/sort_catalogue.h"
 #include "writer/write_output_archives.h"
@@ -19,12 +20,6 @@ std::string name_base(const OptionSet& options) {
   return options.output_directory + options.output_prefix.substr(0, 2);
 }
 
-// The room asked of the drive before each output. A raise beyond what any drive can report
-// (only a damaged header gets there) asks for the most there can be.
-int32_t space_for(int64_t partition_size) {
-  return partition_size > kMaxDosSize ? kMaxDosSize : static_cast<int32_t>(partition_size);
-}
-
 }  // namespace
 
 void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogue,
@@ -36,13 +31,18 @@ void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogu
   sort_catalogue(catalogue, false, 1, catalogue.count, SortKey::stored_length);
   plan_partitions(host, catalogue, partition_size);
   sort_catalogue(catalogue, true, 1, catalogue.count, SortKey::header_offset);
-  if (options.test) {
-    host.out.line("\xDB\xDB\xDB TEST specified -- no new files actually written \xDB\xDB\xDB");
-  }
-  // Outputs the space check left unwritten are simply missing; the job ends normally.
-  (void)write_output_archives(host, catalogue, 1, run_number, archive_path, base,
-                              WriterMode::partition, options.test, total_bytes,
-                              space_for(partition_size));
+  if (options.test) host.out.line(test_banner("TEST specified -- no new files actually written"));
+  // Outputs the space check left unwritten are simply missing; the job ends normally. The room
+  // asked before each output is the partition size; a raise beyond what any drive can report
+  // (only a damaged header gets there) asks for the most there can be.
+  total_bytes = write_output_archives(host, {.catalogue = catalogue,
+                                             .input_name = archive_path,
+                                             .output_name = base,
+                                             .mode = WriterMode::partition,
+                                             .test_mode = options.test,
+                                             .run_number = run_number,
+                                             .space_needed = cap_dos_size(partition_size)})
+                    .total_bytes;
   ++run_number;
   host.out.end_line();
 }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos_values.h"
+#include "support/screen_marks.h"
 #include "writer/write_output_archives.h"
 
 namespace korvelin {
@@ -18,8 +19,7 @@ std::string output_directory(const OptionSet& options) {
 // The room asked before every output: the size of the first member's archive.
 int32_t space_needed(const Catalogue& catalogue) {
   if (catalogue.count == 0) return 0;
-  const int64_t size = int64_t{catalogue[1].stored_length} + 2;
-  return size > kMaxDosSize ? kMaxDosSize : static_cast<int32_t>(size);
+  return cap_dos_size(int64_t{catalogue[1].stored_length} + 2);
 }
 
 void write_table_head(Host& host, std::string_view archive_path) {
@@ -27,7 +27,7 @@ void write_table_head(Host& host, std::string_view archive_path) {
   host.out.line(archive_path);
   host.out.end_line();
   host.out.line("ARC filename   Output name     ARC size");
-  host.out.line(std::string(39, '\xC4'));
+  host.out.line(rule_line(39));
 }
 
 }  // namespace
@@ -40,13 +40,18 @@ void write_individual_archives(Host& host, const OptionSet& options, Catalogue& 
     catalogue[number].mark = static_cast<uint16_t>(number);
   }
   if (options.test) {
-    host.out.line("\xDB\xDB\xDB TEST specified -- no new ARC files actually written \xDB\xDB\xDB");
+    host.out.line(test_banner("TEST specified -- no new ARC files actually written"));
   }
   write_table_head(host, archive_path);
   // Members the space check left without a file are simply missing; the job ends normally.
-  (void)write_output_archives(host, catalogue, 1, run_number, archive_path, directory,
-                              WriterMode::individual, options.test, total_bytes,
-                              space_needed(catalogue));
+  total_bytes = write_output_archives(host, {.catalogue = catalogue,
+                                             .input_name = archive_path,
+                                             .output_name = directory,
+                                             .mode = WriterMode::individual,
+                                             .test_mode = options.test,
+                                             .run_number = run_number,
+                                             .space_needed = space_needed(catalogue)})
+                    .total_bytes;
   host.out.end_line();
   host.out.end_line();
 }

@@ -11,6 +11,7 @@
 #include "support/open_file.h"
 #include "support/output_space.h"
 #include "support/run_end.h"
+#include "support/screen_marks.h"
 #include "writer/check_members_whole.h"
 #include "writer/copy_member.h"
 #include "writer/member_output_name.h"
@@ -26,32 +27,37 @@ constexpr uint8_t kEndMarker[] = {0x1A, 0x00};
 constexpr size_t kPartitionRuleWidth = 38;
 constexpr std::string_view kPartitionHead = "ARC filename     ARC size    ARC addr.";
 
+struct Writer;
+
+// What differs between the modes, chosen once per call.
+struct ModeSteps {
+  void (*prepare)(Writer&);  // before the first space check
+  void (*begin)(Writer&);    // names, creates and announces the next output
+  void (*show_member)(Writer&, const CatalogueEntry&);
+  void (*finish)(Writer&);  // closes the output and reports it
+  bool one_output;
+};
+
 // Everything one call works with. The files close themselves on every way out.
 struct Writer {
   Host& host;
-  const Catalogue& catalogue;
+  const WriterRequest& request;
+  const ModeSteps& steps;
   std::string input_name;
   std::string output_name;
-  WriterMode mode;
-  bool test_mode;
-  int32_t& total_bytes;
-  int16_t run_number;
+  int32_t total_bytes = 0;
   uint16_t members_written = 0;
   uint16_t current_group = 0;
   uint16_t name_counter = 1;
   std::unique_ptr<File> input{};
   std::unique_ptr<File> output{};
-  std::string output_path{};   // the file `output` writes
-  std::string unplaced{};      // a file written for this call that has not taken its name yet
-  std::string final_path{};    // the name it takes (partition and individual mode)
+  std::string output_path{};  // the file `output` writes
+  std::string unplaced{};     // a file written for this call that has not taken its name yet
+  std::string final_path{};   // the name it takes (partition and individual mode)
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
 };
-
-std::string rule(size_t width) {
-  return std::string(width, '\xC4');
-}
 
 // A name cut to fit would name another file; checked also under /T, where the name is still
 // formed, so that a test run ends as the real run would.
@@ -67,32 +73,36 @@ void check_not_input(Writer& w, const std::string& path) {
   }
 }
 
-// In partition and individual mode the writer holds the output directory for the call, so that
-// no other run writes the temporary file at the same time and the outputs of one call take their
-// names one run after another. In single mode the caller holds it, as it places the file itself.
-void create_output(Writer& w, const std::string& path) {
-  std::string file = path;
-  if (w.mode != WriterMode::single) {
-    // What stands at the name is replaced, never written into: a link, FIFO, device or directory
-    // there is refused as before, and so is a read-only file.
-    if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
-    // The output is a new file on the host, so no other name of an old file is ever written
-    // into, and it takes its name in one rename, so the name never holds half an output.
-    const std::string directory = path.substr(0, path.rfind('\\') + 1);
-    file = directory + std::string(kTemporaryName);
-    // One directory and one temporary name for the outputs: checked when the directory is taken.
-    if (!w.directory) {
-      check_not_input(w, file);
-      w.directory = lock_output_directory(w.host, directory);
-    }
-  }
-  // The /DA rewrite's file is its owner's alone until it takes the archive's mode; every other
-  // output is an ordinary new file from the start, as open as it will be.
-  const NewFile access = w.mode == WriterMode::single ? NewFile::owner_only : NewFile::ordinary;
+void check_output_name(Writer& w, const std::string& path) {
+  check_name_fits(w, path);
+  check_not_input(w, path);
+}
+
+void open_output(Writer& w, const std::string& file, NewFile access, const std::string& path) {
   w.output = open_output_file(w.host, file, access);
   w.output_path = file;
   w.unplaced = file;
   w.final_path = path;
+}
+
+// In partition and individual mode the writer holds the output directory for the call, so that
+// no other run writes the temporary file at the same time and the outputs of one call take their
+// names one run after another.
+void create_placed_output(Writer& w, const std::string& path) {
+  // What stands at the name is replaced, never written into: a link, FIFO, device or directory
+  // there is refused as before, and so is a read-only file.
+  if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
+  // The output is a new file on the host, so no other name of an old file is ever written
+  // into, and it takes its name in one rename, so the name never holds half an output.
+  const std::string directory = path.substr(0, path.rfind('\\') + 1);
+  const std::string file = directory + std::string(kTemporaryName);
+  // One directory and one temporary name for the outputs: checked when the directory is taken.
+  if (!w.directory) {
+    check_not_input(w, file);
+    w.directory = lock_output_directory(w.host, directory);
+  }
+  // An ordinary new file from the start, as open as it will be.
+  open_output(w, file, NewFile::ordinary, path);
 }
 
 // Moves a finished partition or individual output to its name.
@@ -101,6 +111,13 @@ void place_output(Writer& w) {
   w.output.reset();
   check_io(w.host.fs.move_over(w.output_path, w.final_path),
            "renaming " + w.output_path + " to " + w.final_path);
+  w.unplaced.clear();
+}
+
+// Closes an output that the caller places, or leaves as it is.
+void close_for_caller(Writer& w) {
+  check_io(w.output->close(), "closing an output archive");
+  w.output.reset();
   w.unplaced.clear();
 }
 
@@ -124,34 +141,40 @@ struct UnfinishedOutput {
   }
 };
 
+// Closes the output with the end marker and hands it on; under /T there is no file and no marker
+// to count.
+void end_output(Writer& w, void (*hand_on)(Writer&)) {
+  if (w.request.test_mode) return;
+  check_io(w.output->write(kEndMarker), "writing the end marker");
+  hand_on(w);
+  w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
+}
+
+void do_nothing(Writer&) {}
+void show_nothing(Writer&, const CatalogueEntry&) {}
+
+// Single mode: the one file is there before the first space check. The /DA rewrite's file is its
+// owner's alone until it takes the archive's mode; the caller holds its directory and places it.
+void prepare_single_output(Writer& w) {
+  check_output_name(w, w.output_name);
+  if (!w.request.test_mode) open_output(w, w.output_name, NewFile::owner_only, w.output_name);
+}
+
+void finish_single_output(Writer& w) {
+  end_output(w, close_for_caller);
+}
+
 void begin_partition_output(Writer& w) {
-  w.current_name = w.output_name + output_number_text(w.host, w.run_number, 2) + "~" +
+  w.current_name = w.output_name + output_number_text(w.host, w.request.run_number, 2) + "~" +
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
-  check_name_fits(w, w.current_name);
-  check_not_input(w, w.current_name);
-  if (!w.test_mode) create_output(w, w.current_name);
+  check_output_name(w, w.current_name);
+  if (!w.request.test_mode) create_placed_output(w, w.current_name);
   TextStream& out = w.host.out;
   out.end_line();
   out.write("Writing output file: ");
   out.line(w.current_name);
   out.line(kPartitionHead);
-  out.line(rule(kPartitionRuleWidth));
-}
-
-void begin_individual_output(Writer& w) {
-  const int number = w.members_written + 1;
-  const CatalogueEntry& member = w.catalogue[number];
-  const std::string_view next =
-      number < w.catalogue.count ? w.catalogue[number + 1].name.view() : std::string_view();
-  std::string name;
-  member_output_name(member.name, next, name, w.name_counter);
-  w.current_name = w.used_names.claim(safe_output_name(name));
-  check_name_fits(w, w.output_name + w.current_name);
-  check_not_input(w, w.output_name + w.current_name);
-  if (!w.test_mode) create_output(w, w.output_name + w.current_name);
-  const int64_t size = int64_t{member.stored_length} + 2;
-  w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
-                  right_aligned(comma_text_wide(size), 12));
+  out.line(rule_line(kPartitionRuleWidth));
 }
 
 void write_partition_row(Writer& w, const CatalogueEntry& entry) {
@@ -160,95 +183,110 @@ void write_partition_row(Writer& w, const CatalogueEntry& entry) {
                   right_aligned(std::to_string(entry.header_offset), 10));
 }
 
-void copy_group(Writer& w) {
-  for (int number = 1; number <= w.catalogue.count; ++number) {
-    const CatalogueEntry& entry = w.catalogue[number];
-    if (entry.mark != w.current_group) continue;
-    if (w.mode == WriterMode::partition) write_partition_row(w, entry);
-    copy_member(*w.input, w.output.get(), entry, w.total_bytes);
-    ++w.members_written;
-  }
-}
-
-// Closes the output with the end marker; under /T there is no file and no marker to count.
-void finish_output(Writer& w) {
-  if (!w.test_mode) {
-    check_io(w.output->write(kEndMarker), "writing the end marker");
-    if (w.mode == WriterMode::single) {
-      check_io(w.output->close(), "closing an output archive");
-      w.output.reset();
-      w.unplaced.clear();  // the caller places it
-    } else {
-      place_output(w);
-    }
-    w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
-  }
-  if (w.mode != WriterMode::partition) return;
+void finish_partition_output(Writer& w) {
+  end_output(w, place_output);
   TextStream& out = w.host.out;
-  out.line(rule(kPartitionRuleWidth));
+  out.line(rule_line(kPartitionRuleWidth));
   out.write("Total size of " + w.current_name + " is " + comma_text(w.total_bytes) + " bytes.");
   out.end_line();
   out.end_line();
   w.total_bytes = 0;
 }
 
+void begin_individual_output(Writer& w) {
+  const Catalogue& catalogue = w.request.catalogue;
+  const int number = w.members_written + 1;
+  const CatalogueEntry& member = catalogue[number];
+  const std::string_view next =
+      number < catalogue.count ? catalogue[number + 1].name.view() : std::string_view();
+  std::string name;
+  member_output_name(member.name, next, name, w.name_counter);
+  w.current_name = w.used_names.claim(safe_output_name(name));
+  check_output_name(w, w.output_name + w.current_name);
+  if (!w.request.test_mode) create_placed_output(w, w.output_name + w.current_name);
+  const int64_t size = int64_t{member.stored_length} + 2;
+  w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
+                  right_aligned(comma_text_wide(size), 12));
+}
+
+void finish_individual_output(Writer& w) {
+  end_output(w, place_output);
+}
+
+constexpr ModeSteps kSingleSteps{prepare_single_output, do_nothing, show_nothing,
+                                 finish_single_output, true};
+constexpr ModeSteps kPartitionSteps{do_nothing, begin_partition_output, write_partition_row,
+                                    finish_partition_output, false};
+constexpr ModeSteps kIndividualSteps{do_nothing, begin_individual_output, show_nothing,
+                                     finish_individual_output, false};
+
+const ModeSteps& steps_for(WriterMode mode) {
+  switch (mode) {
+    case WriterMode::partition:
+      return kPartitionSteps;
+    case WriterMode::individual:
+      return kIndividualSteps;
+    case WriterMode::single:
+      break;
+  }
+  return kSingleSteps;
+}
+
+void copy_group(Writer& w) {
+  const Catalogue& catalogue = w.request.catalogue;
+  for (int number = 1; number <= catalogue.count; ++number) {
+    const CatalogueEntry& entry = catalogue[number];
+    if (entry.mark != w.current_group) continue;
+    w.steps.show_member(w, entry);
+    copy_member(*w.input, w.output.get(), entry, w.total_bytes);
+    ++w.members_written;
+  }
+}
+
 // One output: its name and head, its members, its end marker. False when the space check
 // stopped the writer before it.
-bool write_one_output(Writer& w, std::string_view drive_text, int32_t space_needed) {
+bool write_one_output(Writer& w, std::string_view drive_text) {
   // The check may wait for another diskette: the directory of this one is let go first (its
   // names on the disk), so that nothing of it is held open while the diskettes change.
   if (w.directory && is_diskette_drive(drive_text)) release_directory(w);
-  if (!check_output_space(w.host, drive_text, space_needed)) return false;
-  if (w.mode == WriterMode::partition) begin_partition_output(w);
-  if (w.mode == WriterMode::individual) begin_individual_output(w);
+  if (!check_output_space(w.host, drive_text, w.request.space_needed)) return false;
+  w.steps.begin(w);
   copy_group(w);
   ++w.current_group;
-  finish_output(w);
+  w.steps.finish(w);
   return true;
+}
+
+WriterEnd write_outputs(Writer& w) {
+  const std::string drive_text(cut(w.output_name, 2));
+  while (w.members_written < w.request.catalogue.count) {
+    if (!write_one_output(w, drive_text)) return WriterEnd::stopped_for_space;
+    if (w.steps.one_output) break;
+  }
+  return WriterEnd::completed;
 }
 
 }  // namespace
 
-WriterEnd write_output_archives(Host& host, const Catalogue& catalogue, uint16_t first_group,
-                                int16_t run_number, std::string_view input_name,
-                                std::string_view output_name, WriterMode mode, bool test_mode,
-                                int32_t& total_bytes, int32_t space_needed) {
+WriterResult write_output_archives(Host& host, const WriterRequest& request) {
   Writer w{.host = host,
-           .catalogue = catalogue,
-           .input_name = std::string(input_name),
-           .output_name = std::string(output_name),
-           .mode = mode,
-           .test_mode = test_mode,
-           .total_bytes = total_bytes,
-           .run_number = run_number,
-           .current_group = first_group};
-  total_bytes = 0;
+           .request = request,
+           .steps = steps_for(request.mode),
+           .input_name = std::string(request.input_name),
+           .output_name = std::string(request.output_name),
+           .current_group = request.first_group};
   const UnfinishedOutput unfinished(w);
-  const std::string drive_text(cut(w.output_name, 2));
   w.input = open_input_file(host, w.input_name);
   // Before any output exists. A test run creates nothing and shows the sizes as they stand.
-  if (!test_mode) check_members_whole(*w.input, catalogue);
-  if (mode == WriterMode::single) check_name_fits(w, w.output_name);
-  if (mode == WriterMode::single) check_not_input(w, w.output_name);
-  if (mode == WriterMode::single && !test_mode) create_output(w, w.output_name);
-  WriterEnd end = WriterEnd::completed;
-  while (w.members_written < catalogue.count) {
-    if (!write_one_output(w, drive_text, space_needed)) {
-      end = WriterEnd::stopped_for_space;
-      break;
-    }
-    if (mode == WriterMode::single) break;
-  }
+  if (!request.test_mode) check_members_whole(*w.input, request.catalogue);
+  w.steps.prepare(w);
+  const WriterEnd end = write_outputs(w);
   // A single-mode output that the space check stopped stays as it is, empty, for the caller.
-  if (w.output) {
-    check_io(w.output->close(), "closing an output archive");
-    w.output.reset();
-    w.unplaced.clear();
-  }
+  if (w.output) close_for_caller(w);
   check_io(w.input->close(), "closing the input archive");
   // The new names on the disk before the call reports them written; one flush for all.
   if (w.directory) release_directory(w);
-  return end;
+  return {.end = end, .total_bytes = w.total_bytes};
 }
 
 }  // namespace korvelin

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_host.h"
 #include "support/run_end.h"
+#include "unit/report_text.h"
 #include "unit/writer_fixture.h"
 #include "writer/member_output_name.h"
 
@@ -33,10 +34,25 @@ struct WriterRun {
     h.fs.add_directory("C:\\OUT");
     h.fs.add_file("C:\\IN.ARC", archive.bytes);
   }
+  // A request to copy from C:\IN.ARC, or from `input`.
+  WriterRequest request(WriterMode mode, std::string_view output, bool test,
+                        std::string_view input = "C:\\IN.ARC", int16_t run_number = 1,
+                        uint16_t first_group = 1, int32_t space = 1000) const {
+    return {.catalogue = archive.catalogue,
+            .input_name = input,
+            .output_name = output,
+            .mode = mode,
+            .test_mode = test,
+            .first_group = first_group,
+            .run_number = run_number,
+            .space_needed = space};
+  }
   void run(WriterMode mode, std::string_view output, bool test = false, int16_t run_number = 1,
            uint16_t first_group = 1, int32_t space = 1000) {
-    end = write_output_archives(h.host, archive.catalogue, first_group, run_number, "C:\\IN.ARC",
-                                output, mode, test, total, space);
+    const WriterResult result = write_output_archives(
+        h.host, request(mode, output, test, "C:\\IN.ARC", run_number, first_group, space));
+    end = result.end;
+    total = result.total_bytes;
   }
   // Runs expecting the run to end with a fatal error; answers what was written.
   std::string run_to_fatal(WriterMode mode, std::string_view output, bool test,
@@ -155,12 +171,12 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
     const std::vector<std::string> before = w.h.fs.paths();
     try {
-      (void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1, c.input, "C:\\OUT\\T~",
-                                  WriterMode::partition, false, w.total, 1000);
+      (void)write_output_archives(w.h.host,
+                                  w.request(WriterMode::partition, "C:\\OUT\\T~", false, c.input));
       EXPECT_TRUE(c.refusal.empty());
       EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
     } catch (const RunEnded&) {
-      EXPECT_EQ(w.h.console.out, "\a\r\n" + c.refusal + "\r\n\r\n");
+      EXPECT_EQ(w.h.console.out, fixture::fatal_report(c.refusal));
       EXPECT_EQ(w.h.fs.paths(), before);
       EXPECT_TRUE(w.h.fs.effects.empty());
     }
@@ -174,7 +190,7 @@ TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
     WriterRun w(three_members());
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
     EXPECT_EQ(w.run_to_fatal(WriterMode::partition, "C:\\OUT\\T~", test, 100),
-              "\a\r\nError -- too many output files\r\n\r\n");
+              fixture::fatal_report("Error -- too many output files"));
     EXPECT_FALSE(w.h.fs.exists("C:\\OUT\\T~100~001.ARC"));
   }
   WriterRun w(three_members());
@@ -190,12 +206,13 @@ TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
     WriterRun w(three_members());
     w.h.fs.add_file("C:\\OUT\\T~01~001.ARC", w.archive.bytes);
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
-    EXPECT_THROW((void)write_output_archives(w.h.host, w.archive.catalogue, 1, 1,
-                                             "C:\\OUT\\T~01~001.ARC", "C:\\OUT\\T~",
-                                             WriterMode::partition, test, w.total, 1),
-                 RunEnded);
-    EXPECT_EQ(w.h.console.out,
-              "\a\r\nError -- output file C:\\OUT\\T~01~001.ARC is the input ARC file\r\n\r\n");
+    EXPECT_THROW(
+        (void)write_output_archives(w.h.host, w.request(WriterMode::partition, "C:\\OUT\\T~", test,
+                                                        "C:\\OUT\\T~01~001.ARC", 1, 1, 1)),
+        RunEnded);
+    EXPECT_EQ(
+        w.h.console.out,
+        fixture::fatal_report("Error -- output file C:\\OUT\\T~01~001.ARC is the input ARC file"));
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~01~001.ARC"), w.archive.bytes);
     EXPECT_EQ(w.h.fs.open_files, 0);
   }
@@ -205,7 +222,7 @@ TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
   WriterRun w(three_members());
   w.h.fs.add_special("C:\\OUT\\FIFO.ARC");
   EXPECT_EQ(w.run_to_fatal(WriterMode::single, "C:\\OUT\\FIFO.ARC", false, 1, 0),
-            "\a\r\nError -- cannot open output file C:\\OUT\\FIFO.ARC\r\n\r\n");
+            fixture::fatal_report("Error -- cannot open output file C:\\OUT\\FIFO.ARC"));
 }
 
 TEST(WriteOutputArchives, IndividualModeRowsAndFilesKeepClashingNamesApart) {
@@ -244,9 +261,9 @@ TEST(WriteOutputArchives, AnIndividualNameTooLongForItsDirectoryIsNeverCut) {
     WriterRun w(build_archive({{"ABCDEFGHIJK.Z", "z"}}));
     w.h.fs.add_directory(directory);
     w.archive.catalogue[1].mark = 1;
-    EXPECT_EQ(
-        w.run_to_fatal(WriterMode::individual, directory, test),
-        "\a\r\nError -- path too long: " + directory + alpha("ABCDEFGHIJK.", "00") + "\r\n\r\n");
+    EXPECT_EQ(w.run_to_fatal(WriterMode::individual, directory, test),
+              fixture::fatal_report("Error -- path too long: " + directory +
+                                    alpha("ABCDEFGHIJK.", "00")));
     EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
   }
 }

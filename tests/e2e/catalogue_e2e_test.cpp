@@ -14,6 +14,7 @@
 
 #include "e2e/e2e_support.h"
 #include "unit/arc_fixture.h"
+#include "unit/report_text.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -142,7 +143,7 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
   for (const auto& [directory, message] : cases) {
     const RunResult run = run_in(drive, directory, {"*", "/L"});
     EXPECT_EQ(run.status, 1) << directory;
-    EXPECT_EQ(run.out, "\a\r\n" + message + "\r\n\r\n") << directory;
+    EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
     EXPECT_EQ(run.err, message + "\r\n") << directory;
   }
 }

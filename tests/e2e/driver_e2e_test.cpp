@@ -10,6 +10,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/peers.h"
 #include "unit/arc_fixture.h"
+#include "unit/report_text.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -93,9 +94,9 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
       {"no parameters", {}, 0, kUsage, ""},
       {"C", {"GOOD.ARC", "/C"}, 0, kUsage, ""},
       {"unknown letter", {"GOOD.ARC", "/Q"}, 2, kUsage, ""},
-      {"no archive", {"BAD.ARC"}, 1, "\a\r\n" + not_archive + "\r\n\r\n", not_archive + "\r\n"},
+      {"no archive", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), not_archive + "\r\n"},
       // Standard error is standard output: the message once, where it always was.
-      {"same file", {"BAD.ARC"}, 1, "\a\r\n" + not_archive + "\r\n\r\n", "", true},
+      {"same file", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), "", true},
       {"nothing matched", {"GOD.ARC", "/L"}, 0, kClosing, "No ARC file matches C:\\GOD.ARC\r\n"},
       {"no template", {"/L"}, 0, kClosing, "No ARC file template given\r\n"},
       {"reader gone", {"BIG.ARC", "/L"}, 141, "", "", false, 100},
@@ -103,7 +104,7 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
       {"/V without a terminal",
        {"GOOD.ARC", "C:\\OUT\\", "/DD", "/V"},
        1,
-       "\a\r\n" + no_terminal + "\r\n\r\n",
+       fixture::fatal_report(no_terminal),
        no_terminal + "\r\n"},
   };
   for (const Case& c : cases) {
@@ -152,7 +153,7 @@ TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusOne) {
   s.stdout_path = dir.at("out.txt");
   const RunResult r = run_korvelin(s);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(dir.read("out.txt"), "\a\r\nError -- Input maximum size invalid\r\n\r\n");
+  EXPECT_EQ(dir.read("out.txt"), fixture::fatal_report("Error -- Input maximum size invalid"));
   EXPECT_EQ(r.err, "Error -- Input maximum size invalid\r\n");
 }
 
@@ -160,13 +161,13 @@ TEST_F(DriverE2e, PathTooLongForDosEndsTheRun) {
   const std::string deep = "C:\\" + std::string(40, 'A') + "\\" + std::string(40, 'B') + "\\";
   const RunResult r = run_korvelin(invocation({deep + "X.ARC", "/L"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "X.ARC\r\n\r\n");
+  EXPECT_EQ(r.out, fixture::fatal_report("Error -- path too long: " + deep + "X.ARC"));
 }
 
 TEST_F(DriverE2e, Utf8ParametersAreReadInCodePage437) {
   const std::string deep = "C:\\" + std::string(70, 'A') + "\\";
   const RunResult r = run_korvelin(invocation({deep + "\xC3\x84.ARC"}));  // Ä typed in UTF-8
-  EXPECT_EQ(r.out, "\a\r\nError -- path too long: " + deep + "\x8E.ARC\r\n\r\n");
+  EXPECT_EQ(r.out, fixture::fatal_report("Error -- path too long: " + deep + "\x8E.ARC"));
 }
 
 TEST_F(DriverE2e, FullStandardOutputEndsWithTheFailureNumberAndOneLine) {
@@ -220,7 +221,7 @@ TEST_F(DriverE2e, OnATerminalTheClearComesFirstAndTheTextFollows) {
 // The bells that names bring show as glyphs on a terminal; the program's own still sound. Standard
 // error is the terminal too, so the fatal message shows once.
 TEST_F(DriverE2e, OnATerminalTheProgramsOwnBellsStillSound) {
-  const std::string fatal = "\a\r\nError -- Input maximum size invalid\r\n\r\n";
+  const std::string fatal = fixture::fatal_report("Error -- Input maximum size invalid");
   for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{}, "\aKORVELIN.EXE -- "}, {{"/PX"}, fatal}}) {
     const TerminalResult t = run_on_terminal(invocation(args), {});

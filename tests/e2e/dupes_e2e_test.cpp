@@ -19,6 +19,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/peers.h"
+#include "unit/report_text.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -368,7 +369,7 @@ TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
     std::string first_line = members[0].name;
     first_line.resize(12, ' ');  // the name field, left open for the question
     EXPECT_TRUE(run.out.ends_with(
-        first_line + "\a\r\nError -- /V needs a terminal to ask its questions\r\n\r\n"))
+        first_line + fixture::fatal_report("Error -- /V needs a terminal to ask its questions")))
         << run.out;
     EXPECT_EQ(count_of(run.out, "(Y or N)"), 0u);
     for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
@@ -602,7 +603,8 @@ TEST_F(Rewrite, AnArchiveHeldByAnotherRunIsLeftAlone) {
   ASSERT_EQ(flock(held, LOCK_SH), 0);
   const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
   close(held);
-  EXPECT_EQ(run.out, "\a\r\nError -- ARC file C:\\ARCS\\DOCS.ARC is in use by another run\r\n\r\n")
+  EXPECT_EQ(run.out,
+            fixture::fatal_report("Error -- ARC file C:\\ARCS\\DOCS.ARC is in use by another run"))
       << run.out;
   EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
   EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));

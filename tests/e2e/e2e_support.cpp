@@ -144,6 +144,7 @@ int drive_terminal(int master, const std::vector<Keystrokes>& script, std::strin
     if (step < script.size()) {
       const size_t found = screen.find(script[step].after, search_from);
       if (found != std::string::npos && (!script[step].at_key_read || waits_for_key(master))) {
+        if (script[step].when_seen) script[step].when_seen();
         write_keys(master, script[step].keys);
         search_from = found + script[step].after.size();
         ++step;

@@ -13,6 +13,7 @@
 // Both start from this process's environment without any KORVELIN_ variable, then add `env`;
 // the program is killed (SIGALRM) when it runs longer than `timeout_seconds`.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,10 +52,13 @@ struct RunResult {
 /// One step of a terminal session: when the terminal has shown `after` (counted from where the
 /// previous step's text was found) and the program waits for a key, `keys` are typed.
 /// With `at_key_read` off the keys go as soon as the text is seen (Ctrl-C during a wait).
+/// `when_seen`, when set, runs just before the keys go (a change to the files the program waits
+/// on, say).
 struct Keystrokes {
   std::string after;
-  std::string keys;
+  std::string keys{};
   bool at_key_read = true;
+  std::function<void()> when_seen{};
 };
 
 /// What a terminal session showed.

@@ -3,19 +3,15 @@
 // full until the prompt for another diskette has been seen on the terminal.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -24,8 +20,6 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/peers.h"
-
-extern char** environ;
 
 namespace korvelin::e2e {
 namespace {
@@ -257,73 +251,6 @@ void fill(const std::string& path) {
 
 // Runs the program on a pseudo-terminal, standard output to `stdout_path`; once the terminal
 // shows `awaited`, calls `then`, and reads the terminal until the program ends.
-struct TerminalRun {
-  std::string screen;
-  bool seen = false;
-  int status = -1;
-};
-
-// The child's environment: this process's, without any KORVELIN_ variable or TERM, and `env`.
-std::vector<std::string> child_environment(const Environment& env) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!text.starts_with("KORVELIN_") && !text.starts_with("TERM=")) result.emplace_back(text);
-  }
-  for (const auto& [name, value] : env) result.push_back(name + "=" + value);
-  result.emplace_back("TERM=vt100");
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-template <typename Action>
-TerminalRun run_until_seen(const std::vector<std::string>& args, const Environment& env,
-                           const std::string& cwd, const std::string& stdout_path,
-                           const std::string& awaited, Action then) {
-  std::vector<std::string> words = {KORVELIN_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> environment = child_environment(env);
-  const std::vector<char*> argv = pointers(words);
-  const std::vector<char*> envp = pointers(environment);
-  const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  EXPECT_GE(out, 0);
-  TerminalRun result;
-  winsize size{25, 80, 0, 0};
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (dup2(out, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    alarm(60);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buffer[4096];
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;  // the program ended and closed the terminal
-    result.screen.append(buffer, static_cast<size_t>(got));
-    if (!result.seen && result.screen.find(awaited) != std::string::npos) {
-      result.seen = true;
-      then();
-    }
-  }
-  close(master);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
-}
-
 TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
   KORVELIN_NEED_PEERS("arc", "nomarch");
   TempDir dir;
@@ -339,10 +266,15 @@ TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
   Environment env = dir.as_drive('C');
   env.emplace_back("KORVELIN_DRIVE_A", floppy);
   const std::string prompt = "Please put another diskette in drive A:";
-  const TerminalRun run =
-      run_until_seen({"C:\\IN.ARC", "A:\\", "/P10"}, env, dir.path(), dir.at("stdout.txt"), prompt,
-                     [&] { fs::remove(floppy + "/FULL.BIN"); });
-  EXPECT_TRUE(run.seen) << run.screen;
+  RunSpec invocation = dir.invocation({"C:\\IN.ARC", "A:\\", "/P10"});
+  invocation.env = env;
+  invocation.stdout_path = dir.at("stdout.txt");
+  // The program asks the drive again and again while the prompt shows: no key is read.
+  const TerminalResult run =
+      run_on_terminal(invocation, {{.after = prompt, .at_key_read = false, .when_seen = [&] {
+                                      fs::remove(floppy + "/FULL.BIN");
+                                    }}});
+  EXPECT_EQ(run.steps_done, 1) << run.screen;
   EXPECT_EQ(run.status, 0);
   // The prompt is on the screen only; standard output has the message and the job's report.
   const std::string out = read_file(dir.at("stdout.txt"));

@@ -342,7 +342,7 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
     const std::string name = name_of(key);
     if (parts.exact ? name != wanted : !wildcard_match(wanted, name)) continue;
     if (!mask_admits(mask, node.attributes)) continue;
-    const auto size = static_cast<int32_t>(std::min<size_t>(node.data.size(), kMaxDosSize));
+    const int32_t size = cap_dos_size(node.data.size());
     children.push_back({node.order, {name, node.attributes, node.date_time, size}});
   }
   std::sort(children.begin(), children.end(),
