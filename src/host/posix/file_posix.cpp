@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "host/dos.h"
-#include "host/host_files.h"
+#include "host/posix/host_files.h"
 
 namespace korvelin {
 

@@ -1,4 +1,4 @@
-#include "host/host_calls.h"
+#include "host/posix/host_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>

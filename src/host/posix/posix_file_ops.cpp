@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/host_files.h"
-#include "host/posix_file_system.h"
+#include "host/posix/host_files.h"
+#include "host/posix/posix_file_system.h"
 
 namespace korvelin {
 

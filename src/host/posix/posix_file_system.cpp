@@ -1,4 +1,4 @@
-#include "host/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include "host/dos_names.h"
 #include "host/dos_path.h"
 #include "host/dos_values.h"
-#include "host/host_attributes.h"
-#include "host/posix_host.h"
+#include "host/posix/host_attributes.h"
+#include "host/posix/posix_host.h"
 
 namespace korvelin {
 

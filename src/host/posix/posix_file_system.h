@@ -12,8 +12,8 @@
 
 #include "host/dir_listing.h"
 #include "host/file_system.h"
-#include "host/host_calls.h"
-#include "host/host_files.h"
+#include "host/posix/host_calls.h"
+#include "host/posix/host_files.h"
 
 namespace korvelin {
 

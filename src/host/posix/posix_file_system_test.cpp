@@ -1,4 +1,4 @@
-#include "host/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include "host/dos_path.h"
 #include "host/fake_console.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "support/run_host.h"
 
 namespace korvelin {

@@ -3,8 +3,8 @@
 
 #include "host/dos_path.h"
 #include "host/dos_values.h"
-#include "host/host_attributes.h"
-#include "host/posix_file_system.h"
+#include "host/posix/host_attributes.h"
+#include "host/posix/posix_file_system.h"
 
 namespace korvelin {
 
