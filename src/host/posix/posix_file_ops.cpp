@@ -28,7 +28,8 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // The file that the search a moment ago found is opened as one that a listing shows.
   if (std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
       found && found->path == path) {
-    const int result = open_listed_file(cache_.directory_handle(found->parent), found->name, access, file);
+    const int result =
+        open_listed_file(cache_.directory_handle(found->parent), found->name, access, file);
     if (result != ELOOP) return result;
   }
   const Resolved resolved = resolve(path, false);
@@ -52,8 +53,9 @@ int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fi
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
-  const int result = create_new_host_file(cache_.directory_handle(resolved.parent), resolved.child.name,
-                                          access == NewFile::owner_only ? 0600 : 0666, file);
+  const int result =
+      create_new_host_file(cache_.directory_handle(resolved.parent), resolved.child.name,
+                           access == NewFile::owner_only ? 0600 : 0666, file);
   // A file that stood at the name has gone and a new one has come: the listing holds the name.
   if (result == 0) cache_.note_created(resolved.parent, resolved.child.name);
   return result;

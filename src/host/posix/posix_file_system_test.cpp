@@ -513,6 +513,27 @@ TEST_F(PosixFileSystemTest, AnotherDisketteIsReadAfresh) {
   EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"SECOND 8", "NEW.ARC 32"}));
 }
 
+// What was learnt below the root goes too: the folder's listing, its host path and the file a
+// search found there, while the other drives keep theirs.
+TEST_F(PosixFileSystemTest, AnotherDisketteForgetsItsFolders) {
+  put("floppy/sub/old.arc", "old");
+  put("kept.arc", "");
+  setenv("KORVELIN_DRIVE_A", host("floppy").c_str(), 1);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "A:\\SUB\\*.*", kAttrAll & ~kAttrDirectory), Names{"OLD.ARC 32"});
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), Names{"KEPT.ARC 32"});
+  EXPECT_EQ(found(fs, "A:\\SUB\\OLD.ARC", kAttrAll), Names{"OLD.ARC 32"});
+  fs::remove_all(host("floppy"));
+  EXPECT_EQ(fs.free_space(1), -1);
+  put("floppy/sub/new.arc", "new");
+  EXPECT_GT(fs.free_space(1), 0);
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("A:\\SUB\\OLD.ARC", file), 0);
+  EXPECT_EQ(found(fs, "A:\\SUB\\*.*", kAttrAll & ~kAttrDirectory), Names{"NEW.ARC 32"});
+  EXPECT_EQ(fs.open("A:\\SUB\\NEW.ARC", file), 0);
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), Names{"KEPT.ARC 32"});
+}
+
 TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {
   fs::create_directories(host("inner"));
   setenv("KORVELIN_DRIVE_C", host("inner").c_str(), 1);
