@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "host/cp437.h"
-#include "host/posix/drive_map.h"
 
 namespace korvelin {
 
@@ -19,12 +18,12 @@ bool is_safe_host_name(std::string_view name) {
 }  // namespace
 
 DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
-  if (!last_listing_ || listings_[*last_listing_].host != host_directory) {
+  if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
     const auto it = listing_of_.find(host_directory);
     if (it == listing_of_.end()) return nullptr;
     last_listing_ = it->second;
   }
-  return &listings_[*last_listing_].listing;
+  return &listings_[*last_listing_]->listing;
 }
 
 DirListing& DirectoryCache::listing(const std::string& host_directory) {
@@ -33,10 +32,11 @@ DirListing& DirectoryCache::listing(const std::string& host_directory) {
   // A directory that cannot be read lists nothing; what exists is still found by its name.
   if (read_directory(directory_handle(host_directory), names) != 0) names = {};
   const auto index = static_cast<uint32_t>(listings_.size());
-  CachedListing& cached = listings_.emplace_back(host_directory, DirListing(std::move(names)));
+  const CachedListing& cached = *listings_.emplace_back(
+      std::make_unique<CachedListing>(host_directory, DirListing(std::move(names))));
   listing_of_.emplace(cached.host, index);
   last_listing_ = index;
-  return cached.listing;
+  return listings_[index]->listing;
 }
 
 // Names are looked up relative to the directory, which stays open while the program works in
@@ -112,9 +112,10 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
 }
 
 const std::string* DirectoryCache::host_directory(std::string_view dos_directory,
-                                                  const std::optional<std::string>& root) {
+                                                  const DriveMap& drives) {
   if (!last_host_directory_ || dos_directory != last_dos_directory_) {
-    const std::string* found = known_host_directory(dos_directory, root);
+    const std::string* found =
+        known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
     if (found == nullptr) {
       last_host_directory_.reset();
       return nullptr;
@@ -156,7 +157,7 @@ void DirectoryCache::forget_drive(char drive, const std::string& root) {
     }
     const uint32_t index = it->second;
     it = listing_of_.erase(it);
-    listings_[index] = {std::string(), DirListing()};
+    listings_[index].reset();
   }
   last_listing_.reset();
   last_host_directory_.reset();

@@ -5,13 +5,15 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "host/dir_listing.h"
+#include "host/posix/drive_map.h"
 #include "host/posix/host_calls.h"
 
 namespace korvelin {
@@ -38,10 +40,10 @@ class DirectoryCache {
   /// The entry of `parent` that the DOS name `component` stands for.
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);
-  /// The host path of a DOS directory ("C:" or "C:\ARCS") on a drive mapped to `root`, or
-  /// nullptr when it names none. The path holds until the next call.
+  /// The host path of a DOS directory ("C:" or "C:\ARCS") through the drive map, or nullptr
+  /// when it names none. The path holds until the next call.
   [[nodiscard]] const std::string* host_directory(std::string_view dos_directory,
-                                                  const std::optional<std::string>& root);
+                                                  const DriveMap& drives);
   /// Records that the DOS directory `dos` is the host directory `host`.
   void remember_directory(std::string dos, std::string host);
 
@@ -60,7 +62,7 @@ class DirectoryCache {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
   };
-  /// A directory's listing with its host path, which is empty once the listing is dropped.
+  /// A directory's listing with its host path.
   struct CachedListing {
     std::string host;
     DirListing listing;
@@ -69,9 +71,9 @@ class DirectoryCache {
   [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory,
                                                         const std::optional<std::string>& root);
 
-  // The listings stay where they are (a deque does not move them), found by host path; the keys
-  // are views of the listings' own paths.
-  std::deque<CachedListing> listings_;
+  // Each listing stays where it is until its drive is forgotten (its slot is then empty), found
+  // by host path; the keys are views of the listings' own paths.
+  std::vector<std::unique_ptr<CachedListing>> listings_;
   std::unordered_map<std::string_view, uint32_t> listing_of_;
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
   // The last few directories worked in, the latest first: a walk of a tree goes from a

@@ -81,7 +81,7 @@ PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
 }
 
 const std::string* PosixFileSystem::host_directory(std::string_view dos_directory) {
-  return cache_.host_directory(dos_directory, drives_.root_of(dos_directory[0]));
+  return cache_.host_directory(dos_directory, drives_);
 }
 
 PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
