@@ -7,7 +7,7 @@
 
 #include "driver/command_line_text.h"
 #include "driver/run_driver.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "support/run_host.h"
 
 int main(int argc, char** argv) {

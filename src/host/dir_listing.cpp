@@ -1,8 +1,6 @@
 #include "host/dir_listing.h"
 
 #include <algorithm>
-#include <bit>
-#include <functional>
 
 namespace korvelin {
 
@@ -38,10 +36,6 @@ bool valid_form(std::string_view host, std::string& form) {
     form = std::move(*decoded);
   }
   return is_valid_dos_name(form);
-}
-
-size_t hash_of(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
 }
 
 }  // namespace
@@ -87,13 +81,11 @@ void DirListing::name_entries() {
   }
   rebuild(by_dos_, true);
   std::vector<uint32_t> need_alias;
-  const size_t mask = by_dos_.size() - 1;
   for (uint32_t index = 0; index < slots_.size(); ++index) {
     const std::string_view dos = dos_of(slots_[index]);
-    bool shared = false;
-    for (size_t i = hash_of(dos) & mask; !dos.empty() && by_dos_[i] != 0; i = (i + 1) & mask) {
-      shared = shared || (by_dos_[i] != index + 1 && dos_of(slots_[by_dos_[i] - 1]) == dos);
-    }
+    const bool shared = !dos.empty() && by_dos_.find(dos, [&](uint32_t other) {
+      return other != index && dos_of(slots_[other]) == dos;
+    });
     if (dos.empty() || (shared && !is_exact_dos_name(host_of(slots_[index])))) {
       need_alias.push_back(index);
     }
@@ -114,11 +106,15 @@ void DirListing::give_aliases(std::vector<uint32_t>& need_alias) {
   std::map<AliasStem, int> next_number;
   for (const uint32_t index : need_alias) {
     const AliasStem stem = alias_stem(host_of(slots_[index]));
-    int& n = next_number.try_emplace(stem, 1).first->second;
-    while (lookup(by_dos_, alias_name(stem, n), true)) ++n;
-    set_dos(slots_[index], alias_name(stem, n));
+    set_dos(slots_[index], free_alias(stem, next_number.try_emplace(stem, 1).first->second));
     insert(by_dos_, index, true);
   }
+}
+
+// The alias of `stem` with the smallest number from `n` on that no entry has; `n` is left at it.
+std::string DirListing::free_alias(const AliasStem& stem, int& n) const {
+  while (lookup(by_dos_, alias_name(stem, n), true)) ++n;
+  return alias_name(stem, n);
 }
 
 void DirListing::set_dos(Slot& slot, std::string_view dos) {
@@ -131,41 +127,31 @@ void DirListing::set_dos(Slot& slot, std::string_view dos) {
   names_ += dos;
 }
 
-std::optional<uint32_t> DirListing::lookup(const Table& table, std::string_view key,
+std::optional<uint32_t> DirListing::lookup(const NameIndex& index, std::string_view key,
                                            bool by_dos) const {
-  if (table.empty()) return std::nullopt;
-  const size_t mask = table.size() - 1;
-  for (size_t i = hash_of(key) & mask; table[i] != 0; i = (i + 1) & mask) {
-    const Slot& slot = slots_[table[i] - 1];
-    if (!slot.gone && (by_dos ? dos_of(slot) : host_of(slot)) == key) return table[i] - 1;
-  }
-  return std::nullopt;
+  return index.find(key, [&](uint32_t entry) {
+    const Slot& slot = slots_[entry];
+    return !slot.gone && (by_dos ? dos_of(slot) : host_of(slot)) == key;
+  });
 }
 
-void DirListing::insert(Table& table, uint32_t index, bool by_dos) {
-  // At most four fifths full, counting every entry there has been.
-  if (5 * slots_.size() > 4 * table.size()) {
-    rebuild(table, by_dos);
-    return;
-  }
-  const Slot& slot = slots_[index];
-  const size_t mask = table.size() - 1;
-  size_t i = hash_of(by_dos ? dos_of(slot) : host_of(slot)) & mask;
-  while (table[i] != 0) i = (i + 1) & mask;
-  table[i] = index + 1;
+void DirListing::insert(NameIndex& index, uint32_t entry, bool by_dos) {
+  const Slot& slot = slots_[entry];
+  const auto count = static_cast<uint32_t>(slots_.size());
+  index.insert(entry, by_dos ? dos_of(slot) : host_of(slot), count,
+               [&](uint32_t other) { return indexed_name(other, by_dos); });
 }
 
-// A table of every present entry (with its name, when by DOS name), the gone ones left out.
-void DirListing::rebuild(Table& table, bool by_dos) {
-  table.assign(std::bit_ceil(std::max<size_t>(8, slots_.size() * 5 / 4 + 1)), 0);
-  const size_t mask = table.size() - 1;
-  for (uint32_t index = 0; index < slots_.size(); ++index) {
-    const Slot& slot = slots_[index];
-    if (slot.gone || (by_dos && slot.dos_size == 0)) continue;
-    size_t i = hash_of(by_dos ? dos_of(slot) : host_of(slot)) & mask;
-    while (table[i] != 0) i = (i + 1) & mask;
-    table[i] = index + 1;
-  }
+// An index of every present entry (with its name, when by DOS name), the gone ones left out.
+void DirListing::rebuild(NameIndex& index, bool by_dos) {
+  index.rebuild(static_cast<uint32_t>(slots_.size()),
+                [&](uint32_t entry) { return indexed_name(entry, by_dos); });
+}
+
+std::optional<std::string_view> DirListing::indexed_name(uint32_t entry, bool by_dos) const {
+  const Slot& slot = slots_[entry];
+  if (slot.gone || (by_dos && slot.dos_size == 0)) return std::nullopt;
+  return by_dos ? dos_of(slot) : host_of(slot);
 }
 
 void DirListing::index_hosts() {
@@ -195,9 +181,7 @@ void DirListing::add(std::string_view host, HostType type) {
   std::string dos;
   if (!valid_form(host, dos) || lookup(by_dos_, dos, true)) {
     const AliasStem stem = alias_stem(host);
-    int& n = next_number_.try_emplace(stem, 1).first->second;
-    while (lookup(by_dos_, alias_name(stem, n), true)) ++n;
-    dos = alias_name(stem, n);
+    dos = free_alias(stem, next_number_.try_emplace(stem, 1).first->second);
   }
   const auto index = static_cast<uint32_t>(slots_.size());
   Slot& slot = slots_.emplace_back();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/dos_names.h"
+#include "host/name_index.h"
 
 namespace korvelin {
 
@@ -73,26 +74,26 @@ class DirListing {
     bool gone : 1 = false;
   };
   static_assert(sizeof(Slot) == 12, "a listing entry costs 12 bytes besides its names");
-  /// Open addressing over entry numbers plus one (0 is free); gone entries stay in it.
-  using Table = std::vector<uint32_t>;
-
   [[nodiscard]] std::string_view host_of(const Slot& slot) const;
   [[nodiscard]] std::string_view dos_of(const Slot& slot) const;
   [[nodiscard]] ListedEntry view(const Slot& slot) const;
   void read_slots(const std::vector<HostType>& types);
   void name_entries();
   void give_aliases(std::vector<uint32_t>& need_alias);
+  [[nodiscard]] std::string free_alias(const AliasStem& stem, int& n) const;
   void set_dos(Slot& slot, std::string_view dos);
-  [[nodiscard]] std::optional<uint32_t> lookup(const Table& table, std::string_view key,
+  [[nodiscard]] std::optional<uint32_t> lookup(const NameIndex& index, std::string_view key,
                                                bool by_dos) const;
-  void insert(Table& table, uint32_t index, bool by_dos);
-  void rebuild(Table& table, bool by_dos);
+  void insert(NameIndex& index, uint32_t entry, bool by_dos);
+  void rebuild(NameIndex& index, bool by_dos);
+  /// The name entry `entry` is filed under, nullopt when it is left out of the index.
+  [[nodiscard]] std::optional<std::string_view> indexed_name(uint32_t entry, bool by_dos) const;
   void index_hosts();
 
   std::string names_;
   std::vector<Slot> slots_;
-  Table by_dos_;
-  Table by_host_;  // made on first need
+  NameIndex by_dos_;   // present entries that have a DOS name
+  NameIndex by_host_;  // present entries, made on first need
   std::map<AliasStem, int> next_number_;
 };
 

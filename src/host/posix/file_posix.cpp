@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "host/dos.h"
-#include "host/host_files.h"
+#include "host/posix/host_files.h"
 
 namespace korvelin {
 

@@ -8,7 +8,7 @@
 
 #include "host/file.h"
 #include "host/file_system.h"
-#include "host/host_calls.h"
+#include "host/posix/host_calls.h"
 
 namespace korvelin {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix_file_system.h"
-#include "host/read_ahead_pool.h"
+#include "host/posix/posix_file_system.h"
+#include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
 namespace {

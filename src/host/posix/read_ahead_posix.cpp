@@ -3,8 +3,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "host/host_calls.h"
-#include "host/read_ahead_pool.h"
+#include "host/posix/host_calls.h"
+#include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
 

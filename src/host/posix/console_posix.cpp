@@ -18,7 +18,7 @@
 
 #include "host/cp437.h"
 #include "host/dos.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "host/terminal_text.h"
 
 namespace korvelin {

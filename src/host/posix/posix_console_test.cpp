@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 namespace korvelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/host_attributes.h"
+#include "host/posix/host_attributes.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/dos.h"
-#include "host/host_calls.h"
+#include "host/posix/host_calls.h"
 
 namespace korvelin {
 

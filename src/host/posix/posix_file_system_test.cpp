@@ -1,4 +1,4 @@
-#include "host/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include "fakes/fake_console.h"
 #include "host/dos_path.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "support/run_host.h"
 
 namespace korvelin {
@@ -228,8 +228,8 @@ TEST_F(PosixFileSystemTest, ReadOnlyOpensReadRegularFilesOnly) {
     ASSERT_EQ(fs.open_read_only("C:\\LINK.TXT", file), 0) << listed;
     EXPECT_EQ(read_all(*file), "linked");
     file.reset();
-    for (const char* refused : {"C:\\PIPE.TXT", "C:\\DEVICE.TXT", "C:\\DANGLE.TXT",
-                                "C:\\DIR.TXT", "C:\\NONE.TXT", "C:\\"}) {
+    for (const char* refused : {"C:\\PIPE.TXT", "C:\\DEVICE.TXT", "C:\\DANGLE.TXT", "C:\\DIR.TXT",
+                                "C:\\NONE.TXT", "C:\\"}) {
       EXPECT_NE(fs.open_read_only(refused, file), 0) << refused << " " << listed;
       EXPECT_EQ(file, nullptr) << refused;
     }
@@ -511,6 +511,27 @@ TEST_F(PosixFileSystemTest, AnotherDisketteIsReadAfresh) {
   setenv("KORVELIN_LABEL_A", "second", 1);
   EXPECT_GT(fs.free_space(1), 0);
   EXPECT_EQ(found(fs, "A:\\*.*", kAttrAll), (Names{"SECOND 8", "NEW.ARC 32"}));
+}
+
+// What was learnt below the root goes too: the folder's listing, its host path and the file a
+// search found there, while the other drives keep theirs.
+TEST_F(PosixFileSystemTest, AnotherDisketteForgetsItsFolders) {
+  put("floppy/sub/old.arc", "old");
+  put("kept.arc", "");
+  setenv("KORVELIN_DRIVE_A", host("floppy").c_str(), 1);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "A:\\SUB\\*.*", kAttrAll & ~kAttrDirectory), Names{"OLD.ARC 32"});
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), Names{"KEPT.ARC 32"});
+  EXPECT_EQ(found(fs, "A:\\SUB\\OLD.ARC", kAttrAll), Names{"OLD.ARC 32"});
+  fs::remove_all(host("floppy"));
+  EXPECT_EQ(fs.free_space(1), -1);
+  put("floppy/sub/new.arc", "new");
+  EXPECT_GT(fs.free_space(1), 0);
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("A:\\SUB\\OLD.ARC", file), 0);
+  EXPECT_EQ(found(fs, "A:\\SUB\\*.*", kAttrAll & ~kAttrDirectory), Names{"NEW.ARC 32"});
+  EXPECT_EQ(fs.open("A:\\SUB\\NEW.ARC", file), 0);
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), Names{"KEPT.ARC 32"});
 }
 
 TEST_F(PosixFileSystemTest, PathsNeverLeaveTheDrive) {

@@ -1,4 +1,4 @@
-#include "host/host_calls.h"
+#include "host/posix/host_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -157,9 +157,8 @@ HostInfo host_info_at(const DirectoryHandle& directory, const char* name) {
     info.error = directory.error();
     return info;
   }
-  return look_up([&](int flags, struct stat& st) {
-    return ::fstatat(directory.fd(), name, &st, flags);
-  });
+  return look_up(
+      [&](int flags, struct stat& st) { return ::fstatat(directory.fd(), name, &st, flags); });
 }
 
 uint32_t local_date_time(int64_t seconds) {

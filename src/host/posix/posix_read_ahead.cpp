@@ -1,5 +1,5 @@
 #include "host/dos_path.h"
-#include "host/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 namespace korvelin {
 
@@ -31,7 +31,7 @@ void PosixFileSystem::read_ahead(std::string_view path) {
 void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
-  const DirListing& entries = listing(*directory);
+  const DirListing& entries = cache_.listing(*directory);
   size_t matches = 0;
   std::string names;
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -3,8 +3,8 @@
 
 #include "host/dos_path.h"
 #include "host/dos_values.h"
-#include "host/host_attributes.h"
-#include "host/posix_file_system.h"
+#include "host/posix/host_attributes.h"
+#include "host/posix/posix_file_system.h"
 #include "host/search_rules.h"
 
 namespace korvelin {
@@ -74,7 +74,7 @@ int PosixFileSystem::search_into(std::string_view pattern, uint8_t mask, SearchS
 }
 
 void PosixFileSystem::add_label(const DosPath& dos, SearchSink found) {
-  const std::optional<std::string>& name = label(dos.directory[0]);
+  const std::optional<std::string>& name = drives_.label(dos.directory[0]);
   if (name && wildcard_match(dos.name, label_entry_name(*name))) {
     found.add({label_entry_name(*name), kAttrVolumeLabel, 0, 0});
   }
@@ -84,7 +84,7 @@ void PosixFileSystem::add_label(const DosPath& dos, SearchSink found) {
 // name as given exists. A regular file found so is kept in mind for an open of it that follows.
 void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uint8_t mask,
                                 SearchSink found, std::string_view pattern) {
-  const Child child = find_child(host, dos.name, true);
+  const Child child = cache_.find_child(host, dos.name, true);
   if (child.error != 0 || !child.info->exists) return;
   DirEntry entry = dos_entry(*child.info, child.name, child.dos);
   if (!mask_admits(mask, entry.attributes)) return;
@@ -99,10 +99,10 @@ void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos, Sear
     if (!wildcard_match(dos.name, dots)) continue;
     // A directory that could be opened has both; only their dates need a look.
     if (found.names != nullptr) {
-      if (directory_handle(host).fd() >= 0) found.names->add(dots, kAttrDirectory);
+      if (cache_.directory_handle(host).fd() >= 0) found.names->add(dots, kAttrDirectory);
       continue;
     }
-    const HostInfo info = host_info_at(directory_handle(host), dots.data());
+    const HostInfo info = host_info_at(cache_.directory_handle(host), dots.data());
     if (!info.exists) continue;
     found.add({std::string(dots), kAttrDirectory, local_date_time(info.modified), 0});
   }
@@ -114,7 +114,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
                                        SearchSink sink) {
   if (sink.names != nullptr) return name_directory(host, dos, mask, *sink.names);
   std::vector<DirEntry>& found = *sink.entries;
-  const DirListing& entries = listing(host);
+  const DirListing& entries = cache_.listing(host);
   std::vector<uint32_t> matching;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -122,7 +122,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
     if (!skip_unseen(mask, entry->host, entry->type)) matching.push_back(static_cast<uint32_t>(i));
   }
   found.reserve(found.size() + matching.size());
-  const DirectoryHandle& directory = directory_handle(host);
+  const DirectoryHandle& directory = cache_.directory_handle(host);
   for (const uint32_t i : matching) {
     const ListedEntry entry = *entries.at(i);
     const HostInfo info = host_info_at(directory, entry.host.data());
@@ -136,7 +136,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
 // is taken as it is, and only the others are looked at.
 void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                      FoundNames& found) {
-  const DirListing& entries = listing(host);
+  const DirListing& entries = cache_.listing(host);
   // Room for every entry at once: pages that no name reaches are never touched.
   found.reserve_more(entries.size() * (2 + 12));
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -145,7 +145,7 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
     if (skip_unseen(mask, entry->host, entry->type)) continue;
     std::optional<uint8_t> attributes = listed_attributes(entry->host, entry->type);
     if (!attributes) {
-      const HostInfo info = host_info_at(directory_handle(host), entry->host.data());
+      const HostInfo info = host_info_at(cache_.directory_handle(host), entry->host.data());
       if (!info.exists) continue;
       attributes = static_cast<uint8_t>(dos_attributes(info, entry->host) & ~kAttrReadOnly);
     }

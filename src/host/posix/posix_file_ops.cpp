@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/host_files.h"
-#include "host/posix_file_system.h"
+#include "host/posix/host_files.h"
+#include "host/posix/posix_file_system.h"
 
 namespace korvelin {
 
@@ -28,14 +28,15 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // The file that the search a moment ago found is opened as one that a listing shows.
   if (std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
       found && found->path == path) {
-    const int result = open_listed_file(directory_handle(found->parent), found->name, access, file);
+    const int result =
+        open_listed_file(cache_.directory_handle(found->parent), found->name, access, file);
     if (result != ELOOP) return result;
   }
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   const Child& child = resolved.child;
   if (resolved.root) return child.info->exists ? EISDIR : missing(*child.info);
-  const DirectoryHandle& directory = directory_handle(resolved.parent);
+  const DirectoryHandle& directory = cache_.directory_handle(resolved.parent);
   // A file that the listing shows as a regular one needs no look before the open: the open
   // neither follows a link nor blocks, and what it opened is checked.
   if (!child.info && child.listed == HostType::regular) {
@@ -52,10 +53,11 @@ int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fi
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
-  const int result = create_new_host_file(directory_handle(resolved.parent), resolved.child.name,
-                                          access == NewFile::owner_only ? 0600 : 0666, file);
+  const int result =
+      create_new_host_file(cache_.directory_handle(resolved.parent), resolved.child.name,
+                           access == NewFile::owner_only ? 0600 : 0666, file);
   // A file that stood at the name has gone and a new one has come: the listing holds the name.
-  if (result == 0) note_created(resolved.parent, resolved.child.name);
+  if (result == 0) cache_.note_created(resolved.parent, resolved.child.name);
   return result;
 }
 
@@ -63,7 +65,7 @@ int PosixFileSystem::check_replaceable(std::string_view path) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
-  return check_replaceable_host_file(directory_handle(resolved.parent), resolved.child.name);
+  return check_replaceable_host_file(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
 int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
@@ -76,8 +78,8 @@ int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
   // rename never follows a link at its target: a link there is replaced, its file untouched.
   const int result = rename_host_file(host_path(source), host_path(target));
   if (result != 0) return result;
-  note_removed(source.parent, source.child.name);
-  note_created(target.parent, target.child.name);
+  cache_.note_removed(source.parent, source.child.name);
+  cache_.note_created(target.parent, target.child.name);
   return result;
 }
 
@@ -102,11 +104,11 @@ int PosixFileSystem::erase(std::string_view path) {
   if (!info.exists) return missing(info);
   if (resolved.root || (info.kind == HostType::directory && !info.link)) return EISDIR;
   if (!info.owner_writable) return EACCES;
-  const int result = erase_host_file(directory_handle(resolved.parent), resolved.child.name);
+  const int result = erase_host_file(cache_.directory_handle(resolved.parent), resolved.child.name);
   if (result != 0) return result;
-  note_removed(resolved.parent, resolved.child.name);
+  cache_.note_removed(resolved.parent, resolved.child.name);
   // An erased link to a directory leads nowhere now, not even from a directory kept open.
-  if (info.link) close_directories_within(host_path(resolved));
+  if (info.link) cache_.close_directories_within(host_path(resolved));
   return result;
 }
 
@@ -131,8 +133,8 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
   }
   const int result = rename_host_file(host_path(source), destination);
   if (result != 0) return result;
-  note_removed(source.parent, source.child.name);
-  if (!info.exists) note_created(target.parent, target.child.name);
+  cache_.note_removed(source.parent, source.child.name);
+  if (!info.exists) cache_.note_created(target.parent, target.child.name);
   // The caller flushes the directory it holds; the one a link led to is flushed here, so that
   // the new file's name there is on the disk too.
   if (info.link) return sync_host_directory_of(destination);

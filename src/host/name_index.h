@@ -1,0 +1,67 @@
+#pragma once
+// An index of entry numbers by name, for tables whose entries keep their names themselves: open
+// addressing with linear probing over entry numbers plus one (0 is a free cell), four bytes a
+// cell. The owner says what an entry's name is and which entries are present; entries are never
+// taken out one by one, the owner skips those it has dropped and rebuilds now and then.
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace korvelin {
+
+class NameIndex {
+ public:
+  /// Whether the index has not been built yet.
+  [[nodiscard]] bool empty() const { return cells_.empty(); }
+
+  /// Files every entry below `count` that `name_of(index)` gives a name (an optional
+  /// string_view; nullopt leaves the entry out), in a table at most four fifths full.
+  template <class NameOf>
+  void rebuild(uint32_t count, NameOf name_of) {
+    cells_.assign(std::bit_ceil(std::max<size_t>(8, size_t{count} * 5 / 4 + 1)), 0);
+    for (uint32_t index = 0; index < count; ++index) {
+      if (const std::optional<std::string_view> name = name_of(index)) file(index, *name);
+    }
+  }
+
+  /// Files entry `index` under `name`; `count` entries there have been, this one among them.
+  /// When the table would be too full it is rebuilt from `name_of` instead.
+  template <class NameOf>
+  void insert(uint32_t index, std::string_view name, uint32_t count, NameOf name_of) {
+    if (5 * size_t{count} > 4 * cells_.size()) {
+      rebuild(count, name_of);
+      return;
+    }
+    file(index, name);
+  }
+
+  /// The first entry filed where `name` would be for which `is(index)` holds.
+  template <class Is>
+  [[nodiscard]] std::optional<uint32_t> find(std::string_view name, Is is) const {
+    if (cells_.empty()) return std::nullopt;
+    const size_t mask = cells_.size() - 1;
+    for (size_t i = hash_of(name) & mask; cells_[i] != 0; i = (i + 1) & mask) {
+      if (is(cells_[i] - 1)) return cells_[i] - 1;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+  void file(uint32_t index, std::string_view name) {
+    const size_t mask = cells_.size() - 1;
+    size_t i = hash_of(name) & mask;
+    while (cells_[i] != 0) i = (i + 1) & mask;
+    cells_[i] = index + 1;
+  }
+
+  std::vector<uint32_t> cells_;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,177 @@
+#include "host/posix/directory_cache.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/cp437.h"
+
+namespace korvelin {
+
+namespace {
+
+// A literal name that would reach another directory on the host is refused.
+bool is_safe_host_name(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
+  if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
+    const auto it = listing_of_.find(host_directory);
+    if (it == listing_of_.end()) return nullptr;
+    last_listing_ = it->second;
+  }
+  return &listings_[*last_listing_]->listing;
+}
+
+DirListing& DirectoryCache::listing(const std::string& host_directory) {
+  if (DirListing* cached = cached_listing(host_directory)) return *cached;
+  HostNames names;
+  // A directory that cannot be read lists nothing; what exists is still found by its name.
+  if (read_directory(directory_handle(host_directory), names) != 0) names = {};
+  const auto index = static_cast<uint32_t>(listings_.size());
+  const CachedListing& cached = *listings_.emplace_back(
+      std::make_unique<CachedListing>(host_directory, DirListing(std::move(names))));
+  listing_of_.emplace(cached.host, index);
+  last_listing_ = index;
+  return listings_[index]->listing;
+}
+
+// Names are looked up relative to the directory, which stays open while the program works in
+// it, so that the host does not walk the whole path again for every entry.
+DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_directory) {
+  auto& open = open_directories_;
+  const auto kept = std::find_if(open.begin(), open.end(),
+                                 [&](const OpenDirectory& d) { return d.host == host_directory; });
+  if (kept != open.end()) {
+    std::rotate(open.begin(), kept, kept + 1);
+    return open.front().handle;
+  }
+  // Below the nearest open directory that holds it, else from its full path; the one above
+  // stays open next to it, as the walk comes back to it.
+  auto above = open.end();
+  for (auto d = open.begin(); d != open.end(); ++d) {
+    if (d->handle.fd() < 0 || !is_within(host_directory, d->host) || host_directory == d->host) {
+      continue;
+    }
+    if (above == open.end() || d->host.size() > above->host.size()) above = d;
+  }
+  DirectoryHandle handle;
+  if (above == open.end()) {
+    handle = open_host_directory(host_directory);
+  } else {
+    std::rotate(open.begin(), above, above + 1);
+    const std::string& base = open.front().host;
+    handle = open_host_directory_at(open.front().handle,
+                                    host_directory.substr(base.size() + (base == "/" ? 0 : 1)));
+  }
+  std::rotate(open.begin(), open.end() - 1, open.end());
+  open.front() = {host_directory, std::move(handle)};
+  return open.front().handle;
+}
+
+void DirectoryCache::close_directories_within(const std::string& host_path) {
+  for (OpenDirectory& open : open_directories_) {
+    if (is_within(open.host, host_path)) open = {};
+  }
+}
+
+HostInfo DirectoryCache::info_of(const std::string& parent, const std::string& name) {
+  return host_info_at(directory_handle(parent), name.c_str());
+}
+
+// With `look_up` the entry's host information is always filled; without it, only when finding
+// the entry needed it.
+DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
+                                                 std::string_view component, bool look_up) {
+  Child child{0, cp437_to_utf8(component), std::string(component), HostType::unknown, {}};
+  if (!is_safe_host_name(child.name)) {
+    child.error = EINVAL;
+    return child;
+  }
+  // A listing in hand settles the name; else the name as given does whenever it exists (such
+  // an entry is its own DOS name), and only then is the directory read.
+  if (const DirListing* cached = cached_listing(parent)) {
+    if (const std::optional<ListedEntry> entry = cached->find(component)) {
+      child.name = entry->host;
+      child.listed = entry->type;
+    }
+    if (look_up) child.info = info_of(parent, child.name);
+    return child;
+  }
+  child.info = info_of(parent, child.name);
+  if (child.info->exists || child.info->error != ENOENT) return child;
+  if (const std::optional<ListedEntry> entry = listing(parent).find(component)) {
+    child.name = entry->host;
+    child.listed = entry->type;
+    child.info = info_of(parent, child.name);
+  }
+  return child;
+}
+
+const std::string* DirectoryCache::host_directory(std::string_view dos_directory,
+                                                  const DriveMap& drives) {
+  if (!last_host_directory_ || dos_directory != last_dos_directory_) {
+    const std::string* found =
+        known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
+    if (found == nullptr) {
+      last_host_directory_.reset();
+      return nullptr;
+    }
+    last_host_directory_ = *found;
+    last_dos_directory_ = dos_directory;
+  }
+  return &*last_host_directory_;
+}
+
+// The paths found stay known until another diskette is noticed.
+const std::string* DirectoryCache::known_host_directory(std::string_view dos_directory,
+                                                        const std::optional<std::string>& root) {
+  if (dos_directory.size() == 2) return root ? &*root : nullptr;
+  const std::string key(dos_directory);
+  if (const auto it = directories_.find(key); it != directories_.end()) return &it->second;
+  const size_t last = dos_directory.rfind('\\');
+  const std::string* parent = known_host_directory(dos_directory.substr(0, last), root);
+  if (parent == nullptr) return nullptr;
+  const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
+  if (child.error != 0) return nullptr;
+  // The listing tells a directory from a link to one; only a link needs a look.
+  if (child.listed != HostType::directory) {
+    const HostInfo info = child.info ? *child.info : info_of(*parent, child.name);
+    if (!info.exists || info.kind != HostType::directory) return nullptr;
+  }
+  return &directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
+}
+
+void DirectoryCache::remember_directory(std::string dos, std::string host) {
+  directories_.emplace(std::move(dos), std::move(host));
+}
+
+void DirectoryCache::forget_drive(char drive, const std::string& root) {
+  for (auto it = listing_of_.begin(); it != listing_of_.end();) {
+    if (!is_within(it->first, root)) {
+      ++it;
+      continue;
+    }
+    const uint32_t index = it->second;
+    it = listing_of_.erase(it);
+    listings_[index].reset();
+  }
+  last_listing_.reset();
+  last_host_directory_.reset();
+  const std::string prefix = std::string(1, drive) + ":";
+  std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
+  close_directories_within(root);
+}
+
+void DirectoryCache::note_created(const std::string& parent, const std::string& name) {
+  if (DirListing* cached = cached_listing(parent)) cached->add(name, HostType::regular);
+}
+
+void DirectoryCache::note_removed(const std::string& parent, const std::string& name) {
+  if (DirListing* cached = cached_listing(parent)) cached->remove(name);
+}
+
+}  // namespace korvelin

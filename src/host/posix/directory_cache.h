@@ -1,0 +1,89 @@
+#pragma once
+// What the program has learnt of host directories during a run: each directory's listing (its
+// entries by host and DOS name), the host path of each DOS directory, and the few directories
+// it works in lately, kept open. Kept until another diskette is noticed in the drive.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/dir_listing.h"
+#include "host/posix/drive_map.h"
+#include "host/posix/host_calls.h"
+
+namespace korvelin {
+
+class DirectoryCache {
+ public:
+  /// An entry of a directory, found by its DOS name or taken literally.
+  struct Child {
+    int error = 0;                        ///< not 0 when the name can stand for nothing
+    std::string name;                     ///< host name
+    std::string dos;                      ///< DOS name
+    HostType listed = HostType::unknown;  ///< its type in the directory's listing
+    std::optional<HostInfo> info;         ///< what the host tells of it, when asked
+  };
+
+  /// The listing of a host directory, read on first need.
+  [[nodiscard]] DirListing& listing(const std::string& host_directory);
+  /// The listing of a host directory when it has been read, else nullptr.
+  [[nodiscard]] DirListing* cached_listing(const std::string& host_directory);
+  /// The host directory opened, for lookups relative to it; fd() < 0 when it cannot be.
+  [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
+  /// What the host tells of entry `name` of directory `parent`.
+  [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
+  /// The entry of `parent` that the DOS name `component` stands for.
+  [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
+                                 bool look_up);
+  /// The host path of a DOS directory ("C:" or "C:\ARCS") through the drive map, or nullptr
+  /// when it names none. The path holds until the next call.
+  [[nodiscard]] const std::string* host_directory(std::string_view dos_directory,
+                                                  const DriveMap& drives);
+  /// Records that the DOS directory `dos` is the host directory `host`.
+  void remember_directory(std::string dos, std::string host);
+
+  /// Closes the directories kept open at or below `host_path`.
+  void close_directories_within(const std::string& host_path);
+  /// Forgets everything learnt of `drive`, whose host directory is `root`.
+  void forget_drive(char drive, const std::string& root);
+  /// Keeps a listing read before up to date with a file the program made.
+  void note_created(const std::string& parent, const std::string& name);
+  /// Keeps a listing read before up to date with an entry the program took away.
+  void note_removed(const std::string& parent, const std::string& name);
+
+ private:
+  /// A directory that names were looked up in lately, kept open.
+  struct OpenDirectory {
+    std::string host;  ///< its host path, empty for none
+    DirectoryHandle handle;
+  };
+  /// A directory's listing with its host path.
+  struct CachedListing {
+    std::string host;
+    DirListing listing;
+  };
+
+  [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory,
+                                                        const std::optional<std::string>& root);
+
+  // Each listing stays where it is until its drive is forgotten (its slot is then empty), found
+  // by host path; the keys are views of the listings' own paths.
+  std::vector<std::unique_ptr<CachedListing>> listings_;
+  std::unordered_map<std::string_view, uint32_t> listing_of_;
+  std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
+  // The last few directories worked in, the latest first: a walk of a tree goes from a
+  // directory to its subdirectories and back, opening each below its parent.
+  std::array<OpenDirectory, 4> open_directories_;
+  // The listing and the DOS directory looked up last: a run of opens in one directory finds both
+  // without hashing the paths again.
+  std::optional<uint32_t> last_listing_;
+  std::string last_dos_directory_;
+  std::optional<std::string> last_host_directory_;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,118 @@
+#include "host/posix/posix_file_system.h"
+
+#include <cerrno>
+
+#include "host/dos_names.h"
+#include "host/dos_path.h"
+#include "host/dos_values.h"
+#include "host/posix/host_attributes.h"
+#include "host/posix/posix_host.h"
+
+namespace korvelin {
+
+PosixFileSystem::PosixFileSystem() {
+  find_current_directory();
+}
+
+void PosixFileSystem::find_current_directory() {
+  const std::optional<std::string> cwd = working_directory();
+  if (!cwd) return;
+  // Of the drives whose directory holds the working directory, the deepest.
+  size_t best = 0;
+  char drive = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::optional<std::string>& root = drives_.root_of(letter);
+    if (!root || !is_within(*cwd, *root) || (best != 0 && root->size() <= best)) continue;
+    best = root->size();
+    drive = letter;
+  }
+  if (best != 0) drives_.set_current(drive, dos_directory(drive, cwd->substr(best)));
+}
+
+std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
+  std::string host = *drives_.root_of(drive);
+  std::string dos = std::string(1, drive) + ":";
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string name(rest.substr(0, slash));
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (name.empty()) continue;
+    dos += "\\" + dos_name_of(host, name);
+    host = join_host_path(host, name);
+    cache_.remember_directory(dos, host);
+  }
+  return dos.size() == 2 ? dos + "\\" : dos;
+}
+
+std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
+  if (is_exact_dos_name(name)) return *dos_form(name);
+  if (const std::optional<ListedEntry> entry = cache_.listing(parent).entry(name)) {
+    return std::string(entry->dos);
+  }
+  return alias_name(alias_stem(name), 1);
+}
+
+std::string PosixFileSystem::current_directory(char drive) {
+  return drives_.current_directory(drive);
+}
+
+int32_t PosixFileSystem::free_space(int drive) {
+  const char letter = static_cast<char>('A' + drive - 1);
+  const std::optional<std::string>& root = drives_.root_of(letter);
+  if (!root) return -1;
+  const int64_t bytes = available_bytes(*root);
+  // Another diskette: what was read from the drive before is no longer there.
+  if (drives_.notice_medium(letter, bytes >= 0)) {
+    found_file_.reset();
+    cache_.forget_drive(letter, *root);
+  }
+  return bytes < 0 ? -1 : cap_dos_size(static_cast<uint64_t>(bytes));
+}
+
+std::string PosixFileSystem::host_path(const Resolved& resolved) {
+  return resolved.root ? resolved.parent : join_host_path(resolved.parent, resolved.child.name);
+}
+
+PosixFileSystem::DosPath PosixFileSystem::full_path(std::string_view path) {
+  const std::string full = expand_path(*this, path);
+  const size_t last = full.rfind('\\');
+  if (last == std::string::npos) return {full.substr(0, 2), ""};
+  return {full.substr(0, last == 2 ? 2 : last), without_empty_extension(full.substr(last + 1))};
+}
+
+const std::string* PosixFileSystem::host_directory(std::string_view dos_directory) {
+  return cache_.host_directory(dos_directory, drives_);
+}
+
+PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
+  Resolved resolved;
+  const DosPath dos = full_path(path);
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr) {
+    resolved.error = drives_.root_of(dos.directory[0]) ? ENOENT : ENODEV;
+    return resolved;
+  }
+  resolved.parent = *directory;
+  if (dos.name.empty()) {
+    resolved.root = true;
+    resolved.child.info = host_info(*directory);
+    return resolved;
+  }
+  resolved.child = cache_.find_child(*directory, dos.name, look_up);
+  resolved.error = resolved.child.error;
+  return resolved;
+}
+
+uint8_t PosixFileSystem::attributes(std::string_view path) {
+  const Resolved resolved = resolve(path, true);
+  if (resolved.error != 0 || !resolved.child.info->exists) return 0;
+  const HostInfo& info = *resolved.child.info;
+  if (resolved.root) return info.kind == HostType::directory ? kAttrDirectory : 0;
+  return dos_attributes(info, resolved.child.name);
+}
+
+std::unique_ptr<FileSystem> make_posix_file_system() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace korvelin
