@@ -39,12 +39,12 @@ constexpr size_t kRecordSize = 18;
 constexpr int64_t kFileLimit = 32 * 1024;  // keeps every run fast: bytes past it are missing
 
 // The flag byte.
-constexpr uint8_t kTest = 1;         // /T
-constexpr uint8_t kIndividual = 2;   // /I, else /P
-constexpr uint8_t kSubdirs = 4;      // /S without an output path
-constexpr uint8_t kSmallDrive = 8;   // only 64 K free: the space check stops the writer
-constexpr int kInputShift = 4;       // two bits: where the input archive lies
-constexpr int kOutputShift = 6;      // two bits: output directory and prefix
+constexpr uint8_t kTest = 1;        // /T
+constexpr uint8_t kIndividual = 2;  // /I, else /P
+constexpr uint8_t kSubdirs = 4;     // /S without an output path
+constexpr uint8_t kSmallDrive = 8;  // only 64 K free: the space check stops the writer
+constexpr int kInputShift = 4;      // two bits: where the input archive lies
+constexpr int kOutputShift = 6;     // two bits: output directory and prefix
 
 // Aborts, naming the line of the check that failed, so that a finding says what broke.
 void check_at(bool holds, int line) {
@@ -69,10 +69,14 @@ struct Reader {
 // A compressed size of one of four kinds, so that small members are as common as wild ones.
 int32_t compressed_size(uint8_t selector, uint32_t raw) {
   switch (selector % 4) {
-    case 0: return static_cast<int32_t>(raw);                          // anything at all
-    case 1: return static_cast<int32_t>(raw % 4096);                   // a small member
-    case 2: return std::numeric_limits<int32_t>::max() - 29 - static_cast<int32_t>(raw % 64);
-    default: return -static_cast<int32_t>(raw % 128);                  // a backward step
+    case 0:
+      return static_cast<int32_t>(raw);  // anything at all
+    case 1:
+      return static_cast<int32_t>(raw % 4096);  // a small member
+    case 2:
+      return std::numeric_limits<int32_t>::max() - 29 - static_cast<int32_t>(raw % 64);
+    default:
+      return -static_cast<int32_t>(raw % 128);  // a backward step
   }
 }
 
@@ -114,8 +118,8 @@ std::string archive_bytes(const Catalogue& catalogue) {
 
 struct Setup {
   OptionSet options;
-  std::string input;       // the archive's path
-  std::string directory;   // where the outputs must go
+  std::string input;      // the archive's path
+  std::string directory;  // where the outputs must go
   int16_t run_number = 1;
 };
 
@@ -164,8 +168,8 @@ Setup decode_setup(Reader& in) {
     setup.options.subdirectories = true;
     setup.options.output_given = false;
   }
-  setup.directory = setup.options.output_given ? setup.options.output_directory
-                                               : setup.options.search_directory;
+  setup.directory =
+      setup.options.output_given ? setup.options.output_directory : setup.options.search_directory;
   return setup;
 }
 

@@ -28,15 +28,15 @@ struct ArcHeader {
 
 /// One member of the current archive.
 struct CatalogueEntry {
-  int32_t header_offset = 0;      ///< position of the member's header (its 0x1A byte)
-  FixedText<12> name;             ///< name bytes before the first NUL, as stored
+  int32_t header_offset = 0;  ///< position of the member's header (its 0x1A byte)
+  FixedText<12> name;         ///< name bytes before the first NUL, as stored
   uint8_t method = 0;
-  int32_t stored_length = 0;      ///< compressed size + 29: every byte the member occupies
+  int32_t stored_length = 0;  ///< compressed size + 29: every byte the member occupies
   int32_t uncompressed_size = 0;
-  double ratio = 0;               ///< stored_length / uncompressed_size
-  uint32_t date_time = 0;         ///< date in the high 16 bits, time in the low 16
+  double ratio = 0;        ///< stored_length / uncompressed_size
+  uint32_t date_time = 0;  ///< date in the high 16 bits, time in the low 16
   uint16_t crc = 0;
-  uint16_t mark = 0;              ///< output group or deletion mark set by the jobs
+  uint16_t mark = 0;  ///< output group or deletion mark set by the jobs
 };
 
 /// The members of one archive, entries numbered 1 to count (entries[0] is unused).

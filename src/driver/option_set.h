@@ -10,10 +10,10 @@ namespace korvelin {
 inline constexpr int32_t kDefaultPartitionSize = 362494;
 
 struct OptionSet {
-  std::string template_;          ///< the archive template, "*.ARC" and the like (template is a keyword)
-  std::string search_directory;   ///< full path ending in a backslash; moved by the /S walk
-  std::string output_directory;   ///< full path ending in a backslash
-  std::string output_prefix;      ///< at most 8 characters
+  std::string template_;  ///< the archive template, "*.ARC" and the like (template is a keyword)
+  std::string search_directory;        ///< full path ending in a backslash; moved by the /S walk
+  std::string output_directory;        ///< full path ending in a backslash
+  std::string output_prefix;           ///< at most 8 characters
   bool trim = false;                   ///< A
   bool comma_list = false;             ///< ,
   bool option_c = false;               ///< C

@@ -21,9 +21,8 @@ HostNames host_names_of(const std::vector<HostName>& names) {
 // The valid DOS form of a host name into `form`; false when it has none. Plain ASCII names,
 // nearly all of them, need no decoding: code page 437 holds ASCII as it is.
 bool valid_form(std::string_view host, std::string& form) {
-  const bool ascii = std::all_of(host.begin(), host.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-  });
+  const bool ascii = std::all_of(host.begin(), host.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
     if (host.size() > kLongestDosName) return false;
     form.assign(host);
@@ -99,9 +98,8 @@ void DirListing::name_entries() {
 // The alias with the smallest number that no entry has yet, in byte order of the host names,
 // so that the names are the same on every run.
 void DirListing::give_aliases(std::vector<uint32_t>& need_alias) {
-  std::sort(need_alias.begin(), need_alias.end(), [&](uint32_t a, uint32_t b) {
-    return host_of(slots_[a]) < host_of(slots_[b]);
-  });
+  std::sort(need_alias.begin(), need_alias.end(),
+            [&](uint32_t a, uint32_t b) { return host_of(slots_[a]) < host_of(slots_[b]); });
   // Numbers only grow per stem, so each stem's search starts where its last one ended.
   std::map<AliasStem, int> next_number;
   for (const uint32_t index : need_alias) {

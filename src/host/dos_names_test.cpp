@@ -132,7 +132,8 @@ TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
 
 TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
   std::vector<HostName> read;
-  for (int i = 0; i < 300; ++i) read.push_back({"file " + std::to_string(i) + ".arc", HostType::regular});
+  for (int i = 0; i < 300; ++i)
+    read.push_back({"file " + std::to_string(i) + ".arc", HostType::regular});
   DirListing listing(read);
   for (int i = 0; i < 300; ++i) listing.add("N" + std::to_string(i) + ".ARC", HostType::regular);
   for (int i = 0; i < 300; i += 2) listing.remove("N" + std::to_string(i) + ".ARC");

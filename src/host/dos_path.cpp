@@ -133,8 +133,8 @@ PathParts path_parts(std::string_view path) {
   // (one that no DOS name has), so that the directory of a full path always ends in a backslash.
   const size_t last = path.find_last_of('\\');
   const size_t name_start = last != std::string_view::npos ? last + 1
-                            : is_drive_prefix(path)       ? 2
-                                                          : 0;
+                            : is_drive_prefix(path)        ? 2
+                                                           : 0;
   const std::string_view rest = path.substr(name_start);
   const size_t dot = rest.find('.');
   PathParts parts;

@@ -11,7 +11,9 @@ namespace korvelin {
 namespace {
 
 // Binding a name touches no file system; only a name that cannot address a file is refused.
-bool bind_name(std::string_view name) { return !name.empty(); }
+bool bind_name(std::string_view name) {
+  return !name.empty();
+}
 
 }  // namespace
 

@@ -29,8 +29,8 @@ struct ReaderGone {};
 
 /// An input/output failure that no job handles: a one-line report, and `code` as exit status.
 struct IoFailure {
-  int code = 0;          ///< 1 to 255: 100 short read, 101 short write, else the host's errno
-  std::string what;      ///< what was being done, for the report
+  int code = 0;      ///< 1 to 255: 100 short read, 101 short write, else the host's errno
+  std::string what;  ///< what was being done, for the report
 };
 
 /// Ends the run as an unhandled input/output failure with `code` while doing `what`.

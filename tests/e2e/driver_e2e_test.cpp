@@ -43,7 +43,9 @@ const std::string kClosing = "\r\nKORVELIN processing done.\r\n\r\n";
 
 class DriverE2e : public ::testing::Test {
  protected:
-  RunSpec invocation(std::vector<std::string> args) const { return dir.invocation(std::move(args)); }
+  RunSpec invocation(std::vector<std::string> args) const {
+    return dir.invocation(std::move(args));
+  }
   TempDir dir;
 };
 

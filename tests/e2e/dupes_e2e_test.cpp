@@ -638,10 +638,11 @@ std::vector<Syscall> system_calls(RunSpec invocation, const std::string& strace)
 
 // Runs `invocation` under strace, killed (SIGKILL) when it enters `call`.
 void run_killed_at(RunSpec invocation, const std::string& strace, const Syscall& call) {
-  invocation.args.insert(invocation.args.begin(),
-                   {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                    "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence),
-                    KORVELIN_BINARY});
+  invocation.args.insert(
+      invocation.args.begin(),
+      {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+       "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence),
+       KORVELIN_BINARY});
   invocation.program = strace;
   (void)run_korvelin(invocation);
 }

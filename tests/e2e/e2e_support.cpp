@@ -71,7 +71,8 @@ ChildPlan plan_child(const RunSpec& invocation, const Environment& extra) {
 
 int open_stdout_path(const RunSpec& invocation) {
   if (invocation.stdout_path.empty()) return -1;
-  const int fd = open(invocation.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd =
+      open(invocation.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot open " + invocation.stdout_path);
   return fd;
 }

@@ -86,7 +86,8 @@ class Scene {
     RunSpec invocation;
     invocation.args = std::move(args);
     invocation.cwd = dir_.at("C/WORK");
-    invocation.env = {{"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"}, {"TZ", "UTC"}};
+    invocation.env = {
+        {"KORVELIN_DRIVE_C", dir_.at("C")}, {"KORVELIN_LABEL_C", "HOSTILE"}, {"TZ", "UTC"}};
     invocation.timeout_seconds = kTimeLimit;
     return invocation;
   }
@@ -295,7 +296,8 @@ TEST(HostileEndToEnd, DuplicateJobsLookUpNoHostileName) {
     scene.write("C/WORK/PLAIN.TXT", "plain");
     const bool from_archive = std::string_view(job) == "/DA";
     const std::string gone = from_archive ? "C/WORK/NAMES.ARC" : "C/WORK/PLAIN.TXT";
-    const RunResult run = scene.run(scene.invocation({"NAMES.ARC", "C:\\WORK\\", job, "/F"}), {gone});
+    const RunResult run =
+        scene.run(scene.invocation({"NAMES.ARC", "C:\\WORK\\", job, "/F"}), {gone});
     EXPECT_NE(run.out.find("Not a plain file name, not compared"), std::string::npos);
     EXPECT_EQ(scene.dir().exists("C/WORK/PLAIN.TXT"), from_archive);
     EXPECT_EQ(scene.dir().read("C/WORK/NAMES.ARC"), from_archive ? make_archive(members) : archive);
@@ -537,8 +539,8 @@ TEST(HostileEndToEnd, ReadOnlyComparisonFileEndsTheErasingWithOneLine) {
   for (const char* name : {"FIRST.TXT", "LOCKED.TXT", "LAST.TXT"})
     scene.write(std::string("C/WORK/CMP/") + name, "any");
   ASSERT_EQ(chmod(scene.at("C/WORK/CMP/LOCKED.TXT").c_str(), 0444), 0);
-  const RunResult run =
-      scene.run(scene.invocation({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}), {"C/WORK/CMP/FIRST.TXT"});
+  const RunResult run = scene.run(scene.invocation({"D.ARC", "C:\\WORK\\CMP\\", "/DD", "/F"}),
+                                  {"C/WORK/CMP/FIRST.TXT"});
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(
       run.out.ends_with("LOCKED.TXT   -- File size differs\r\nInput/output failure 13 "

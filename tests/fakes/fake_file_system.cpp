@@ -35,7 +35,9 @@ std::string name_of(const std::string& key) {
   return key.substr(slash + 1);
 }
 
-bool is_root(const std::string& key) { return key.size() == 3 && key[1] == ':'; }
+bool is_root(const std::string& key) {
+  return key.size() == 3 && key[1] == ':';
+}
 
 class FakeFile : public File {
  public:
@@ -88,8 +90,8 @@ class FakeFile : public File {
     FakeFileSystem::Node* node = usable();
     if (node == nullptr) return EBADF;
     if (const int code = fs_.planted(FakeOp::read, key_)) return code;
-    const int64_t end = std::min<int64_t>(static_cast<int64_t>(node->data.size()),
-                                          fs_.read_limit(key_));
+    const int64_t end =
+        std::min<int64_t>(static_cast<int64_t>(node->data.size()), fs_.read_limit(key_));
     if (position < 0 || position >= end) return 0;
     got = static_cast<size_t>(std::min<int64_t>(end - position, buffer.size()));
     std::memcpy(buffer.data(), node->data.data() + position, got);
@@ -106,7 +108,8 @@ class FakeFile : public File {
     // Only what the source holds: a damaged length asks for up to 2 GB that are not there.
     int64_t source_size = 0;
     if (const int code = source.size(source_size)) return code;
-    const int64_t wanted = std::clamp<int64_t>(source_size - position, 0, std::max<int64_t>(length, 0));
+    const int64_t wanted =
+        std::clamp<int64_t>(source_size - position, 0, std::max<int64_t>(length, 0));
     std::string block(static_cast<size_t>(wanted), '\0');
     size_t got = 0;
     auto* bytes = reinterpret_cast<uint8_t*>(block.data());
@@ -211,14 +214,18 @@ class FakeDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem() { add_drive('C'); }
+FakeFileSystem::FakeFileSystem() {
+  add_drive('C');
+}
 
 void FakeFileSystem::add_drive(char letter, int32_t free_space, std::string_view label) {
   drives_[letter] = Drive{free_space, volume_label(label), "\\"};
   nodes_[std::string(1, letter) + ":\\"] = Node{Node::Kind::directory, "", kAttrDirectory, 0, 0};
 }
 
-void FakeFileSystem::set_free_space(char letter, int32_t bytes) { drives_[letter].free_space = bytes; }
+void FakeFileSystem::set_free_space(char letter, int32_t bytes) {
+  drives_[letter].free_space = bytes;
+}
 
 void FakeFileSystem::set_current_directory(std::string_view directory) {
   const std::string key = key_of(directory);
@@ -275,7 +282,9 @@ void FakeFileSystem::link_same(std::string_view a, std::string_view b) {
   same_.insert({key_of(b), key_of(a)});
 }
 
-bool FakeFileSystem::exists(std::string_view path) const { return nodes_.count(key_of(path)) != 0; }
+bool FakeFileSystem::exists(std::string_view path) const {
+  return nodes_.count(key_of(path)) != 0;
+}
 
 bool FakeFileSystem::is_directory(std::string_view path) const {
   const auto found = nodes_.find(key_of(path));
@@ -365,7 +374,9 @@ uint8_t FakeFileSystem::attributes(std::string_view path) {
   return found == nullptr ? 0 : found->attributes;
 }
 
-char FakeFileSystem::current_drive() { return current_drive_; }
+char FakeFileSystem::current_drive() {
+  return current_drive_;
+}
 
 std::string FakeFileSystem::current_directory(char drive) {
   const auto found = drives_.find(drive);
