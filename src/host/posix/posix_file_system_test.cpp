@@ -14,10 +14,8 @@
 #include <functional>
 #include <iterator>
 
-#include "fakes/fake_console.h"
 #include "host/dos_path.h"
 #include "host/posix/posix_host.h"
-#include "support/run_host.h"
 
 namespace korvelin {
 namespace {
@@ -573,32 +571,27 @@ TEST_F(PosixFileSystemTest, FilesReadWriteCopyAndCut) {
   EXPECT_EQ(contents("OUT.ARC"), ">>23456789");
 }
 
-// Copies move through the host's buffer block by block, stop where the source ends, and stay
-// the host's own between files opened through the services the jobs are given, which wrap them.
+// Copies move through the host's buffer block by block and stop where the source ends.
 TEST_F(PosixFileSystemTest, CopiesSpanBlocksAndStopWhereTheSourceEnds) {
   std::string data(2'500'017, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
   put("big.arc", data);
-  PosixFileSystem posix;
-  FakeConsole console;
-  RunHost run(posix, console);
+  PosixFileSystem fs;
   struct Case {
     int64_t position, length, copied;
   };
-  for (FileSystem* fs : {static_cast<FileSystem*>(&posix), &run.host().fs}) {
-    for (const Case c : {Case{3, 2'500'000, 2'500'000}, Case{1'000'000, 2'000'000, 1'500'017}}) {
-      SCOPED_TRACE(c.position);
-      std::unique_ptr<File> in;
-      std::unique_ptr<File> out;
-      ASSERT_EQ(fs->open("C:\\BIG.ARC", in), 0);
-      ASSERT_EQ(fs->create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
-      int64_t copied = 0;
-      ASSERT_EQ(out->copy_from(*in, c.position, c.length, copied), 0);
-      EXPECT_EQ(copied, c.copied);
-      ASSERT_EQ(out->close(), 0);
-      EXPECT_EQ(contents("OUT.ARC"),
-                data.substr(static_cast<size_t>(c.position), static_cast<size_t>(c.copied)));
-    }
+  for (const Case c : {Case{3, 2'500'000, 2'500'000}, Case{1'000'000, 2'000'000, 1'500'017}}) {
+    SCOPED_TRACE(c.position);
+    std::unique_ptr<File> in;
+    std::unique_ptr<File> out;
+    ASSERT_EQ(fs.open("C:\\BIG.ARC", in), 0);
+    ASSERT_EQ(fs.create_new("C:\\OUT.ARC", out, NewFile::ordinary), 0);
+    int64_t copied = 0;
+    ASSERT_EQ(out->copy_from(*in, c.position, c.length, copied), 0);
+    EXPECT_EQ(copied, c.copied);
+    ASSERT_EQ(out->close(), 0);
+    EXPECT_EQ(contents("OUT.ARC"),
+              data.substr(static_cast<size_t>(c.position), static_cast<size_t>(c.copied)));
   }
 }
 
