@@ -33,7 +33,7 @@ DirListing& DirectoryCache::listing(const std::string& host_directory) {
   if (read_directory(directory_handle(host_directory), names) != 0) names = {};
   const auto index = static_cast<uint32_t>(listings_.size());
   const CachedListing& cached = *listings_.emplace_back(
-      std::make_unique<CachedListing>(host_directory, DirListing(std::move(names))));
+      std::make_unique<CachedListing>(CachedListing{host_directory, DirListing(std::move(names))}));
   listing_of_.emplace(cached.host, index);
   last_listing_ = index;
   return listings_[index]->listing;
