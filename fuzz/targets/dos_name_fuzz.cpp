@@ -67,6 +67,7 @@ void check_order_free(const std::vector<std::string>& hosts, const std::vector<s
 
 std::vector<HostName> listed(const std::vector<std::string>& hosts) {
   std::vector<HostName> names;
+  names.reserve(hosts.size());
   for (const std::string& host : hosts) names.push_back({host, HostType::regular});
   return names;
 }

@@ -36,7 +36,8 @@ namespace {
 using namespace korvelin;
 
 constexpr size_t kRecordSize = 18;
-constexpr int64_t kFileLimit = 32 * 1024;  // keeps every run fast: bytes past it are missing
+constexpr int64_t kFileLimit =
+    int64_t{32} * 1024;  // keeps every run fast: bytes past it are missing
 
 // The flag byte.
 constexpr uint8_t kTest = 1;        // /T

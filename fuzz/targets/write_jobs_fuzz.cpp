@@ -229,7 +229,7 @@ void plant_fault(FakeHost& host, uint8_t fault) {
       {FakeOp::erase, kArchive, 13}};
   if (fault % 8 == 0) return;
   const Planted& planted = kPlanted[fault % 8 - 1];
-  if (planted.code == 0) return host.fs.plant_short_read(kArchive, (fault >> 3) * 97);
+  if (planted.code == 0) return host.fs.plant_short_read(kArchive, int64_t{fault >> 3} * 97);
   host.fs.plant_failure(planted.op, planted.path, planted.code);
 }
 

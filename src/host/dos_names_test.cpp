@@ -132,6 +132,7 @@ TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
 
 TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
   std::vector<HostName> read;
+  read.reserve(300);
   for (int i = 0; i < 300; ++i)
     read.push_back({"file " + std::to_string(i) + ".arc", HostType::regular});
   DirListing listing(read);

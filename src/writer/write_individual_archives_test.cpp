@@ -36,16 +36,18 @@ TEST(WriteIndividualArchives, OneArchivePerMemberWithTheTable) {
     catalogue[1].mark = 7;
     int32_t total = 0;
     write_individual_archives(h.host, options, catalogue, 1, "C:\\IN.ARC", total);
-    const std::string test_line =
+    std::string expected =
         test ? "\xDB\xDB\xDB TEST specified -- no new ARC files actually written \xDB\xDB\xDB\r\n"
              : "";
-    EXPECT_EQ(h.console.out, test_line + "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" +
-                                 kHead +
-                                 "PROG.COM       PROG.\xE0"
-                                 "01             131\r\n"
-                                 "PROG.DOC       PROG.\xE0"
-                                 "02              34\r\n"
-                                 "\r\n\r\n");
+    expected += "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n";
+    expected += kHead;
+    expected +=
+        "PROG.COM       PROG.\xE0"
+        "01             131\r\n"
+        "PROG.DOC       PROG.\xE0"
+        "02              34\r\n"
+        "\r\n\r\n";
+    EXPECT_EQ(h.console.out, expected);
     EXPECT_EQ(catalogue[1].mark, 1);
     EXPECT_EQ(catalogue[2].mark, 2);
     EXPECT_EQ(h.fs.exists("C:\\OUT\\PROG.\xE0"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "fakes/fake_host.h"
 #include "support/run_end.h"
@@ -18,6 +20,25 @@ using testing::filler;
 using testing::TestArchive;
 
 const std::string kRule(38, '\xC4');
+
+// What the writer shows for one output file: its name, its members' rows between two rules and
+// its total size.
+std::string output_file_report(std::string_view path, std::string_view rows,
+                               std::string_view total) {
+  std::string report = "\r\nWriting output file: ";
+  report += path;
+  report += "\r\nARC filename     ARC size    ARC addr.\r\n";
+  report += kRule;
+  report += "\r\n";
+  report += rows;
+  report += kRule;
+  report += "\r\nTotal size of ";
+  report += path;
+  report += " is ";
+  report += total;
+  report += " bytes.\r\n\r\n";
+  return report;
+}
 const std::string kEnd("\x1A\x00", 2);
 
 std::string alpha(const std::string& before, const std::string& after) {
@@ -81,26 +102,12 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
     w.archive.catalogue[3].mark = 1;
     w.run(WriterMode::partition, "C:\\OUT\\T~", c.test, 7);
     EXPECT_EQ(w.h.console.out,
-              "\r\nWriting output file: C:\\OUT\\T~07~001.ARC\r\n"
-              "ARC filename     ARC size    ARC addr.\r\n" +
-                  kRule +
-                  "\r\n"
-                  "A.TXT                 129           0\r\n"
-                  "C.DOC                  49         208\r\n" +
-                  kRule +
-                  "\r\n"
-                  "Total size of C:\\OUT\\T~07~001.ARC is " +
-                  c.first_total +
-                  " bytes.\r\n\r\n"
-                  "\r\nWriting output file: C:\\OUT\\T~07~002.ARC\r\n"
-                  "ARC filename     ARC size    ARC addr.\r\n" +
-                  kRule +
-                  "\r\n"
-                  "B.BIN                  79         129\r\n" +
-                  kRule +
-                  "\r\n"
-                  "Total size of C:\\OUT\\T~07~002.ARC is " +
-                  c.second_total + " bytes.\r\n\r\n");
+              output_file_report("C:\\OUT\\T~07~001.ARC",
+                                 "A.TXT                 129           0\r\n"
+                                 "C.DOC                  49         208\r\n",
+                                 c.first_total) +
+                  output_file_report("C:\\OUT\\T~07~002.ARC",
+                                     "B.BIN                  79         129\r\n", c.second_total));
     EXPECT_EQ(w.end, WriterEnd::completed);
     EXPECT_EQ(w.total, 0);
     EXPECT_EQ(w.h.fs.open_files, 0);

@@ -78,6 +78,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 std::vector<std::string> member_names(int count) {
   std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) names.push_back("FILE" + std::to_string(100 + i) + ".TXT");
   return names;
 }
@@ -250,6 +251,7 @@ std::string archive_bytes(const std::vector<Member>& members) {
 
 std::vector<Member> members_of(const std::vector<std::string>& names, size_t size) {
   std::vector<Member> members;
+  members.reserve(names.size());
   std::mt19937 random(11);
   for (const std::string& name : names) members.push_back({name, random_bytes(size, random)});
   return members;

@@ -53,7 +53,7 @@ ChildPlan plan_child(const RunSpec& invocation, const Environment& extra) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!overridden(*entry, env)) plan.env_text.emplace_back(*entry);
   }
-  for (const auto& [name, value] : env) plan.env_text.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) plan.env_text.emplace_back(name).append("=").append(value);
   for (std::string& text : plan.argv_text) plan.argv.push_back(text.data());
   plan.argv.push_back(nullptr);
   for (std::string& text : plan.env_text) plan.envp.push_back(text.data());
@@ -272,7 +272,7 @@ std::string TempDir::at(std::string_view relative) const {
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
-  const std::string path = at(relative);
+  std::string path = at(relative);
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -281,7 +281,7 @@ std::string TempDir::write(std::string_view relative, std::string_view bytes) co
 }
 
 std::string TempDir::make_directory(std::string_view relative) const {
-  const std::string path = at(relative);
+  std::string path = at(relative);
   fs::create_directories(path);
   return path;
 }

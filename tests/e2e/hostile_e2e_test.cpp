@@ -210,8 +210,11 @@ TEST(HostileEndToEnd, AMemberOutsideTheArchiveIsNeverCopied) {
   const std::string report =
       "Input/output failure 100 (short read) while copying an archive member\r\n";
   for (const uint32_t size : {0xFFFFFFB0U, 0x7FFFFFE3U, 0x80000000U}) {
-    const std::string bytes = kTwoBytes + lying_member("B.TXT", static_cast<int32_t>(size), "bb") +
-                              header_bytes(member("C.TXT", "cc")) + "cc" + kEnd;
+    std::string bytes = kTwoBytes;
+    bytes += lying_member("B.TXT", static_cast<int32_t>(size), "bb");
+    bytes += header_bytes(member("C.TXT", "cc"));
+    bytes += "cc";
+    bytes += kEnd;
     for (const Job& job : jobs) {
       for (const bool test : {false, true}) {
         SCOPED_TRACE(std::to_string(size) + " " + job.args[2] + " " +
@@ -518,7 +521,7 @@ TEST(HostileEndToEnd, ArchiveRewriteOnAFullDriveLeavesTheArchive) {
     const SmallDrive drive(scene.at("D"), "size=64k");
     if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     scene.write("D/FILL.ARC", archive);
-    scene.write("D/PAD", std::string(4096 * row.pad_pages, 'p'));
+    scene.write("D/PAD", std::string(static_cast<size_t>(row.pad_pages) * 4096, 'p'));
     scene.write("C/WORK/SMALL.TXT", std::string(100, 's'));
     RunSpec invocation = scene.invocation({"D:\\FILL.ARC", "C:\\WORK\\", "/DA", "/F"});
     invocation.env.push_back({"KORVELIN_DRIVE_D", scene.at("D")});

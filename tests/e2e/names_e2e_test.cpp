@@ -24,10 +24,12 @@ TEST(NamesE2e, ATemplateEndingInADotFindsTheFileWithoutAnExtension) {
   for (const char* name : {"X.", "x.", "C."}) {
     const RunResult run = run_korvelin(dir.invocation({name, "/A/T"}));
     const std::string file = std::string("C:\\") + static_cast<char>(std::toupper(name[0]));
-    EXPECT_EQ(run.out, "Checking for non-ARC bytes in: " + file +
-                           "\r\n    40 non-ARC bytes WOULD be trimmed from: " + file +
-                           "\r\n\r\n\r\nKORVELIN processing done.\r\n\r\n")
-        << name;
+    std::string expected = "Checking for non-ARC bytes in: ";
+    expected += file;
+    expected += "\r\n    40 non-ARC bytes WOULD be trimmed from: ";
+    expected += file;
+    expected += "\r\n\r\n\r\nKORVELIN processing done.\r\n\r\n";
+    EXPECT_EQ(run.out, expected) << name;
   }
 }
 

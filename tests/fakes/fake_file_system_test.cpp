@@ -7,6 +7,7 @@ namespace {
 
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> result;
+  result.reserve(entries.size());
   for (const DirEntry& entry : entries) result.push_back(entry.name);
   return result;
 }

@@ -88,9 +88,10 @@ struct NameJob {
 bool allowed_archive_effect(std::string_view effect) {
   const std::string temporary(kTemporary);
   const std::string input(kInput);
+  const std::string replace = "replace " + temporary + " " + input;
   for (const std::string& allowed :
-       {"create " + temporary, "sync " + temporary, "erase " + temporary,
-        "replace " + temporary + " " + input, "erase " + input, std::string("sync C:\\ARCS")}) {
+       {"create " + temporary, "sync " + temporary, "erase " + temporary, replace, "erase " + input,
+        std::string("sync C:\\ARCS")}) {
     if (effect == allowed) return true;
   }
   return false;
