@@ -441,7 +441,8 @@ int FakeFileSystem::check_replaceable(std::string_view path) {
   return 0;
 }
 
-int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
+// Both renames move the node; the effect's word tells them apart in the record.
+int FakeFileSystem::rename_node(std::string_view from, std::string_view to, std::string_view word) {
   const std::string source = key_of(from);
   const std::string target = key_of(to);
   if (const int code = planted(FakeOp::replace, target)) return code;
@@ -451,8 +452,12 @@ int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
   Node moved = *moving;
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
-  record("move " + source + " " + target);
+  record(std::string(word) + " " + source + " " + target);
   return 0;
+}
+
+int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
+  return rename_node(from, to, "move");
 }
 
 int FakeFileSystem::lock_directory(std::string_view directory,
@@ -498,17 +503,7 @@ int FakeFileSystem::erase(std::string_view path) {
 }
 
 int FakeFileSystem::replace(std::string_view from, std::string_view to) {
-  const std::string source = key_of(from);
-  const std::string target = key_of(to);
-  if (const int code = planted(FakeOp::replace, target)) return code;
-  const Node* moving = node(source);
-  if (moving == nullptr) return ENOENT;
-  if (is_directory(target)) return EISDIR;
-  Node moved = *moving;
-  nodes_.erase(source);
-  nodes_[target] = std::move(moved);
-  record("replace " + source + " " + target);
-  return 0;
+  return rename_node(from, to, "replace");
 }
 
 bool FakeFileSystem::same_file(std::string_view a, std::string_view b) {

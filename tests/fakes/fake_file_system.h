@@ -151,6 +151,7 @@ class FakeFileSystem : public FileSystem {
 
  private:
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
+  int rename_node(std::string_view from, std::string_view to, std::string_view word);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
