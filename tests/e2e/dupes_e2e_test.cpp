@@ -411,6 +411,36 @@ TEST_F(Rewrite, ThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
   EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
 }
 
+// The new archive takes its name in the directory the link leads to: that directory's entries
+// are flushed too, or a power loss could bring the old archive back there.
+TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
+  KORVELIN_NEED_PEERS("strace");
+  dir.write("REAL/DOCS.ARC", old_archive);
+  fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
+  RunSpec traced = job(dir, {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt"),
+                             KORVELIN_BINARY, "C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"});
+  traced.program = find_on_path("strace");
+  ASSERT_EQ(run_korvelin(traced).status, 0);
+  ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
+  // The descriptor of every directory opened by its full path, and whether it was flushed.
+  std::istringstream trace(dir.read("trace.txt"));
+  const std::string real = "\"" + fs::canonical(dir.at("REAL")).string() + "/\"";
+  std::string line;
+  std::string real_fd;
+  bool flushed = false;
+  while (std::getline(trace, line)) {
+    const size_t equals = line.rfind(" = ");
+    if (line.find("openat(") != std::string::npos && line.find(real) != std::string::npos &&
+        equals != std::string::npos) {
+      real_fd = line.substr(equals + 3);
+    } else if (!real_fd.empty() && line.find("fsync(" + real_fd + ")") != std::string::npos) {
+      flushed = true;
+    }
+  }
+  EXPECT_FALSE(real_fd.empty()) << dir.read("trace.txt");
+  EXPECT_TRUE(flushed) << dir.read("trace.txt");
+}
+
 TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
   dir.write("ARCS/DOCS.ARC", old_archive);
   dir.write("ELSEWHERE", "keep");
