@@ -420,6 +420,7 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   RunSpec traced = job(dir, {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt"),
                              KORVELIN_BINARY, "C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"});
   traced.program = find_on_path("strace");
+  traced.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // the leak check refuses ptrace
   ASSERT_EQ(run_korvelin(traced).status, 0);
   ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
   // The descriptor of every directory opened by its full path, and whether it was flushed.
