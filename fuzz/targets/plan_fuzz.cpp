@@ -293,13 +293,11 @@ void check_real_outputs(const FakeHost& host, const Catalogue& catalogue,
 // Runs the job; true when it ran to its end (no fatal error, no input/output failure).
 bool run_job(FakeHost& host, const Setup& setup, Catalogue& catalogue) {
   int16_t run_number = setup.run_number;
-  int32_t total = 0;
   try {
     if (setup.options.individual) {
-      write_individual_archives(host.host, setup.options, catalogue, run_number, setup.input,
-                                total);
+      write_individual_archives(host.host, setup.options, catalogue, setup.input);
     } else {
-      partition_archive(host.host, setup.options, catalogue, run_number, setup.input, total);
+      partition_archive(host.host, setup.options, catalogue, run_number, setup.input);
     }
     return true;
   } catch (const RunEnded&) {

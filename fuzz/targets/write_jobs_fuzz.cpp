@@ -260,8 +260,7 @@ Outcome run_job(FakeHost& host, const Setup& setup, Catalogue& catalogue) {
   Outcome outcome;
   try {
     if (setup.individual) {
-      int32_t total = 0;
-      write_individual_archives(host.host, setup.options, catalogue, 1, kArchive, total);
+      write_individual_archives(host.host, setup.options, catalogue, kArchive);
     } else {
       delete_archive_duplicates(host.host, setup.options, catalogue, kArchive);
     }

@@ -34,7 +34,6 @@ struct RunState {
   std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
   std::string archive_path;  // the archive being handled, at most 79 characters
   int16_t run_number = 1;    // advanced by the partition job after each archive
-  int32_t total_bytes = 0;   // kept by the output writer
   int archives_found = 0;    // over every pass, to tell the user when none matched
   std::string volume_label;  // as the listings show it, found by the first one
 };
@@ -46,12 +45,8 @@ void dispatch(Host& host, RunState& run) {
   const std::string_view path = run.archive_path;
   if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
   if (o.option_c) show_usage(host, kStatusNormal);
-  if (o.individual) {
-    return write_individual_archives(host, o, catalogue, run.run_number, path, run.total_bytes);
-  }
-  if (o.partition) {
-    return partition_archive(host, o, catalogue, run.run_number, path, run.total_bytes);
-  }
+  if (o.individual) return write_individual_archives(host, o, catalogue, path);
+  if (o.partition) return partition_archive(host, o, catalogue, run.run_number, path);
   if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, path);
   if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
 }

@@ -23,7 +23,7 @@ std::string name_base(const OptionSet& options) {
 }  // namespace
 
 void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogue,
-                       int16_t& run_number, std::string_view archive_path, int32_t& total_bytes) {
+                       int16_t& run_number, std::string_view archive_path) {
   const std::string base = name_base(options);
   host.out.write("Processing ");
   host.out.line(archive_path);
@@ -35,14 +35,13 @@ void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogu
   // Outputs the space check left unwritten are simply missing; the job ends normally. The room
   // asked before each output is the partition size; a raise beyond what any drive can report
   // (only a damaged header gets there) asks for the most there can be.
-  total_bytes = write_output_archives(host, {.catalogue = catalogue,
-                                             .input_name = archive_path,
-                                             .output_name = base,
-                                             .mode = WriterMode::partition,
-                                             .test_mode = options.test,
-                                             .run_number = run_number,
-                                             .space_needed = cap_dos_size(partition_size)})
-                    .total_bytes;
+  (void)write_output_archives(host, {.catalogue = catalogue,
+                                     .input_name = archive_path,
+                                     .output_name = base,
+                                     .mode = WriterMode::partition,
+                                     .test_mode = options.test,
+                                     .run_number = run_number,
+                                     .space_needed = cap_dos_size(partition_size)});
   ++run_number;
   host.out.end_line();
 }

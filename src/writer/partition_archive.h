@@ -12,6 +12,6 @@ namespace korvelin {
 /// The /P job: plans groups of at most the partition size and writes one archive per group.
 /// Adds 1 to `run_number`.
 void partition_archive(Host& host, const OptionSet& options, Catalogue& catalogue,
-                       int16_t& run_number, std::string_view archive_path, int32_t& total_bytes);
+                       int16_t& run_number, std::string_view archive_path);
 
 }  // namespace korvelin

@@ -44,9 +44,8 @@ TEST(PartitionArchive, WritesTheWorkedExample) {
   h.fs.add_directory("C:\\OUT");
   h.fs.add_file("C:\\IN.ARC", archive.bytes);
   int16_t run = 1;
-  int32_t total = 0;
   Catalogue catalogue = archive.catalogue;
-  partition_archive(h.host, partition_options(400), catalogue, run, "C:\\IN.ARC", total);
+  partition_archive(h.host, partition_options(400), catalogue, run, "C:\\IN.ARC");
   EXPECT_EQ(run, 2);
   // Output 1: 300 and 100; output 2: 200, 150 and 50, each in archive order.
   EXPECT_EQ(h.fs.contents("C:\\OUT\\T~01~001.ARC"), archive.member(1) + archive.member(2) + kEnd);
@@ -68,9 +67,8 @@ TEST(PartitionArchive, WithSubdirectoriesOutputsGoBesideEachArchive) {
   OptionSet options = partition_options(300);  // 300 is the largest: no raise
   options.subdirectories = true;
   int16_t run = 1;
-  int32_t total = 0;
   Catalogue catalogue = archive.catalogue;
-  partition_archive(h.host, options, catalogue, run, "C:\\DATA\\OLD\\IN.ARC", total);
+  partition_archive(h.host, options, catalogue, run, "C:\\DATA\\OLD\\IN.ARC");
   EXPECT_TRUE(h.fs.exists("C:\\DATA\\OLD\\T~01~001.ARC"));
   EXPECT_TRUE(h.fs.exists("C:\\DATA\\OLD\\T~01~003.ARC"));
   EXPECT_EQ(h.console.out.find("Largest"), std::string::npos);
@@ -85,10 +83,9 @@ TEST(PartitionArchive, EachArchiveHasItsRunNumberAndStartsFromTheOptionSize) {
   options.output_prefix = "XYZ";
   options.test = true;
   int16_t run = 1;
-  int32_t total = 0;
   for (int archive_number = 1; archive_number <= 2; ++archive_number) {
     Catalogue catalogue = archive.catalogue;
-    partition_archive(h.host, options, catalogue, run, "C:\\IN.ARC", total);
+    partition_archive(h.host, options, catalogue, run, "C:\\IN.ARC");
   }
   EXPECT_EQ(run, 3);
   const std::string& out = h.console.out;

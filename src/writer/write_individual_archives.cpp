@@ -33,8 +33,7 @@ void write_table_head(Host& host, std::string_view archive_path) {
 }  // namespace
 
 void write_individual_archives(Host& host, const OptionSet& options, Catalogue& catalogue,
-                               int16_t run_number, std::string_view archive_path,
-                               int32_t& total_bytes) {
+                               std::string_view archive_path) {
   const std::string directory = output_directory(options);
   for (int number = 1; number <= catalogue.count; ++number) {
     catalogue[number].mark = static_cast<uint16_t>(number);
@@ -44,14 +43,12 @@ void write_individual_archives(Host& host, const OptionSet& options, Catalogue& 
   }
   write_table_head(host, archive_path);
   // Members the space check left without a file are simply missing; the job ends normally.
-  total_bytes = write_output_archives(host, {.catalogue = catalogue,
-                                             .input_name = archive_path,
-                                             .output_name = directory,
-                                             .mode = WriterMode::individual,
-                                             .test_mode = options.test,
-                                             .run_number = run_number,
-                                             .space_needed = space_needed(catalogue)})
-                    .total_bytes;
+  (void)write_output_archives(host, {.catalogue = catalogue,
+                                     .input_name = archive_path,
+                                     .output_name = directory,
+                                     .mode = WriterMode::individual,
+                                     .test_mode = options.test,
+                                     .space_needed = space_needed(catalogue)});
   host.out.end_line();
   host.out.end_line();
 }

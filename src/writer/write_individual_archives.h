@@ -11,7 +11,6 @@ namespace korvelin {
 
 /// The /I job: writes every member into an archive of its own.
 void write_individual_archives(Host& host, const OptionSet& options, Catalogue& catalogue,
-                               int16_t run_number, std::string_view archive_path,
-                               int32_t& total_bytes);
+                               std::string_view archive_path);
 
 }  // namespace korvelin

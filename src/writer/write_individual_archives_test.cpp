@@ -34,8 +34,7 @@ TEST(WriteIndividualArchives, OneArchivePerMemberWithTheTable) {
     options.test = test;
     Catalogue catalogue = archive.catalogue;
     catalogue[1].mark = 7;
-    int32_t total = 0;
-    write_individual_archives(h.host, options, catalogue, 1, "C:\\IN.ARC", total);
+    write_individual_archives(h.host, options, catalogue, "C:\\IN.ARC");
     std::string expected =
         test ? "\xDB\xDB\xDB TEST specified -- no new ARC files actually written \xDB\xDB\xDB\r\n"
              : "";
@@ -67,10 +66,9 @@ TEST(WriteIndividualArchives, SpaceForEveryOutputIsTheFirstMembers) {
   OptionSet options = individual_options();
   options.subdirectories = true;  // no output path: beside the archive
   Catalogue catalogue = archive.catalogue;
-  int32_t total = 0;
   int failure = 0;
   try {
-    write_individual_archives(h.host, options, catalogue, 1, "C:\\DATA\\OLD\\IN.ARC", total);
+    write_individual_archives(h.host, options, catalogue, "C:\\DATA\\OLD\\IN.ARC");
   } catch (const IoFailure& ended) {
     failure = ended.code;
   }
@@ -86,8 +84,7 @@ TEST(WriteIndividualArchives, NoMembersOnlyTheHead) {
   FakeHost h;
   h.fs.add_file("C:\\IN.ARC", std::string("\x1A\x00", 2));
   Catalogue catalogue;
-  int32_t total = 0;
-  write_individual_archives(h.host, individual_options(), catalogue, 1, "C:\\IN.ARC", total);
+  write_individual_archives(h.host, individual_options(), catalogue, "C:\\IN.ARC");
   EXPECT_EQ(h.console.out,
             "Writing individual ARC files from: C:\\IN.ARC\r\n\r\n" + kHead + "\r\n\r\n");
   EXPECT_EQ(h.fs.effects, std::vector<std::string>{});
