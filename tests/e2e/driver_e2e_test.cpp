@@ -134,11 +134,8 @@ TEST_F(DriverE2e, ARedirectedListingTakesAHandfulOfWrites) {
   const RunResult plain = run_korvelin(invocation({"BIG.ARC", "/L"}));
   ASSERT_GT(plain.out.size(), 65536U);
   const std::string trace = dir.at("trace.txt");
-  RunSpec s = invocation({"-o", trace, "-e", "trace=write", KORVELIN_BINARY, "BIG.ARC", "/L"});
-  s.program = find_on_path("strace");
-  // The leak check of a sanitizer build cannot run under a tracer.
-  s.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
-  const RunResult traced = run_korvelin(s);
+  const RunResult traced =
+      run_korvelin(under_strace(invocation({"BIG.ARC", "/L"}), {"-o", trace, "-e", "trace=write"}));
   EXPECT_EQ(traced.status, 0);
   EXPECT_EQ(traced.out, plain.out);
   const std::string calls = dir.read("trace.txt");

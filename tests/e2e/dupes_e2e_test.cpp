@@ -417,10 +417,9 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("REAL/DOCS.ARC", old_archive);
   fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
-  RunSpec traced = job(dir, {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt"),
-                             KORVELIN_BINARY, "C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"});
-  traced.program = find_on_path("strace");
-  traced.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // the leak check refuses ptrace
+  const RunSpec traced =
+      under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
+                   {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt")});
   ASSERT_EQ(run_korvelin(traced).status, 0);
   ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
   // The descriptor of every directory opened by its full path, and whether it was flushed.
@@ -651,11 +650,9 @@ struct Syscall {
 };
 
 // Every system call of one run of `invocation`, in order, as strace reports them.
-std::vector<Syscall> system_calls(RunSpec invocation, const std::string& strace) {
+std::vector<Syscall> system_calls(const RunSpec& invocation) {
   const std::string trace = invocation.cwd + "/.trace";
-  invocation.args.insert(invocation.args.begin(), {"-o", trace, KORVELIN_BINARY});
-  invocation.program = strace;
-  (void)run_korvelin(invocation);
+  (void)run_korvelin(under_strace(invocation, {"-o", trace}));
   std::vector<Syscall> calls;
   std::map<std::string, int> seen;
   std::istringstream lines(read_file(trace));
@@ -670,19 +667,14 @@ std::vector<Syscall> system_calls(RunSpec invocation, const std::string& strace)
 }
 
 // Runs `invocation` under strace, killed (SIGKILL) when it enters `call`.
-void run_killed_at(RunSpec invocation, const std::string& strace, const Syscall& call) {
-  invocation.args.insert(
-      invocation.args.begin(),
-      {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-       "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence),
-       KORVELIN_BINARY});
-  invocation.program = strace;
-  (void)run_korvelin(invocation);
+void run_killed_at(const RunSpec& invocation, const Syscall& call) {
+  (void)run_korvelin(under_strace(invocation, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                                               "inject=" + call.name + ":signal=KILL:when=" +
+                                                   std::to_string(call.occurrence)}));
 }
 
 TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   KORVELIN_NEED_PEERS("strace");
-  const std::string strace = find_on_path("strace");
   TempDir dir;
   // 160 members of 64 KB; the files of every other one are in OUT, so half go.
   const std::vector<Member> members = members_of(member_names(160), 65536);
@@ -695,7 +687,7 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   const std::string new_archive = archive_bytes(kept);
   const RunSpec invocation = job(dir, {"C:\\ARCS\\BIG.ARC", "C:\\OUT\\", "/DA"});
   dir.write("ARCS/BIG.ARC", old_archive);
-  const std::vector<Syscall> calls = system_calls(invocation, strace);
+  const std::vector<Syscall> calls = system_calls(invocation);
   ASSERT_TRUE(read_whole(dir.at("ARCS/BIG.ARC")) == new_archive) << "the run without a kill";
   ASSERT_GT(calls.size(), 60u);
 
@@ -707,7 +699,7 @@ TEST(CrashSafety, AfterAKillTheArchiveIsTheOldOrTheNewInFull) {
   int new_seen = 0;
   for (const size_t moment : moments) {
     dir.write("ARCS/BIG.ARC", old_archive);
-    run_killed_at(invocation, strace, calls[moment]);
+    run_killed_at(invocation, calls[moment]);
     const std::string left = read_whole(dir.at("ARCS/BIG.ARC"));
     EXPECT_TRUE(left == old_archive || left == new_archive)
         << "killed at call " << moment << " (" << calls[moment].name << " #"

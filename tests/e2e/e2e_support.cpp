@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+#include "e2e/peers.h"
+
 namespace korvelin::e2e {
 
 namespace {
@@ -190,6 +192,14 @@ std::string read_then_close(int fd, long count) {
 }
 
 }  // namespace
+
+RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args) {
+  tracer_args.emplace_back(invocation.program.empty() ? KORVELIN_BINARY : invocation.program);
+  invocation.args.insert(invocation.args.begin(), tracer_args.begin(), tracer_args.end());
+  invocation.program = find_on_path("strace");
+  invocation.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+  return invocation;
+}
 
 RunResult run_korvelin(const RunSpec& invocation) {
   const ChildPlan plan = plan_child(invocation, {});

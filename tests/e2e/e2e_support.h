@@ -49,6 +49,11 @@ struct RunResult {
 /// Runs the program without a terminal and waits for it.
 [[nodiscard]] RunResult run_korvelin(const RunSpec& invocation);
 
+/// The same run under strace (found through PATH) with `tracer_args` before the program, e.g.
+/// {"-o", trace_file, "-e", "trace=write"}. The leak check of a sanitizer build cannot run under
+/// a tracer, so it is off for such a run.
+[[nodiscard]] RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args);
+
 /// One step of a terminal session: when the terminal has shown `after` (counted from where the
 /// previous step's text was found) and the program waits for a key, `keys` are typed.
 /// With `at_key_read` off the keys go as soon as the text is seen (Ctrl-C during a wait).
