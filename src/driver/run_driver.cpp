@@ -87,10 +87,11 @@ void search_pass(Host& host, RunState& run) {
 
 // Under /S: one pass per directory of the tree, the search directory first, then in path order.
 void walk_tree(Host& host, RunState& run) {
+  const bool may_read_ahead = run_may_read_ahead(run.options);
+  if (may_read_ahead) host.fs.read_ahead_folders(run.options.search_directory);
   const MatchList directories =
       build_match_list(host, run.options.search_directory, "*.*", kAttrDirectory, true);
-  DirectoryReadAhead ahead(host, directories, run.options.template_,
-                           run_may_read_ahead(run.options));
+  DirectoryReadAhead ahead(host, directories, run.options.template_, may_read_ahead);
   for (size_t index = 0; index < directories.size(); ++index) {
     const std::string path = full_name(directories[index]) + "\\";
     ahead.advance(index);

@@ -91,6 +91,11 @@ class FileSystem {
   /// that a search of it finds. A hint only: it opens nothing but a regular file, writes and
   /// reports nothing, and a file system may ignore it.
   virtual void read_ahead(std::string_view path) = 0;
+  /// Starts reading the folders below the directory `directory` ("C:\ARCS\") in the background,
+  /// in the order in which a walk of the tree reads them, so that the walk waits less. A hint
+  /// only: it opens nothing but directories, never through a link, writes and reports nothing,
+  /// and a file system may ignore it.
+  virtual void read_ahead_folders(std::string_view directory) = 0;
 };
 
 }  // namespace korvelin

@@ -28,6 +28,9 @@ class FlushingFileSystem : public FileSystem {
     return inner_.find_names(pattern, mask, found);
   }
   void read_ahead(std::string_view path) override { inner_.read_ahead(path); }
+  void read_ahead_folders(std::string_view directory) override {
+    inner_.read_ahead_folders(directory);
+  }
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }

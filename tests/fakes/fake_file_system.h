@@ -91,6 +91,8 @@ class FakeFileSystem : public FileSystem {
   int open_files = 0;
   /// The paths asked to be read ahead, in the order asked.
   std::vector<std::string> read_aheads;
+  /// The directories whose folders were asked to be read ahead, in the order asked.
+  std::vector<std::string> folders_read_ahead;
   /// Number of search calls so far.
   int searches = 0;
   /// Number of files opened so far, by either kind of open.
@@ -118,6 +120,9 @@ class FakeFileSystem : public FileSystem {
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
+  void read_ahead_folders(std::string_view directory) override {
+    folders_read_ahead.emplace_back(directory);
+  }
 
   // Used by the fake's open files.
   /// Adds `effect` to `effects`, with the size of the watched output.

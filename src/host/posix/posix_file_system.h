@@ -39,6 +39,7 @@ class PosixFileSystem : public FileSystem {
   int replace(std::string_view from, std::string_view to) override;
   bool same_file(std::string_view a, std::string_view b) override;
   void read_ahead(std::string_view path) override;
+  void read_ahead_folders(std::string_view directory) override;
 
  private:
   using Child = DirectoryCache::Child;

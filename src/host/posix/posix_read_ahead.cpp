@@ -1,5 +1,6 @@
 #include "host/dos_path.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/warm_directory.h"
 
 namespace korvelin {
 
@@ -47,6 +48,27 @@ void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
     names.push_back('\0');
   }
   read_ahead_->add_directory(*directory, std::move(names));
+}
+
+// The walk of a tree reads its folders one after another, each a wait for the disk when the
+// cache is cold. Its first read, the top's listing, is made here, counting the blocks it asks of
+// the disk, so that the pool's threads read the folders below only when reading waits.
+void PosixFileSystem::read_ahead_folders(std::string_view directory) {
+  const std::string* host = host_directory(full_path(directory).directory);
+  if (host == nullptr) return;
+  const std::string top = *host;
+  const long before = blocks_read_by_this_thread();
+  const DirListing& entries = cache_.listing(top);
+  const bool cold = blocks_read_by_this_thread() != before;
+  std::vector<std::string> subfolders;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::directory && entry->host[0] != '.') {
+      subfolders.emplace_back(entry->host);
+    }
+  }
+  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
+  read_ahead_->add_tree(top, subfolders, cold);
 }
 
 }  // namespace korvelin

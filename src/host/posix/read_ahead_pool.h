@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/posix/warm_directory.h"
+
 namespace korvelin {
 
 /// A file to warm: its host path, and whether the directory read showed it as a regular file
@@ -60,6 +62,12 @@ class ReadAheadPool {
   /// Queues the regular files `names` (each closed by a NUL) of the host directory `directory`,
   /// in that order, to warm after single files asked for meanwhile.
   void add_directory(std::string directory, std::string names);
+  /// Reads ahead the folders of the tree below the host directory `root`, from its subfolders
+  /// `subfolders` (host names) on and below each as it is read, the one a walk of the tree reads
+  /// first first, after every file asked for. Unless `cold` (reading `root` waited for the disk),
+  /// the first subfolder is read on the caller's thread, and the threads go on only if that
+  /// waited. One tree per pool: another is ignored. Implemented in warm_directory.cpp.
+  void add_tree(const std::string& root, const std::vector<std::string>& subfolders, bool cold);
 
  private:
   void start_threads();
@@ -80,11 +88,15 @@ class ReadAheadPool {
     size_t next = 0;
   };
   [[nodiscard]] bool take(WarmRequest& request);
+  void queue_folders(const std::vector<std::string>& folders);  // under the lock
+  [[nodiscard]] bool take_folder(std::string& folder);          // under the lock
+  void warm_folder(const std::string& folder);
 
   std::deque<WarmRequest> waiting_;
   std::deque<Directory> directories_;
   std::deque<std::string> recent_;  // the paths asked for last, the oldest first
   std::unordered_set<std::string> recent_set_;
+  FolderQueue folders_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -124,6 +124,7 @@ void ReadAheadPool::stop_threads() {
     stopping_ = true;
     waiting_.clear();
     directories_.clear();
+    folders_.waiting.clear();
   }
   ready_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -134,11 +135,18 @@ void ReadAheadPool::stop_threads() {
 void ReadAheadPool::work() {
   for (;;) {
     WarmRequest request;
+    std::string folder;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !waiting_.empty() || !directories_.empty(); });
+      ready_.wait(lock, [this] {
+        return stopping_ || !waiting_.empty() || !directories_.empty() || !folders_.waiting.empty();
+      });
       if (stopping_) return;
-      if (!take(request)) continue;
+      if (!take(request) && !take_folder(folder)) continue;
+    }
+    if (!folder.empty()) {
+      warm_folder(folder);
+      continue;
     }
     const bool cached = warm_file(request);
     const std::lock_guard lock(mutex_);
@@ -148,6 +156,7 @@ void ReadAheadPool::work() {
       holding_back_.store(true, std::memory_order_relaxed);
       waiting_.clear();
       directories_.clear();
+      folders_.waiting.clear();
     }
   }
 }

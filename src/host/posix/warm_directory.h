@@ -1,0 +1,41 @@
+#pragma once
+// Reading the folders of a tree ahead of a walk of it, on the read-ahead pool's threads, so that
+// the walk finds each folder's entries in the cache instead of waiting for the disk one folder at
+// a time. Implemented over POSIX in warm_directory.cpp.
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/posix/host_calls.h"
+
+namespace korvelin {
+
+/// The order in which a walk of a tree reads its folders: each folder before everything below
+/// it, and the folders of one directory by name as the DOS view sorts them (upper case).
+struct WalkOrder {
+  [[nodiscard]] bool operator()(const std::string& a, const std::string& b) const;
+};
+
+/// The folders of one tree still to read ahead, the one the walk reads soonest first.
+struct FolderQueue {
+  /// Folders held at most; beyond, the ones the walk reads last are dropped, as a hint.
+  static constexpr size_t kLimit = 1024;
+  /// Levels below the top that are read ahead: a DOS path of 67 characters holds no more.
+  static constexpr size_t kDepth = 32;
+
+  DirectoryHandle root;  ///< the top of the tree, which every folder is opened below
+  std::set<std::string, WalkOrder> waiting;  ///< paths relative to the top, "A/B"
+};
+
+/// Reads the entries of the folder `folder` (a path relative to the open directory `root`) and
+/// gives the paths of its subfolders that a walk goes into: what the read shows as a directory,
+/// hidden names left out. Opens nothing but a directory, for reading only, and follows no
+/// symbolic link on the way from `root`; a folder that is gone or is no directory gives none.
+[[nodiscard]] std::vector<std::string> warm_directory(int root, const std::string& folder);
+
+/// Blocks this thread has asked of the disk so far: a read that grows it waited for the disk.
+[[nodiscard]] long blocks_read_by_this_thread();
+
+}  // namespace korvelin
