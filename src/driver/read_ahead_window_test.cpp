@@ -94,7 +94,8 @@ TEST(ReadAhead, TheWindowRunsAheadOfTheArchiveBeingHandled) {
   EXPECT_TRUE(off.fs.read_aheads.empty());
 }
 
-// Under /S the archives of a directory and the next few are asked for before it is searched.
+// Under /S the folders below are asked for before the walk, and the archives of a directory and
+// the next few before it is searched.
 TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   FakeHost h;
   add_archives(h, 1);
@@ -103,6 +104,7 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   EXPECT_EQ(run_program(h.host, std::vector<std::string>{"*.ARC", "/L", "/S"}), 0);
   EXPECT_EQ(h.fs.read_aheads, (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\SUB\\*.ARC",
                                                         "C:\\WORK\\SUB\\DEEP\\*.ARC"}));
+  EXPECT_EQ(h.fs.folders_read_ahead, std::vector<std::string>{"C:\\WORK\\"});
 
   FakeHost deep;
   for (const char* name : {"D1", "D2", "D3", "D4", "D5", "D6"}) {
@@ -126,6 +128,7 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
   writing.fs.add_file("C:\\WORK\\SUB\\B.ARC", fixture::make_archive({}));
   EXPECT_EQ(run_program(writing.host, std::vector<std::string>{"*.ARC", "/A", "/S"}), 0);
   EXPECT_TRUE(writing.fs.read_aheads.empty());
+  EXPECT_TRUE(writing.fs.folders_read_ahead.empty());
 }
 
 }  // namespace

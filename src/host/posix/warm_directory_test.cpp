@@ -1,0 +1,173 @@
+#include "host/posix/warm_directory.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/posix/posix_file_system.h"
+#include "host/posix/read_ahead_pool.h"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Opens = std::set<std::string>;
+
+size_t entries_in(const char* proc_directory) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(proc_directory), {}));
+}
+
+// A tree mapped as drive C: beside a directory outside it, every folder watched for opens: the
+// tree holds folders to read (A, A\DEEP, B, ZZ), a hidden one inside A, a FIFO and a link to the
+// outside, and at the top a hidden folder, and a FIFO and a link to that hidden folder in the
+// place of folders that the walk's listing showed there.
+class WarmDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = make_temporary();
+    root_ = base_ / "tree";
+    outside_ = base_ / "outside";
+    for (const char* folder :
+         {"tree/a/deep", "tree/a/.hid", "tree/b", "tree/zz", "tree/.hidden/in", "outside/in"}) {
+      fs::create_directories(base_ / folder);
+    }
+    ASSERT_EQ(mkfifo((root_ / "a" / "pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root_ / "fifo").c_str(), 0644), 0);
+    fs::create_symlink(outside_, root_ / "a" / "link");
+    fs::create_symlink(".hidden", root_ / "swapped");
+    setenv("KORVELIN_DRIVE_C", root_.c_str(), 1);
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
+    for (const fs::path& watched :
+         {root_, root_ / "a", root_ / ".hidden", outside_, outside_ / "in"}) {
+      const int wd = inotify_add_watch(watch_, watched.c_str(), IN_OPEN);
+      ASSERT_GE(wd, 0);
+      watched_[wd] = fs::relative(watched, base_).string();
+    }
+  }
+  void TearDown() override {
+    close(watch_);
+    fs::remove_all(base_);
+  }
+
+  static fs::path make_temporary() {
+    std::string pattern = (fs::temp_directory_path() / "korvelin-wd-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    return fs::canonical(pattern);
+  }
+
+  // The entries opened since the last call, as paths below the base ("tree/a", "outside" for
+  // the watched directory itself), gathered until `awaited` are all among them or `wait_ms`
+  // has passed.
+  Opens opens(int wait_ms, const Opens& awaited = {}) {
+    for (int waited = 0;; waited += 10) {
+      alignas(inotify_event) char buffer[4096];
+      for (ssize_t got; (got = read(watch_, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(p);
+          const std::string& where = watched_.at(event->wd);
+          seen_.insert(event->len > 0 ? where + "/" + event->name : where);
+          p += sizeof(inotify_event) + event->len;
+        }
+      }
+      const bool all = std::includes(seen_.begin(), seen_.end(), awaited.begin(), awaited.end());
+      if ((all && !awaited.empty()) || waited >= wait_ms) return std::exchange(seen_, {});
+      pollfd ready{watch_, POLLIN, 0};
+      static_cast<void>(poll(&ready, 1, 10));
+    }
+  }
+
+  fs::path base_;
+  fs::path root_;
+  fs::path outside_;
+  int watch_ = -1;
+  std::map<int, std::string> watched_;
+  Opens seen_;
+};
+
+// The threads read every folder below the top that a walk goes into, and nothing else: never a
+// FIFO (which could block) and never through a link, also where the walk's listing showed a
+// folder that has been replaced since.
+TEST_F(WarmDirectoryTest, ReadsTheFoldersBelowOnlyAndNeverThroughALink) {
+  // The top itself is opened once, by the pool, to open every folder below it.
+  const Opens folders{"tree", "tree/a", "tree/a/deep", "tree/b", "tree/zz"};
+  {
+    ReadAheadPool pool;
+    pool.add_tree(root_.string(), {"zz", "swapped", "fifo", "b", "a"}, true);
+    // A little longer than the folders take, for anything that should not come.
+    EXPECT_EQ(opens(5000, folders), folders);
+    EXPECT_EQ(opens(200), Opens{});
+  }
+  EXPECT_EQ(opens(0), Opens{});
+  // The same refusals one folder at a time, and what each gives to read next.
+  const DirectoryHandle top(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
+  EXPECT_EQ(warm_directory(top.fd(), "a"), std::vector<std::string>{"a/deep"});
+  for (const char* refused :
+       {"swapped", "swapped/in", "a/link", "a/link/in", "fifo", "a/pipe", "../outside", "none"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(warm_directory(top.fd(), refused), std::vector<std::string>{});
+  }
+  EXPECT_EQ(opens(0), (Opens{"tree", "tree/a"}));
+}
+
+// Destroying the pool while folders still wait drops them, joins every thread and leaves no
+// descriptor open.
+TEST_F(WarmDirectoryTest, StoppingWithFoldersWaitingJoinsAndClosesAll) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) {
+    many.push_back("f" + std::to_string(i));
+    fs::create_directories(root_ / many.back() / "below");
+  }
+  const size_t descriptors = entries_in("/proc/self/fd");
+  const size_t threads = entries_in("/proc/self/task");
+  {
+    ReadAheadPool pool;
+    pool.add_tree(root_.string(), many, true);
+    EXPECT_GT(entries_in("/proc/self/task"), threads);
+  }
+  EXPECT_EQ(entries_in("/proc/self/fd"), descriptors);
+  EXPECT_EQ(entries_in("/proc/self/task"), threads);
+}
+
+// With the folders in the cache, asking costs the read of the top (which the walk then finds
+// read), an open of it, and the read of the first folder the walk reads, on the caller's thread:
+// no thread starts.
+TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
+  const size_t threads = entries_in("/proc/self/task");
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\*.*", kAttrDirectory, found), 0);
+  static_cast<void>(opens(0));
+  fs.read_ahead_folders("C:\\");
+  EXPECT_EQ(entries_in("/proc/self/task"), threads);
+  EXPECT_EQ(opens(100), (Opens{"tree", "tree/a"}));
+}
+
+// Each folder comes before what lies below it and before a sibling that its name begins; names
+// compare in upper case, as the DOS names that the walk sorts by.
+TEST(WalkOrderTest, FollowsTheWalk) {
+  const std::vector<std::string> walk{"A", "A/B", "A/B/C", "A/C", "A-X", "AB", "b", "B/a", "C"};
+  for (size_t i = 0; i + 1 < walk.size(); ++i) {
+    SCOPED_TRACE(walk[i] + " before " + walk[i + 1]);
+    EXPECT_TRUE(WalkOrder{}(walk[i], walk[i + 1]));
+    EXPECT_FALSE(WalkOrder{}(walk[i + 1], walk[i]));
+  }
+}
+
+}  // namespace
+}  // namespace korvelin
