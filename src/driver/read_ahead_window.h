@@ -16,7 +16,7 @@ namespace korvelin {
 [[nodiscard]] bool run_may_read_ahead(const OptionSet& options);
 
 /// A window over the archives of one pass: before archive `index` is handled, the archives up to
-/// `kSpan` beyond it have been asked for, each once, in order.
+/// at least `kSpan` / 2 beyond it (and at most `kSpan`) have been asked for, each once, in order.
 class ReadAheadWindow {
  public:
   /// How many archives ahead of the current one are read ahead.

@@ -5,13 +5,16 @@ namespace korvelin {
 
 // Names are settled on this thread, from the listings that searches read, so the pool's threads
 // touch nothing of the file system's own state. Only what a listing showed as a regular file, or
-// could not tell, is handed on: never a directory, link or special file.
+// could not tell, is handed on: never a directory, link or special file. A single file is opened
+// ahead for the open of the same path to take (see open_with): the name is looked up once, here.
 void PosixFileSystem::read_ahead(std::string_view path) {
-  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
-  if (!read_ahead_->wants_next()) return;
   const DosPath dos = full_path(path);
-  if (has_wildcard(dos.name)) return read_ahead_matches(dos);
-  const Resolved resolved = resolve(path, false);
+  if (has_wildcard(dos.name)) {
+    if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
+    if (read_ahead_->wants_next()) read_ahead_matches(dos);
+    return;
+  }
+  const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
   const Child& child = resolved.child;
   bool regular = child.listed == HostType::regular;
@@ -20,7 +23,8 @@ void PosixFileSystem::read_ahead(std::string_view path) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  read_ahead_->add({host_path(resolved), regular});
+  if (!opener_) opener_ = std::make_unique<ReadAheadOpener>();
+  opener_->open(std::string(path), host_path(resolved));
 }
 
 // Every file of the listing that matches, in the listing's order, which is also the order in

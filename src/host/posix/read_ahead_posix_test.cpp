@@ -49,8 +49,9 @@ class ReadAheadTest : public ::testing::Test {
 
   std::string host(const std::string& name) const { return (root_ / name).string(); }
 
-  // What happened to the entries since the last call: "open a.arc", "change a.arc" (the
-  // directory's own events left out). Waits up to `wait_ms` for the first.
+  // What happened to the entries since the last call: "open a.arc", "close a.arc" (of a
+  // descriptor that could write), "change a.arc" (the directory's own events left out). Waits up
+  // to `wait_ms` for the first.
   std::vector<std::string> events(int wait_ms = 0) const {
     std::vector<std::string> seen;
     for (int waited = 0;; waited += 10) {
@@ -59,8 +60,10 @@ class ReadAheadTest : public ::testing::Test {
         for (char* p = buffer; p < buffer + got;) {
           const auto* event = reinterpret_cast<const inotify_event*>(p);
           const std::string name = event->len > 0 ? event->name : "";
-          if (!name.empty())
-            seen.push_back(((event->mask & IN_OPEN) != 0 ? "open " : "change ") + name);
+          const char* what = (event->mask & IN_OPEN) != 0          ? "open "
+                             : (event->mask & IN_CLOSE_WRITE) != 0 ? "close "
+                                                                   : "change ";
+          if (!name.empty()) seen.push_back(what + name);
           p += sizeof(inotify_event) + event->len;
         }
       }
@@ -108,7 +111,8 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
-// nothing else, also for a pattern.
+// nothing else, also for a pattern. A single file is opened ahead as the program's own open would
+// open it (for reading and writing): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
@@ -122,7 +126,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
     // The threads take requests in order: once the last is done, the others were begun.
     EXPECT_EQ(events(5000), Events{"open a.arc"});
   }
-  EXPECT_EQ(events(), Events{});
+  EXPECT_EQ(events(), Events{"close a.arc"});
 
   PosixFileSystem fs;
   std::vector<DirEntry> found;
