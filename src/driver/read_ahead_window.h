@@ -40,8 +40,9 @@ class ReadAheadWindow {
 /// directory once.
 class DirectoryReadAhead {
  public:
-  /// Directories ahead of the current one whose archives are read ahead.
-  static constexpr size_t kSpan = 4;
+  /// Directories ahead of the current one whose archives are read ahead: with the current one,
+  /// as many folders of ten archives as the host holds open ahead at once (forty).
+  static constexpr size_t kSpan = 3;
 
   DirectoryReadAhead(Host& host, const MatchList& directories, std::string_view pattern,
                      bool enabled)

@@ -112,11 +112,11 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
       build_match_list(deep.host, "C:\\WORK\\", "*.*", kAttrDirectory, true);
   ASSERT_EQ(directories.size(), 7U);
   DirectoryReadAhead ahead(deep.host, directories, "*.ARC", true);
+  static_assert(DirectoryReadAhead::kSpan == 3);
   ahead.advance(0);
-  EXPECT_EQ(
-      deep.fs.read_aheads,
-      (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\D1\\*.ARC", "C:\\WORK\\D2\\*.ARC",
-                                "C:\\WORK\\D3\\*.ARC", "C:\\WORK\\D4\\*.ARC"}));
+  EXPECT_EQ(deep.fs.read_aheads,
+            (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\D1\\*.ARC",
+                                      "C:\\WORK\\D2\\*.ARC", "C:\\WORK\\D3\\*.ARC"}));
   ahead.advance(3);
   EXPECT_EQ(deep.fs.read_aheads.size(), 7U);
   EXPECT_EQ(deep.fs.read_aheads.back(), "C:\\WORK\\D6\\*.ARC");

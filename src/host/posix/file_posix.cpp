@@ -57,8 +57,11 @@ class PosixFile : public File {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !hand_over_close()) ::close(fd_);
   }
+
+  /// Makes the close of the descriptor the business of the threads that opened it ahead.
+  void close_through(std::shared_ptr<PendingCloses> closes) { closes_ = std::move(closes); }
 
   int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override;
   int write(std::span<const uint8_t> bytes) override;
@@ -75,6 +78,7 @@ class PosixFile : public File {
  private:
   void note_written(off_t end);
   [[nodiscard]] int read_from_host(int64_t position, std::span<uint8_t> buffer, size_t& got);
+  [[nodiscard]] bool hand_over_close();
 
   int fd_;
   off_t write_position_ = 0;
@@ -84,7 +88,15 @@ class PosixFile : public File {
   std::optional<FileId> id_;
   // The start of the file as it was read with an open ahead; dropped at the first change.
   std::vector<uint8_t> first_block_;
+  std::shared_ptr<PendingCloses> closes_;  // where a descriptor opened ahead goes to be closed
 };
+
+bool PosixFile::hand_over_close() {
+  if (!closes_ || !closes_->accepting) return false;
+  closes_->fds.push_back(fd_);
+  fd_ = -1;
+  return true;
+}
 
 void PosixFile::note_written(off_t end) {
   first_block_.clear();
@@ -234,6 +246,8 @@ int PosixFile::set_mode(const FileMode& file_mode) {
 
 int PosixFile::close() {
   if (fd_ < 0) return EBADF;
+  // A descriptor that was only read has no data of its own to lose at its close.
+  if (hand_over_close()) return kOk;
   const int fd = fd_;
   fd_ = -1;
   // The descriptor is gone even when close reports a failure; EINTR is no failure of the data.
@@ -336,9 +350,16 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   return kOk;
 }
 
-std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened) {
-  return std::make_unique<PosixFile>(std::exchange(opened.fd, -1), opened.size, opened.id,
-                                     std::move(opened.first_block));
+PendingCloses::~PendingCloses() {
+  for (const int fd : fds) ::close(fd);
+}
+
+std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
+                                        std::shared_ptr<PendingCloses> closes) {
+  auto file = std::make_unique<PosixFile>(std::exchange(opened.fd, -1), opened.size, opened.id,
+                                          std::move(opened.first_block));
+  file->close_through(std::move(closes));
+  return file;
 }
 
 int open_host_file(const DirectoryHandle& directory, const std::string& name, const HostInfo& info,

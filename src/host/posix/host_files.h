@@ -46,8 +46,24 @@ struct OpenedAhead {
 /// of its start. 0, or the reason it was not opened.
 [[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
 
-/// The file opened ahead as an open file, its first block read from memory.
-[[nodiscard]] std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened);
+/// Descriptors of files opened ahead that the program has closed, for the threads that open
+/// ahead to close: a close would cost the program's thread a call of its own. Only the program's
+/// thread touches it; once it accepts no more, a file closes its descriptor itself. Closes what it
+/// still holds when destroyed.
+struct PendingCloses {
+  std::vector<int> fds;
+  bool accepting = true;
+
+  PendingCloses() = default;
+  PendingCloses(const PendingCloses&) = delete;
+  PendingCloses& operator=(const PendingCloses&) = delete;
+  ~PendingCloses();
+};
+
+/// The file opened ahead as an open file, its first block read from memory; its descriptor goes
+/// to `closes` when it is closed.
+[[nodiscard]] std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
+                                                      std::shared_ptr<PendingCloses> closes);
 
 /// Opens `name` of `directory` as open_host_file does, when the directory's listing tells that it
 /// is a regular file. Answers ELOOP, having opened nothing, when it is a symbolic link now.

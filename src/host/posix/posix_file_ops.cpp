@@ -32,7 +32,7 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // have not changed since (every change drops it). Anything unusual falls to the open below.
   if (opener_ && access == FileAccess::read_write) {
     if (std::optional<OpenedAhead> opened = opener_->take(path)) {
-      file = file_opened_ahead(std::move(*opened));
+      file = file_opened_ahead(std::move(*opened), opener_->closes());
       return kOk;
     }
   }

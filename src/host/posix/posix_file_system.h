@@ -90,6 +90,7 @@ class PosixFileSystem : public FileSystem {
                  std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
   void read_ahead_matches(const DosPath& dos);
+  void open_ahead_file(std::string path, std::string host);
 
   DriveMap drives_;
   DirectoryCache cache_;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,16 @@ class ReadAheadOpener {
   /// Asks for the file at `host_path` to be opened ahead (see open_ahead), for `key` to take.
   void open(std::string key, std::string host_path);
   /// The file asked for under `key`, once its open succeeded (an open under way is waited for);
-  /// nothing when it failed, was not asked for, or was not begun (it is then dropped). The files
-  /// asked for before it and not taken are dropped.
+  /// nothing when it failed, was not asked for, or was not begun (it is then dropped).
   [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key);
+  /// True when a file asked for under `key` is held, taken by nobody yet.
+  [[nodiscard]] bool holds(std::string_view key) const;
+  /// How many more files may be asked for before the oldest held is dropped.
+  [[nodiscard]] uint32_t room() const;
   /// Drops and closes every file asked for.
   void drop_all();
+  /// Where the files taken leave their descriptors to be closed by the threads.
+  [[nodiscard]] const std::shared_ptr<PendingCloses>& closes() const { return closes_; }
 
  private:
   // A slot's life: free, asked (waiting), being opened, opened or failed, then free again once
@@ -53,13 +59,15 @@ class ReadAheadOpener {
   enum State : uint32_t { kFree, kWaiting, kOpening, kOpened, kFailed, kDropped };
   struct Slot {
     std::atomic<uint32_t> state = kFree;
-    std::string key;        // the caller's alone
-    std::string host_path;  // written before the slot is asked for, read by a thread after
-    OpenedAhead file;       // written by a thread before it marks the slot opened
+    std::string key;          // the caller's alone; empty once taken or dropped
+    std::string host_path;    // written before the slot is asked for, read by a thread after
+    OpenedAhead file;         // written by a thread before it marks the slot opened
+    std::vector<int> closes;  // descriptors for the thread that begins the slot to close
   };
 
   [[nodiscard]] Slot& slot_of(uint32_t request) { return slots_[request % kSlots]; }
   void drop(Slot& slot);
+  void free_slot(Slot& slot);
   void wake_if_waiting();
   void start_threads();
   void work();
@@ -67,14 +75,16 @@ class ReadAheadOpener {
 
   std::array<Slot, kSlots> slots_;
   // Requests are numbered from 0: `asked_` have been made, `claimed_` begun by a thread, and
-  // those before `oldest_` taken or dropped by the caller.
+  // those before `oldest_` taken or dropped by the caller (some after it may be too).
   std::atomic<uint32_t> asked_ = 0;
   std::atomic<uint32_t> claimed_ = 0;
   uint32_t oldest_ = 0;
   bool started_ = false;
-  std::atomic<int> sleeping_ = 0;  // threads asleep or about to be, waiting for a request
+  std::atomic<int> sleeping_ = 0;     // threads asleep or about to be, waiting for a request
+  std::atomic<bool> waking_ = false;  // the caller has woken a thread that has not yet run
   std::atomic<bool> stopping_ = false;
   std::vector<std::thread> threads_;
+  std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };
 
 }  // namespace korvelin

@@ -44,7 +44,18 @@ ReadAheadOpener::~ReadAheadOpener() {
   asked_.fetch_add(1);
   wake(asked_, INT_MAX);
   for (std::thread& thread : threads_) thread.join();
-  // The slots close the files they still hold as they go.
+  // Files still open close with their slots; a file closed after this closes its own descriptor.
+  for (Slot& slot : slots_) free_slot(slot);
+  closes_->accepting = false;
+}
+
+// Gives back what a slot that the caller frees holds: the file it opened is closed, and the
+// descriptors that no thread took with it wait for the next request.
+void ReadAheadOpener::free_slot(Slot& slot) {
+  slot.file = OpenedAhead();
+  closes_->fds.insert(closes_->fds.end(), slot.closes.begin(), slot.closes.end());
+  slot.closes.clear();
+  slot.key.clear();
 }
 
 void ReadAheadOpener::open(std::string key, std::string host_path) {
@@ -52,6 +63,7 @@ void ReadAheadOpener::open(std::string key, std::string host_path) {
   if (threads_.empty()) return;
   const uint32_t request = asked_.load(std::memory_order_relaxed);
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
+  while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
   Slot& slot = slot_of(request);
   // A slot dropped while it was being opened is freed by its thread in a moment.
   for (uint32_t state; (state = slot.state.load(std::memory_order_acquire)) != kFree;) {
@@ -59,34 +71,52 @@ void ReadAheadOpener::open(std::string key, std::string host_path) {
   }
   slot.key = std::move(key);
   slot.host_path = std::move(host_path);
-  slot.state.store(kWaiting, std::memory_order_relaxed);
+  slot.closes.swap(closes_->fds);
+  slot.state.store(kWaiting, std::memory_order_release);
   asked_.store(request + 1);
   // A thread awake takes the request; only when all sleep is one woken, which wakes more while
   // requests wait, so that a run of requests costs this thread one call.
-  if (sleeping_.load() == static_cast<int>(threads_.size())) wake(asked_, 1);
+  // A thread woken counts as asleep until it runs: one wake at a time, not one per request.
+  if (sleeping_.load() == static_cast<int>(threads_.size()) && !waking_.exchange(true)) {
+    wake(asked_, 1);
+  }
 }
 
 std::optional<OpenedAhead> ReadAheadOpener::take(std::string_view key) {
   const uint32_t asked = asked_.load(std::memory_order_relaxed);
   for (uint32_t request = oldest_; request != asked; ++request) {
     Slot& slot = slot_of(request);
-    if (slot.key != key) continue;
-    while (oldest_ != request) drop(slot_of(oldest_++));
-    ++oldest_;
-    uint32_t state = kWaiting;
-    // Not begun: the caller's own open is as quick as a thread's.
-    if (slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) return {};
-    // Under way: the caller's own open would wait on the same disk, and the work be done twice.
-    while ((state = slot.state.load(std::memory_order_acquire)) == kOpening) {
-      slot.state.wait(kOpening, std::memory_order_acquire);
-    }
+    if (slot.key != key || slot.state.load(std::memory_order_relaxed) == kFree) continue;
     std::optional<OpenedAhead> taken;
-    if (state == kOpened) taken = std::move(slot.file);
-    slot.file = OpenedAhead();
-    slot.state.store(kFree, std::memory_order_release);
+    uint32_t state = kWaiting;
+    // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
+    // is waited for: the caller's own open would wait on the same disk, and the work be done
+    // twice.
+    if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      while ((state = slot.state.load(std::memory_order_acquire)) == kOpening) {
+        slot.state.wait(kOpening, std::memory_order_acquire);
+      }
+      if (state == kOpened) taken = std::move(slot.file);
+      slot.state.store(kFree, std::memory_order_release);
+    }
+    free_slot(slot);
+    // The files are taken in about the order asked: the oldest still held comes next.
+    while (oldest_ != asked && slot_of(oldest_).key.empty()) ++oldest_;
     return taken;
   }
   return {};
+}
+
+bool ReadAheadOpener::holds(std::string_view key) const {
+  const uint32_t asked = asked_.load(std::memory_order_relaxed);
+  for (uint32_t request = oldest_; request != asked; ++request) {
+    if (slots_[request % kSlots].key == key) return true;
+  }
+  return false;
+}
+
+uint32_t ReadAheadOpener::room() const {
+  return kHeld - (asked_.load(std::memory_order_relaxed) - oldest_);
 }
 
 void ReadAheadOpener::drop_all() {
@@ -95,16 +125,20 @@ void ReadAheadOpener::drop_all() {
 }
 
 void ReadAheadOpener::drop(Slot& slot) {
+  slot.key.clear();
   for (;;) {
     uint32_t state = slot.state.load(std::memory_order_acquire);
     if (state == kFree || state == kDropped) return;
-    if (state == kWaiting || state == kOpening) {
-      // Not begun, it is freed here; under way, its thread frees it.
-      const uint32_t next = state == kWaiting ? kFree : kDropped;
-      if (slot.state.compare_exchange_strong(state, next, std::memory_order_acq_rel)) return;
+    if (state == kOpening) {
+      // Under way: its thread frees it.
+      if (slot.state.compare_exchange_strong(state, kDropped, std::memory_order_acq_rel)) return;
       continue;
     }
-    slot.file = OpenedAhead();
+    if (state == kWaiting &&
+        !slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      continue;
+    }
+    free_slot(slot);
     slot.state.store(kFree, std::memory_order_release);
     return;
   }
@@ -130,6 +164,7 @@ void ReadAheadOpener::work() {
       sleeping_.fetch_add(1);
       if (asked_.load() == asked) sleep_while(asked_, asked);
       sleeping_.fetch_sub(1);
+      waking_.store(false);
       continue;
     }
     if (!claimed_.compare_exchange_weak(claimed, claimed + 1)) continue;
@@ -141,6 +176,8 @@ void ReadAheadOpener::work() {
 void ReadAheadOpener::open_slot(Slot& slot) {
   uint32_t state = kWaiting;
   if (!slot.state.compare_exchange_strong(state, kOpening, std::memory_order_acq_rel)) return;
+  std::vector<int> closing;
+  closing.swap(slot.closes);
   OpenedAhead opened;
   const int result = open_ahead(slot.host_path, kBlockBytes, opened);
   slot.file = std::move(opened);
@@ -152,6 +189,8 @@ void ReadAheadOpener::open_slot(Slot& slot) {
     slot.state.store(kFree, std::memory_order_release);
   }
   slot.state.notify_all();
+  // After the open, which the caller may be waiting for.
+  for (const int fd : closing) ::close(fd);
 }
 
 }  // namespace korvelin
