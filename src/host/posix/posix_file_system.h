@@ -100,6 +100,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<ReadAheadPool> read_ahead_;
   // Files opened ahead, each for the open of the DOS path it was asked for.
   std::unique_ptr<ReadAheadOpener> opener_;
+  bool folders_opened_ahead_ = false;  // the matches of a pattern have been opened ahead
 };
 
 }  // namespace korvelin

@@ -10,6 +10,8 @@ namespace korvelin {
 // could not tell, is handed on: never a directory, link or special file. A single file is opened
 // ahead for the open of the same path to take (see open_with): the name is looked up once, here.
 void PosixFileSystem::read_ahead(std::string_view path) {
+  // A file is asked for twice only when its folder was opened ahead whole: that needs no lookup.
+  if (folders_opened_ahead_ && opener_ && opener_->holds(path)) return;
   const DosPath dos = full_path(path);
   if (has_wildcard(dos.name)) return read_ahead_matches(dos);
   const Resolved resolved = resolve_full(dos, false);
@@ -26,7 +28,7 @@ void PosixFileSystem::read_ahead(std::string_view path) {
 
 void PosixFileSystem::open_ahead_file(std::string path, std::string host) {
   if (!opener_) opener_ = std::make_unique<ReadAheadOpener>();
-  if (!opener_->holds(path)) opener_->open(std::move(path), std::move(host));
+  opener_->open(std::move(path), std::move(host));
 }
 
 // Every file of the listing that matches, in the listing's order, which is also the order in
@@ -50,6 +52,7 @@ void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
     }
   }
   if (matches.size() <= room) {
+    folders_opened_ahead_ = true;
     const std::string folder = dos.directory + "\\";
     for (const size_t i : matches) {
       const std::optional<ListedEntry> entry = entries.at(i);

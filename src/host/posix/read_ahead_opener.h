@@ -60,6 +60,7 @@ class ReadAheadOpener {
   struct Slot {
     std::atomic<uint32_t> state = kFree;
     std::string key;          // the caller's alone; empty once taken or dropped
+    size_t hash = 0;          // of the key, looked at first
     std::string host_path;    // written before the slot is asked for, read by a thread after
     OpenedAhead file;         // written by a thread before it marks the slot opened
     std::vector<int> closes;  // descriptors for the thread that begins the slot to close

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -69,6 +70,7 @@ void ReadAheadOpener::open(std::string key, std::string host_path) {
   for (uint32_t state; (state = slot.state.load(std::memory_order_acquire)) != kFree;) {
     slot.state.wait(state, std::memory_order_acquire);
   }
+  slot.hash = std::hash<std::string_view>{}(key);
   slot.key = std::move(key);
   slot.host_path = std::move(host_path);
   slot.closes.swap(closes_->fds);
@@ -84,9 +86,11 @@ void ReadAheadOpener::open(std::string key, std::string host_path) {
 
 std::optional<OpenedAhead> ReadAheadOpener::take(std::string_view key) {
   const uint32_t asked = asked_.load(std::memory_order_relaxed);
+  const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != asked; ++request) {
     Slot& slot = slot_of(request);
-    if (slot.key != key || slot.state.load(std::memory_order_relaxed) == kFree) continue;
+    if (slot.hash != hash || slot.key != key) continue;
+    if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
     std::optional<OpenedAhead> taken;
     uint32_t state = kWaiting;
     // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
@@ -109,8 +113,10 @@ std::optional<OpenedAhead> ReadAheadOpener::take(std::string_view key) {
 
 bool ReadAheadOpener::holds(std::string_view key) const {
   const uint32_t asked = asked_.load(std::memory_order_relaxed);
+  const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != asked; ++request) {
-    if (slots_[request % kSlots].key == key) return true;
+    const Slot& slot = slots_[request % kSlots];
+    if (slot.hash == hash && slot.key == key) return true;
   }
   return false;
 }
