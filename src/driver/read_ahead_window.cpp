@@ -17,7 +17,8 @@ bool run_may_read_ahead(const OptionSet& o) {
 }
 
 void ReadAheadWindow::advance(size_t index) {
-  if (!enabled_) return;
+  // Asked for half a window at a time: the host hands many files to its threads at once.
+  if (!enabled_ || next_ > index + kSpan / 2) return;
   const size_t end = std::min(archives_.size(), index + kSpan + 1);
   for (; next_ < end; ++next_) host_.fs.read_ahead(cut(full_name(archives_[next_]), kPathLimit));
 }

@@ -16,7 +16,7 @@ namespace korvelin {
 [[nodiscard]] bool run_may_read_ahead(const OptionSet& options);
 
 /// A window over the archives of one pass: before archive `index` is handled, the archives up to
-/// `kSpan` beyond it have been asked for, each once, in order.
+/// at least `kSpan` / 2 beyond it (and at most `kSpan`) have been asked for, each once, in order.
 class ReadAheadWindow {
  public:
   /// How many archives ahead of the current one are read ahead.
@@ -40,8 +40,9 @@ class ReadAheadWindow {
 /// directory once.
 class DirectoryReadAhead {
  public:
-  /// Directories ahead of the current one whose archives are read ahead.
-  static constexpr size_t kSpan = 4;
+  /// Directories ahead of the current one whose archives are read ahead: with the current one,
+  /// as many folders of ten archives as the host holds open ahead at once (forty).
+  static constexpr size_t kSpan = 3;
 
   DirectoryReadAhead(Host& host, const MatchList& directories, std::string_view pattern,
                      bool enabled)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run_driver.h"
@@ -76,15 +77,14 @@ TEST(ReadAhead, TheWindowRunsAheadOfTheArchiveBeingHandled) {
   ASSERT_EQ(archives.size(), 40U);
   ReadAheadWindow window(h.host, archives, true);
   static_assert(ReadAheadWindow::kSpan == 32);
-  window.advance(0);
-  EXPECT_EQ(h.fs.read_aheads, archive_paths(2, 33));
-  window.advance(1);
-  EXPECT_EQ(h.fs.read_aheads, archive_paths(2, 34));
-  window.advance(5);
-  window.advance(5);
-  EXPECT_EQ(h.fs.read_aheads, archive_paths(2, 38));
-  window.advance(39);
-  EXPECT_EQ(h.fs.read_aheads, archive_paths(2, 40));
+  // Half a window at a time: nothing more is asked until 16 or fewer remain ahead.
+  const std::pair<size_t, int> steps[] = {{0, 33},  {1, 33},  {5, 33}, {5, 33},
+                                          {16, 33}, {17, 40}, {39, 40}};
+  for (const auto& [index, last] : steps) {
+    SCOPED_TRACE(index);
+    window.advance(index);
+    EXPECT_EQ(h.fs.read_aheads, archive_paths(2, last));
+  }
 
   FakeHost off;
   add_archives(off, 3);
@@ -114,11 +114,11 @@ TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {
       build_match_list(deep.host, "C:\\WORK\\", "*.*", kAttrDirectory, true);
   ASSERT_EQ(directories.size(), 7U);
   DirectoryReadAhead ahead(deep.host, directories, "*.ARC", true);
+  static_assert(DirectoryReadAhead::kSpan == 3);
   ahead.advance(0);
-  EXPECT_EQ(
-      deep.fs.read_aheads,
-      (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\D1\\*.ARC", "C:\\WORK\\D2\\*.ARC",
-                                "C:\\WORK\\D3\\*.ARC", "C:\\WORK\\D4\\*.ARC"}));
+  EXPECT_EQ(deep.fs.read_aheads,
+            (std::vector<std::string>{"C:\\WORK\\*.ARC", "C:\\WORK\\D1\\*.ARC",
+                                      "C:\\WORK\\D2\\*.ARC", "C:\\WORK\\D3\\*.ARC"}));
   ahead.advance(3);
   EXPECT_EQ(deep.fs.read_aheads.size(), 7U);
   EXPECT_EQ(deep.fs.read_aheads.back(), "C:\\WORK\\D6\\*.ARC");

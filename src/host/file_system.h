@@ -87,9 +87,10 @@ class FileSystem {
   /// True when both paths name one existing file on the host (not just the same text).
   [[nodiscard]] virtual bool same_file(std::string_view a, std::string_view b) = 0;
   /// Starts reading the start of the file at `path` in the background, so that opening and
-  /// reading it soon waits less; with wildcards in its last component, of the first few files
-  /// that a search of it finds. A hint only: it opens nothing but a regular file, writes and
-  /// reports nothing, and a file system may ignore it.
+  /// reading it soon waits less; with wildcards in its last component, of the files that a search
+  /// of it finds. A hint only: it opens nothing but a regular file, writes and reports nothing,
+  /// and a file system may ignore it. One may open the file ahead for the open of the same path
+  /// to take, which then gives what an open of its own would give.
   virtual void read_ahead(std::string_view path) = 0;
   /// Starts reading the folders below the directory `directory` ("C:\ARCS\") in the background,
   /// in the order in which a walk of the tree reads them, so that the walk waits less. A hint

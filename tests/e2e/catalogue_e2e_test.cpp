@@ -224,6 +224,25 @@ TEST(CatalogueEndToEnd, ManyArchivesListAsOneAtATimeWouldListThem) {
   EXPECT_EQ(run.out, tree + kDone);
 }
 
+// Small folders are opened ahead whole, several folders at a time: an archive that ends the run
+// in one of them still shows nothing after it, of its own folder or of the next.
+TEST(CatalogueEndToEnd, AnArchiveThatEndsTheRunInASmallFolderShowsNothingAfterIt) {
+  TempDir drive;
+  std::string before;
+  int number = 0;
+  for (const std::string directory : {"D1/", "D2/", "D3/", "D4/", "D5/"}) {
+    for (int i = 0; i < 8; ++i, ++number) {
+      const std::string lines = put_archive(drive, "T/" + directory, numbered("T", number), number);
+      if (number < 20) before += lines;
+    }
+  }
+  drive.write("T/D3/T0020.ARC", std::string(40, 'Q'));
+  drop_from_cache(drive.at("T"));
+  const RunResult run = run_in(drive, "T", {"*.ARC", "/,", "/S"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, before + "\a\r\nError -- file is not a recognized ARC file.\r\n\r\n");
+}
+
 // The run still ends at the archive it cannot use, with nothing shown of the archives after it.
 // A FIFO, or a link to one, among the coming matches is neither opened ahead (the run would
 // hang, or act on a device) nor read: the watch on the folder sees no open of them.

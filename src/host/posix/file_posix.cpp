@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "host/dos.h"
 #include "host/posix/host_files.h"
@@ -46,13 +47,21 @@ uint64_t size_changes = 0;
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, int64_t size, std::optional<FileId> id = std::nullopt)
-      : fd_(fd), size_(size), size_seen_(size_changes), id_(id) {}
+  PosixFile(int fd, int64_t size, std::optional<FileId> id = std::nullopt,
+            std::vector<uint8_t> first_block = {})
+      : fd_(fd),
+        size_(size),
+        size_seen_(size_changes),
+        id_(id),
+        first_block_(std::move(first_block)) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !hand_over_close()) ::close(fd_);
   }
+
+  /// Makes the close of the descriptor the business of the threads that opened it ahead.
+  void close_through(std::shared_ptr<PendingCloses> closes) { closes_ = std::move(closes); }
 
   int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override;
   int write(std::span<const uint8_t> bytes) override;
@@ -68,6 +77,8 @@ class PosixFile : public File {
 
  private:
   void note_written(off_t end);
+  [[nodiscard]] int read_from_host(int64_t position, std::span<uint8_t> buffer, size_t& got);
+  [[nodiscard]] bool hand_over_close();
 
   int fd_;
   off_t write_position_ = 0;
@@ -75,9 +86,20 @@ class PosixFile : public File {
   uint64_t size_seen_;  // the count of changes when `size_` was last right
   // An open descriptor stays with its file: the identity seen by the open's check holds.
   std::optional<FileId> id_;
+  // The start of the file as it was read with an open ahead; dropped at the first change.
+  std::vector<uint8_t> first_block_;
+  std::shared_ptr<PendingCloses> closes_;  // where a descriptor opened ahead goes to be closed
 };
 
+bool PosixFile::hand_over_close() {
+  if (!closes_ || !closes_->accepting) return false;
+  closes_->fds.push_back(fd_);
+  fd_ = -1;
+  return true;
+}
+
 void PosixFile::note_written(off_t end) {
+  first_block_.clear();
   const bool known = size_seen_ == size_changes;
   ++size_changes;
   if (!known) return;
@@ -88,6 +110,27 @@ void PosixFile::note_written(off_t end) {
 int PosixFile::read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
   if (position < 0) return EINVAL;
+  if (std::cmp_less(position, first_block_.size())) {
+    // What the block holds comes from it; only the rest, if any, from the host.
+    const auto start = static_cast<size_t>(position);
+    const size_t held = std::min(buffer.size(), first_block_.size() - start);
+    std::copy_n(first_block_.begin() + static_cast<ptrdiff_t>(start), held, buffer.begin());
+    if (held == buffer.size()) {
+      got = held;
+      return kOk;
+    }
+    size_t more = 0;
+    if (const int error =
+            read_from_host(position + static_cast<int64_t>(held), buffer.subspan(held), more)) {
+      return error;
+    }
+    got = held + more;
+    return kOk;
+  }
+  return read_from_host(position, buffer, got);
+}
+
+int PosixFile::read_from_host(int64_t position, std::span<uint8_t> buffer, size_t& got) {
   // One pread: on a regular file it comes back short only at the end of the file.
   for (;;) {
     const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position));
@@ -143,6 +186,7 @@ int PosixFile::size(int64_t& bytes) {
 int PosixFile::truncate(int64_t bytes) {
   if (bytes < 0) return EINVAL;
   ++size_changes;
+  first_block_.clear();
   if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return errno;
   size_ = bytes;
   size_seen_ = size_changes;
@@ -202,6 +246,8 @@ int PosixFile::set_mode(const FileMode& file_mode) {
 
 int PosixFile::close() {
   if (fd_ < 0) return EBADF;
+  // A descriptor that was only read has no data of its own to lose at its close.
+  if (hand_over_close()) return kOk;
   const int fd = fd_;
   fd_ = -1;
   // The descriptor is gone even when close reports a failure; EINTR is no failure of the data.
@@ -265,6 +311,56 @@ int open_checked(const DirectoryHandle& directory, const std::string& name, File
 }
 
 }  // namespace
+
+OpenedAhead& OpenedAhead::operator=(OpenedAhead&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd >= 0) ::close(fd);
+  fd = std::exchange(other.fd, -1);
+  size = other.size;
+  id = other.id;
+  first_block = std::move(other.first_block);
+  return *this;
+}
+
+OpenedAhead::~OpenedAhead() {
+  if (fd >= 0) ::close(fd);
+}
+
+int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened) {
+  const PathReach reach(host_path);
+  if (reach.error() != 0) return reach.error();
+  // Opening a FIFO or a device may act on it: only what shows itself a regular file, not a link,
+  // is opened, and the open neither follows a link nor blocks should one have come since.
+  struct stat seen {};
+  if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(seen.st_mode)) return EACCES;
+  FdGuard guard{::openat(reach.at(), reach.name(), kOpenFlags | O_NOFOLLOW)};
+  if (guard.fd < 0) return errno;
+  if (const int refused = check_opened(guard.fd, true, opened.size, opened.id)) return refused;
+  opened.first_block.resize(
+      static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
+  for (;;) {
+    const ssize_t n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    opened.first_block.resize(static_cast<size_t>(n));
+    break;
+  }
+  opened.fd = guard.release();
+  return kOk;
+}
+
+PendingCloses::~PendingCloses() {
+  for (const int fd : fds) ::close(fd);
+}
+
+std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
+                                        std::shared_ptr<PendingCloses> closes) {
+  auto file = std::make_unique<PosixFile>(std::exchange(opened.fd, -1), opened.size, opened.id,
+                                          std::move(opened.first_block));
+  file->close_through(std::move(closes));
+  return file;
+}
 
 int open_host_file(const DirectoryHandle& directory, const std::string& name, const HostInfo& info,
                    FileAccess access, std::unique_ptr<File>& file) {

@@ -3,8 +3,10 @@
 // safety rules of the DOS view. Names are looked up in an open directory.
 // Implemented over POSIX in file_posix.cpp.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/file.h"
 #include "host/file_system.h"
@@ -22,6 +24,46 @@ enum class FileAccess { read_write, read_only };
 [[nodiscard]] int open_host_file(const DirectoryHandle& directory, const std::string& name,
                                  const HostInfo& info, FileAccess access,
                                  std::unique_ptr<File>& file);
+
+/// A file opened ahead as the program's own open would open it: its descriptor, what the check
+/// after the open saw, and its first bytes. Closes the descriptor unless it is handed on.
+struct OpenedAhead {
+  int fd = -1;
+  int64_t size = 0;
+  FileId id;
+  std::vector<uint8_t> first_block;  ///< the file's first bytes, as many as were read
+
+  OpenedAhead() = default;
+  OpenedAhead(OpenedAhead&& other) noexcept { *this = std::move(other); }
+  OpenedAhead& operator=(OpenedAhead&& other) noexcept;
+  OpenedAhead(const OpenedAhead&) = delete;
+  OpenedAhead& operator=(const OpenedAhead&) = delete;
+  ~OpenedAhead();
+};
+
+/// Opens the file at `host_path` for reading and writing as open_listed_file does, after a look
+/// that it is a regular file still (nothing else is ever opened), and reads up to `block_bytes`
+/// of its start. 0, or the reason it was not opened.
+[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
+
+/// Descriptors of files opened ahead that the program has closed, for the threads that open
+/// ahead to close: a close would cost the program's thread a call of its own. Only the program's
+/// thread touches it; once it accepts no more, a file closes its descriptor itself. Closes what it
+/// still holds when destroyed.
+struct PendingCloses {
+  std::vector<int> fds;
+  bool accepting = true;
+
+  PendingCloses() = default;
+  PendingCloses(const PendingCloses&) = delete;
+  PendingCloses& operator=(const PendingCloses&) = delete;
+  ~PendingCloses();
+};
+
+/// The file opened ahead as an open file, its first block read from memory; its descriptor goes
+/// to `closes` when it is closed.
+[[nodiscard]] std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
+                                                      std::shared_ptr<PendingCloses> closes);
 
 /// Opens `name` of `directory` as open_host_file does, when the directory's listing tells that it
 /// is a regular file. Answers ELOOP, having opened nothing, when it is a symbolic link now.

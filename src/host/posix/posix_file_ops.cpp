@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/dos.h"
+
 #include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
 
@@ -25,9 +27,17 @@ int PosixFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>
 
 int PosixFileSystem::open_with(std::string_view path, FileAccess access,
                                std::unique_ptr<File>& file) {
+  const std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
+  // A file opened ahead for this path is the same open, made earlier: the listing and the names
+  // have not changed since (every change drops it). Anything unusual falls to the open below.
+  if (opener_ && access == FileAccess::read_write) {
+    if (std::optional<OpenedAhead> opened = opener_->take(path)) {
+      file = file_opened_ahead(std::move(*opened), opener_->closes());
+      return kOk;
+    }
+  }
   // The file that the search a moment ago found is opened as one that a listing shows.
-  if (std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
-      found && found->path == path) {
+  if (found && found->path == path) {
     const int result =
         open_listed_file(cache_.directory_handle(found->parent), found->name, access, file);
     if (result != ELOOP) return result;
@@ -49,7 +59,7 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
 
 int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
                                 NewFile access) {
-  found_file_.reset();
+  forget_found_files();
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
@@ -69,7 +79,7 @@ int PosixFileSystem::check_replaceable(std::string_view path) {
 }
 
 int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
-  found_file_.reset();
+  forget_found_files();
   const Resolved source = resolve(from, false);
   if (source.error != 0) return source.error;
   const Resolved target = resolve(to, false);
@@ -97,7 +107,7 @@ int PosixFileSystem::file_id(std::string_view path, FileId& id) {
 }
 
 int PosixFileSystem::erase(std::string_view path) {
-  found_file_.reset();
+  forget_found_files();
   const Resolved resolved = resolve(path, true);
   if (resolved.error != 0) return resolved.error;
   const HostInfo& info = *resolved.child.info;
@@ -113,7 +123,7 @@ int PosixFileSystem::erase(std::string_view path) {
 }
 
 int PosixFileSystem::replace(std::string_view from, std::string_view to) {
-  found_file_.reset();
+  forget_found_files();
   const Resolved source = resolve(from, true);
   if (source.error != 0) return source.error;
   if (!source.child.info->exists) return missing(*source.child.info);

@@ -63,10 +63,15 @@ int32_t PosixFileSystem::free_space(int drive) {
   const int64_t bytes = available_bytes(*root);
   // Another diskette: what was read from the drive before is no longer there.
   if (drives_.notice_medium(letter, bytes >= 0)) {
-    found_file_.reset();
+    forget_found_files();
     cache_.forget_drive(letter, *root);
   }
   return bytes < 0 ? -1 : cap_dos_size(static_cast<uint64_t>(bytes));
+}
+
+void PosixFileSystem::forget_found_files() {
+  found_file_.reset();
+  if (opener_) opener_->drop_all();
 }
 
 std::string PosixFileSystem::host_path(const Resolved& resolved) {
@@ -85,8 +90,11 @@ const std::string* PosixFileSystem::host_directory(std::string_view dos_director
 }
 
 PosixFileSystem::Resolved PosixFileSystem::resolve(std::string_view path, bool look_up) {
+  return resolve_full(full_path(path), look_up);
+}
+
+PosixFileSystem::Resolved PosixFileSystem::resolve_full(const DosPath& dos, bool look_up) {
   Resolved resolved;
-  const DosPath dos = full_path(path);
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) {
     resolved.error = drives_.root_of(dos.directory[0]) ? ENOENT : ENODEV;

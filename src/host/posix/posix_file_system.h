@@ -12,6 +12,7 @@
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
 #include "host/posix/host_files.h"
+#include "host/posix/read_ahead_opener.h"
 #include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
@@ -66,6 +67,9 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] DosPath full_path(std::string_view path);
   [[nodiscard]] const std::string* host_directory(std::string_view dos_directory);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
+  [[nodiscard]] Resolved resolve_full(const DosPath& dos, bool look_up);
+  /// Drops what was found or opened ahead by name: a change may have made it wrong.
+  void forget_found_files();
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
@@ -87,13 +91,17 @@ class PosixFileSystem : public FileSystem {
                  std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
   void read_ahead_matches(const DosPath& dos);
+  void open_ahead_file(std::string path, std::string host);
 
   DriveMap drives_;
   DirectoryCache cache_;
   // Set by a search by name, taken by the next open of that path, dropped by every change.
   std::optional<FoundFile> found_file_;
-  // Last, so that its threads stop before anything else goes; made by the first read-ahead.
+  // Last, so that their threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAheadPool> read_ahead_;
+  // Files opened ahead, each for the open of the DOS path it was asked for.
+  std::unique_ptr<ReadAheadOpener> opener_;
+  bool folders_opened_ahead_ = false;  // the matches of a pattern have been opened ahead
 };
 
 }  // namespace korvelin

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "host/dos_path.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/warm_directory.h"
@@ -6,13 +8,14 @@ namespace korvelin {
 
 // Names are settled on this thread, from the listings that searches read, so the pool's threads
 // touch nothing of the file system's own state. Only what a listing showed as a regular file, or
-// could not tell, is handed on: never a directory, link or special file.
+// could not tell, is handed on: never a directory, link or special file. A single file is opened
+// ahead for the open of the same path to take (see open_with): the name is looked up once, here.
 void PosixFileSystem::read_ahead(std::string_view path) {
-  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
-  if (!read_ahead_->wants_next()) return;
+  // A file is asked for twice only when its folder was opened ahead whole: that needs no lookup.
+  if (folders_opened_ahead_ && opener_ && opener_->holds(path)) return;
   const DosPath dos = full_path(path);
   if (has_wildcard(dos.name)) return read_ahead_matches(dos);
-  const Resolved resolved = resolve(path, false);
+  const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
   const Child& child = resolved.child;
   bool regular = child.listed == HostType::regular;
@@ -21,26 +24,53 @@ void PosixFileSystem::read_ahead(std::string_view path) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  read_ahead_->add({host_path(resolved), regular});
+  open_ahead_file(std::string(path), host_path(resolved));
+}
+
+void PosixFileSystem::open_ahead_file(std::string path, std::string host) {
+  if (!opener_) opener_ = std::make_unique<ReadAheadOpener>();
+  opener_->open(std::move(path), std::move(host));
 }
 
 // Every file of the listing that matches, in the listing's order, which is also the order in
 // which a search of the pattern looks at them. The listing is the one the search reads: under /S
-// the walk has read it already, else the search comes right after. The first few go as single
-// files, so that asking for them again one by one warms them once; the rest of a large folder
-// goes as one list of names, a few bytes each.
+// the walk has read it already, else the search comes right after. The matches of a small folder
+// (as many as the opener has room for) are opened ahead, each for the open of its path, which is
+// the folder's path and the DOS name. Those of a larger one are only warmed: it is listed in name
+// order, not in the listing's, and the files opened ahead must be the next to be taken. The
+// first few go as single files, so that asking for them again one by one warms them once; the
+// rest of a large folder goes as one list of names, a few bytes each.
 void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   const DirListing& entries = cache_.listing(*directory);
-  size_t matches = 0;
+  const uint32_t room = opener_ ? opener_->room() : ReadAheadOpener::kHeld;
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < entries.size() && matches.size() <= room; ++i) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::regular && wildcard_match(dos.name, entry->dos)) {
+      matches.push_back(i);
+    }
+  }
+  if (matches.size() <= room) {
+    folders_opened_ahead_ = true;
+    const std::string folder = dos.directory + "\\";
+    for (const size_t i : matches) {
+      const std::optional<ListedEntry> entry = entries.at(i);
+      open_ahead_file(folder + std::string(entry->dos), join_host_path(*directory, entry->host));
+    }
+    return;
+  }
+  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
+  if (!read_ahead_->wants_next()) return;
+  size_t warmed = 0;
   std::string names;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || entry->type != HostType::regular || !wildcard_match(dos.name, entry->dos)) {
       continue;
     }
-    if (++matches <= ReadAheadPool::kSinglesAhead) {
+    if (++warmed <= ReadAheadPool::kSinglesAhead) {
       read_ahead_->add({join_host_path(*directory, entry->host), true});
       continue;
     }

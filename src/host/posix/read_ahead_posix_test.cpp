@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dos.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/read_ahead_opener.h"
 #include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
@@ -49,8 +55,9 @@ class ReadAheadTest : public ::testing::Test {
 
   std::string host(const std::string& name) const { return (root_ / name).string(); }
 
-  // What happened to the entries since the last call: "open a.arc", "change a.arc" (the
-  // directory's own events left out). Waits up to `wait_ms` for the first.
+  // What happened to the entries since the last call: "open a.arc", "close a.arc" (of a
+  // descriptor that could write), "change a.arc" (the directory's own events left out). Waits up
+  // to `wait_ms` for the first.
   std::vector<std::string> events(int wait_ms = 0) const {
     std::vector<std::string> seen;
     for (int waited = 0;; waited += 10) {
@@ -59,8 +66,10 @@ class ReadAheadTest : public ::testing::Test {
         for (char* p = buffer; p < buffer + got;) {
           const auto* event = reinterpret_cast<const inotify_event*>(p);
           const std::string name = event->len > 0 ? event->name : "";
-          if (!name.empty())
-            seen.push_back(((event->mask & IN_OPEN) != 0 ? "open " : "change ") + name);
+          const char* what = (event->mask & IN_OPEN) != 0          ? "open "
+                             : (event->mask & IN_CLOSE_WRITE) != 0 ? "close "
+                                                                   : "change ";
+          if (!name.empty()) seen.push_back(what + name);
           p += sizeof(inotify_event) + event->len;
         }
       }
@@ -108,7 +117,8 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
-// nothing else, also for a pattern.
+// nothing else, also for a pattern. A single file is opened ahead as the program's own open would
+// open it (for reading and writing): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
@@ -122,7 +132,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
     // The threads take requests in order: once the last is done, the others were begun.
     EXPECT_EQ(events(5000), Events{"open a.arc"});
   }
-  EXPECT_EQ(events(), Events{});
+  EXPECT_EQ(events(), Events{"close a.arc"});
 
   PosixFileSystem fs;
   std::vector<DirEntry> found;
@@ -141,6 +151,134 @@ TEST_F(ReadAheadTest, ThePoolStopsWithRequestsWaiting) {
   }
   const Events seen = events();
   for (const std::string& event : seen) EXPECT_EQ(event, "open pipe.arc");
+}
+
+// The bytes of a file `size` long whose every byte tells its place.
+std::string numbered_bytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+std::string read_all(File& file, int64_t position, size_t size) {
+  std::string bytes(size, '\0');
+  size_t got = 0;
+  EXPECT_EQ(file.read_at(position, std::span(reinterpret_cast<uint8_t*>(bytes.data()), size), got),
+            0);
+  bytes.resize(got);
+  return bytes;
+}
+
+// The open of a path that was opened ahead takes that open file: it names the file that was
+// there when the thread opened it (here removed since), and gives the same size, identity and
+// bytes as an open of its own, from the block read ahead and past it from the file.
+TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
+  const std::string content = numbered_bytes(20000);
+  std::ofstream(root_ / "big.arc", std::ios::binary) << content;
+  struct stat before {};
+  ASSERT_EQ(stat(host("big.arc").c_str(), &before), 0);
+  static_cast<void>(events());
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+  fs.read_ahead("C:\\BIG.ARC");
+  ASSERT_EQ(events(5000), Events{"open big.arc"});
+  ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
+
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\BIG.ARC", file), 0);
+  int64_t size = 0;
+  ASSERT_EQ(file->size(size), 0);
+  EXPECT_EQ(size, 20000);
+  FileId id;
+  ASSERT_EQ(file->id(id), 0);
+  EXPECT_EQ(id, (FileId{before.st_dev, before.st_ino}));
+  const size_t block = ReadAheadOpener::kBlockBytes;
+  for (const auto& [position, length] : std::vector<std::pair<int64_t, size_t>>{
+           {0, 16384}, {0, 29}, {block - 10, 29}, {block, 100}, {19990, 29}, {20000, 29}}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(read_all(*file, position, length),
+              content.substr(std::min<size_t>(position, content.size()), length));
+  }
+  // The next open of the path is the program's own: the file is gone.
+  std::unique_ptr<File> again;
+  EXPECT_EQ(fs.open("C:\\BIG.ARC", again), ENOENT);
+}
+
+// What the listing showed as a regular file and is something else now is not opened ahead,
+// and the open gives what it gives without the read-ahead. A.ARC, asked for after it, shows when
+// the threads have begun it.
+TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
+  struct Case {
+    std::string name;
+    void (*replace)(const fs::path& file);
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }},
+      {"link to a regular file", [](const fs::path& file) { fs::create_symlink("a.arc", file); }},
+      {"link to a FIFO", [](const fs::path& file) { fs::create_symlink("pipe.arc", file); }},
+      {"directory", [](const fs::path& file) { fs::create_directory(file); }},
+      {"removed", [](const fs::path&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(root_ / "r.arc", std::ios::binary) << "listed";
+    PosixFileSystem ahead;
+    PosixFileSystem plain;
+    std::vector<DirEntry> found;
+    ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
+    ASSERT_EQ(plain.search("C:\\*.ARC", kAttrAll, found), 0);
+    fs::remove(root_ / "r.arc");
+    c.replace(root_ / "r.arc");
+    static_cast<void>(events());
+    ahead.read_ahead("C:\\R.ARC");
+    ahead.read_ahead("C:\\A.ARC");
+    EXPECT_EQ(events(5000), Events{"open a.arc"});
+    EXPECT_EQ(events(100), Events{});
+
+    std::unique_ptr<File> expected;
+    std::unique_ptr<File> taken;
+    const int plain_result = plain.open("C:\\R.ARC", expected);
+    EXPECT_EQ(ahead.open("C:\\R.ARC", taken), plain_result);
+    if (plain_result == 0) {
+      EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
+    }
+    fs::remove_all(root_ / "r.arc");
+  }
+}
+
+// However many files are opened ahead, at most a bounded number is held, and destroying the file
+// system closes each, taken or not, also with opens still to begin.
+TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const std::string last = "F" + std::to_string(ReadAheadOpener::kHeld + 19) + ".ARC";
+  for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+    std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
+  }
+  const auto before = open_descriptors();
+  static_cast<void>(events());
+  for (const bool wait : {true, false}) {
+    SCOPED_TRACE(wait ? "all opened" : "opens pending");
+    {
+      PosixFileSystem fs;
+      std::vector<DirEntry> found;
+      ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+      for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+        fs.read_ahead("C:\\F" + std::to_string(i) + ".ARC");
+      }
+      if (wait) {
+        std::unique_ptr<File> file;
+        ASSERT_EQ(fs.open("C:\\" + last, file), 0);
+        EXPECT_EQ(file->close(), 0);
+        // The directory kept open, and the files held that were asked for last.
+        EXPECT_LE(open_descriptors(), before + 1 + ReadAheadOpener::kHeld);
+      }
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    static_cast<void>(events());
+  }
 }
 
 }  // namespace
