@@ -50,6 +50,7 @@ struct Writer {
   uint16_t current_group = 0;
   uint16_t name_counter = 1;
   std::unique_ptr<File> input{};
+  FileId input_id{};  // which file the input is, to be told apart from what stands at a name
   std::unique_ptr<File> output{};
   std::string output_path{};  // the file `output` writes
   std::string unplaced{};     // a file written for this call that has not taken its name yet
@@ -65,17 +66,21 @@ void check_name_fits(Writer& w, const std::string& path) {
   if (path.size() > kPathLimit) fatal_error(w.host, "Error -- path too long: " + path);
 }
 
-// The output must not replace the archive being read. Like the length, this is checked also
-// under /T, so that a test run never shows the input as an output the real run would refuse.
-void check_not_input(Writer& w, const std::string& path) {
-  if (w.host.fs.same_file(path, w.input_name)) {
+// The output must not replace the archive being read, under any name of it: the name is compared
+// by identity with the file opened for reading. Like the length, this is checked also under /T,
+// so that a test run never shows the input as an output the real run would refuse.
+NameTarget check_not_input(Writer& w, const std::string& path) {
+  NameTarget target = w.host.fs.look_at_name(path);
+  if (target.file == w.input_id) {
     fatal_error(w.host, "Error -- output file " + path + " is the input ARC file");
   }
+  return target;
 }
 
-void check_output_name(Writer& w, const std::string& path) {
+// One look at the name serves both of its checks: the input's and what may be replaced.
+NameTarget check_output_name(Writer& w, const std::string& path) {
   check_name_fits(w, path);
-  check_not_input(w, path);
+  return check_not_input(w, path);
 }
 
 void open_output(Writer& w, const std::string& file, NewFile access, const std::string& path) {
@@ -88,17 +93,17 @@ void open_output(Writer& w, const std::string& file, NewFile access, const std::
 // In partition and individual mode the writer holds the output directory for the call, so that
 // no other run writes the temporary file at the same time and the outputs of one call take their
 // names one run after another.
-void create_placed_output(Writer& w, const std::string& path) {
+void create_placed_output(Writer& w, const std::string& path, const NameTarget& target) {
   // What stands at the name is replaced, never written into: a link, FIFO, device or directory
   // there is refused as before, and so is a read-only file.
-  if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
+  if (target.replaceable != 0) refuse_output_file(w.host, path);
   // The output is a new file on the host, so no other name of an old file is ever written
   // into, and it takes its name in one rename, so the name never holds half an output.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   const std::string file = directory + std::string(kTemporaryName);
   // One directory and one temporary name for the outputs: checked when the directory is taken.
   if (!w.directory) {
-    check_not_input(w, file);
+    (void)check_not_input(w, file);
     w.directory = lock_output_directory(w.host, directory);
   }
   // An ordinary new file from the start, as open as it will be.
@@ -156,7 +161,7 @@ void show_nothing(Writer&, const CatalogueEntry&) {}
 // Single mode: the one file is there before the first space check. The /DA rewrite's file is its
 // owner's alone until it takes the archive's mode; the caller holds its directory and places it.
 void prepare_single_output(Writer& w) {
-  check_output_name(w, w.output_name);
+  (void)check_output_name(w, w.output_name);
   if (!w.request.test_mode) open_output(w, w.output_name, NewFile::owner_only, w.output_name);
 }
 
@@ -167,8 +172,8 @@ void finish_single_output(Writer& w) {
 void begin_partition_output(Writer& w) {
   w.current_name = w.output_name + output_number_text(w.host, w.request.run_number, 2) + "~" +
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
-  check_output_name(w, w.current_name);
-  if (!w.request.test_mode) create_placed_output(w, w.current_name);
+  const NameTarget target = check_output_name(w, w.current_name);
+  if (!w.request.test_mode) create_placed_output(w, w.current_name, target);
   TextStream& out = w.host.out;
   out.end_line();
   out.write("Writing output file: ");
@@ -202,8 +207,9 @@ void begin_individual_output(Writer& w) {
   std::string name;
   member_output_name(member.name, next, name, w.name_counter);
   w.current_name = w.used_names.claim(safe_output_name(name));
-  check_output_name(w, w.output_name + w.current_name);
-  if (!w.request.test_mode) create_placed_output(w, w.output_name + w.current_name);
+  const std::string path = w.output_name + w.current_name;
+  const NameTarget target = check_output_name(w, path);
+  if (!w.request.test_mode) create_placed_output(w, path, target);
   const int64_t size = int64_t{member.stored_length} + 2;
   w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
                   right_aligned(comma_text_wide(size), 12));
@@ -277,6 +283,7 @@ WriterResult write_output_archives(Host& host, const WriterRequest& request) {
            .current_group = request.first_group};
   const UnfinishedOutput unfinished(w);
   w.input = open_input_file(host, w.input_name);
+  check_io(w.input->id(w.input_id), "identifying " + w.input_name);
   // Before any output exists. A test run creates nothing and shows the sizes as they stand.
   if (!request.test_mode) check_members_whole(*w.input, request.catalogue);
   w.steps.prepare(w);

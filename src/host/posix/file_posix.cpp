@@ -233,15 +233,24 @@ int check_opened(int fd, bool size_limit, int64_t& size, FileId& id,
   return kOk;
 }
 
-// The entry `name` of the directory `at` is one that may be emptied.
-int check_before_create(int at, const std::string& name) {
-  struct stat st {};
-  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+FileId id_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Whether the entry that `st` tells of (not followed if a link) is one that may be emptied.
+int replaceable_entry(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
   if ((st.st_mode & S_IWUSR) == 0) return EACCES;
   return kOk;
+}
+
+// The entry `name` of the directory `at` is one that may be emptied.
+int check_before_create(int at, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return replaceable_entry(st);
 }
 
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -303,10 +312,19 @@ int create_new_host_file(const DirectoryHandle& directory, const std::string& na
   return EEXIST;
 }
 
-int check_replaceable_host_file(const DirectoryHandle& directory, const std::string& name) {
-  if (directory.fd() < 0) return directory.error();
-  const int refused = check_before_create(directory.fd(), name);
-  return refused == ENOENT ? kOk : refused;
+NameTarget look_at_host_name(const DirectoryHandle& directory, const std::string& name) {
+  if (directory.fd() < 0) return {.replaceable = directory.error(), .file = {}};
+  // One look tells both for everything but a link, which is followed only to say where it leads.
+  struct stat st {};
+  if (::fstatat(directory.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {.replaceable = errno == ENOENT ? kOk : errno, .file = {}};
+  }
+  NameTarget target{.replaceable = replaceable_entry(st), .file = id_of(st)};
+  if (S_ISLNK(st.st_mode)) {
+    target.file.reset();
+    if (::fstatat(directory.fd(), name.c_str(), &st, 0) == 0) target.file = id_of(st);
+  }
+  return target;
 }
 
 namespace {
