@@ -1,7 +1,11 @@
 #include "writer/write_output_archives.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "support/archive_lock.h"
 #include "support/comma_text_wide.h"
@@ -58,7 +62,17 @@ struct Writer {
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
+  std::vector<uint16_t> by_mark{};  // the member numbers sorted by mark, each mark's in order
+  size_t next_by_mark = 0;          // where the group to write next starts, or before it
 };
+
+std::vector<uint16_t> members_by_mark(const Catalogue& catalogue) {
+  std::vector<uint16_t> numbers(catalogue.count);
+  std::iota(numbers.begin(), numbers.end(), uint16_t{1});
+  std::stable_sort(numbers.begin(), numbers.end(),
+                   [&](uint16_t a, uint16_t b) { return catalogue[a].mark < catalogue[b].mark; });
+  return numbers;
+}
 
 // A name cut to fit would name another file; checked also under /T, where the name is still
 // formed, so that a test run ends as the real run would.
@@ -238,11 +252,31 @@ const ModeSteps& steps_for(WriterMode mode) {
   return kSingleSteps;
 }
 
+// The members of the current group, in catalogue order. The groups are written in the order of
+// their marks, so one pass over the members sorted by mark serves every output.
+std::span<const uint16_t> group_members(Writer& w) {
+  const Catalogue& catalogue = w.request.catalogue;
+  const std::vector<uint16_t>& order = w.by_mark;
+  size_t& next = w.next_by_mark;
+  while (next < order.size() && catalogue[order[next]].mark < w.current_group) ++next;
+  const size_t first = next;
+  while (next < order.size() && catalogue[order[next]].mark == w.current_group) ++next;
+  return std::span(order).subspan(first, next - first);
+}
+
+// Every byte the output of these members will hold: their bytes and the end marker.
+int64_t output_bytes(const Catalogue& catalogue, std::span<const uint16_t> members) {
+  int64_t bytes = sizeof kEndMarker;
+  for (const uint16_t number : members) bytes += std::max(catalogue[number].stored_length, 0);
+  return bytes;
+}
+
 void copy_group(Writer& w) {
   const Catalogue& catalogue = w.request.catalogue;
-  for (int number = 1; number <= catalogue.count; ++number) {
+  const std::span<const uint16_t> members = group_members(w);
+  if (w.output) w.output->reserve(output_bytes(catalogue, members));
+  for (const uint16_t number : members) {
     const CatalogueEntry& entry = catalogue[number];
-    if (entry.mark != w.current_group) continue;
     w.steps.show_member(w, entry);
     copy_member(*w.input, w.output.get(), entry, w.total_bytes);
     ++w.members_written;
@@ -280,7 +314,8 @@ WriterResult write_output_archives(Host& host, const WriterRequest& request) {
            .steps = steps_for(request.mode),
            .input_name = std::string(request.input_name),
            .output_name = std::string(request.output_name),
-           .current_group = request.first_group};
+           .current_group = request.first_group,
+           .by_mark = members_by_mark(request.catalogue)};
   const UnfinishedOutput unfinished(w);
   w.input = open_input_file(host, w.input_name);
   check_io(w.input->id(w.input_id), "identifying " + w.input_name);

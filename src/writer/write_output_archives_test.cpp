@@ -114,8 +114,11 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
     EXPECT_EQ(w.h.fs.exists("C:\\OUT\\T~07~001.ARC"), !c.test);
     if (c.test) {
       EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+      EXPECT_EQ(w.h.fs.reservations, std::vector<int64_t>{});
       continue;
     }
+    // Each output sets aside room for exactly what it comes to hold.
+    EXPECT_EQ(w.h.fs.reservations, (std::vector<int64_t>{180, 81}));
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~001.ARC"),
               w.archive.member(1) + w.archive.member(3) + kEnd);
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);

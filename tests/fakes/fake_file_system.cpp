@@ -120,6 +120,10 @@ class FakeFile : public File {
     return code;
   }
 
+  void reserve(int64_t bytes) override {
+    if (usable() != nullptr) fs_.reservations.push_back(bytes);
+  }
+
   int size(int64_t& bytes) override {
     FakeFileSystem::Node* node = usable();
     if (node == nullptr) return EBADF;

@@ -87,6 +87,8 @@ class FakeFileSystem : public FileSystem {
   /// each of `effects`: what the user could see when the effect happened.
   const std::string* shown_out = nullptr;
   std::vector<size_t> out_at_effect;
+  /// The room that open files asked to set aside (reserve), in the order asked.
+  std::vector<int64_t> reservations;
   /// Files open at the moment.
   int open_files = 0;
   /// The paths asked to be read ahead, in the order asked.
