@@ -130,10 +130,10 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
   return kOk;
 }
 
-// Measured on ext4 for /I of 1,024 members of 256 MB: the outputs' blocks taken in one call each
-// before the writes took a tenth less time than blocks taken as the pages are written back.
-// The size stays, so a cut-short output looks as it would without; a failure leaves the writes
-// to find the room.
+// Measured on ext4 (bench/README.md): with each output's blocks taken in one call before its
+// writes, instead of page by page at write-back, /I and /P of 1 GB took a tenth to a sixth less
+// time. The size stays, so a cut-short output looks as it would without; a failure leaves the
+// writes to find what room there is.
 void PosixFile::reserve(int64_t bytes) {
   if (bytes > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
 }
