@@ -711,6 +711,21 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   EXPECT_FALSE(fs::exists(host("~!~.ARC")));
 }
 
+// Room set aside for more than is written never shows: the file holds what was written, no more.
+TEST_F(PosixFileSystemTest, RoomSetAsideKeepsTheSize) {
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_new("C:\\NEW.ARC", file, NewFile::ordinary), 0);
+  file->reserve(int64_t{1} << 20);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  int64_t size = 0;
+  ASSERT_EQ(file->size(size), 0);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(contents("NEW.ARC"), "new");
+}
+
 // One look at a name tells whether a new file may take it and which file it leads to: a hard
 // link and a symbolic link lead to their file (the link itself is never replaceable), a dangling
 // link and a missing name to none.
