@@ -40,6 +40,10 @@ class File {
   /// moved).
   [[nodiscard]] virtual int copy_from(File& source, int64_t position, int64_t length,
                                       int64_t& copied) = 0;
+  /// A hint before writing a file of known size: sets aside room on the disk for it to grow to
+  /// `bytes` in one step, its size unchanged. A host that cannot, or a disk without the room,
+  /// ignores it: the writes then find what room there is, as without it.
+  virtual void reserve(int64_t bytes) = 0;
   /// The file's size in bytes.
   [[nodiscard]] virtual int size(int64_t& bytes) = 0;
   /// Cuts (or extends) the file to `bytes`.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
   /// Puts the directory's entries (a rename into it) on the disk.
   [[nodiscard]] virtual int sync() = 0;
+};
+
+/// What stands at a name that a new file is to take.
+struct NameTarget {
+  /// 0 when a new file may take the name: nothing is there, or a regular file that is not
+  /// read-only and no symbolic link. Otherwise the reason it may not.
+  int replaceable = 0;
+  /// The existing file that the name leads to (through a link), when it leads to one.
+  std::optional<FileId> file;
 };
 
 /// Who may open a new file: its owner alone, or whom the process's umask lets.
@@ -67,9 +77,8 @@ class FileSystem {
   /// file there is refused.
   [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
                                        NewFile access) = 0;
-  /// 0 when a new file may take the name `path`: nothing is there, or a regular file that is
-  /// not read-only and no symbolic link. Otherwise the reason it may not.
-  [[nodiscard]] virtual int check_replaceable(std::string_view path) = 0;
+  /// Looks once at what stands at `path`, where a new file is to take the name.
+  [[nodiscard]] virtual NameTarget look_at_name(std::string_view path) = 0;
   /// Moves the closed file `from` over `to` in one atomic step. What stands at `to` is replaced
   /// itself: a symbolic link there is never followed.
   [[nodiscard]] virtual int move_over(std::string_view from, std::string_view to) = 0;
@@ -84,8 +93,6 @@ class FileSystem {
   /// Moves the closed file `from` over `to` in one atomic step. When `to` is a symbolic link,
   /// the file it points to is replaced and the link stays.
   [[nodiscard]] virtual int replace(std::string_view from, std::string_view to) = 0;
-  /// True when both paths name one existing file on the host (not just the same text).
-  [[nodiscard]] virtual bool same_file(std::string_view a, std::string_view b) = 0;
   /// Starts reading the start of the file at `path` in the background, so that opening and
   /// reading it soon waits less; with wildcards in its last component, of the files that a search
   /// of it finds. A hint only: it opens nothing but a regular file, writes and reports nothing,

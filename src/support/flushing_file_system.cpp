@@ -25,6 +25,8 @@ class FlushingFile : public File {
     File& from = wrapped != nullptr ? *wrapped->inner_ : source;
     return inner_->copy_from(from, position, length, copied);
   }
+  // Room set aside changes nothing that can be seen.
+  void reserve(int64_t bytes) override { inner_->reserve(bytes); }
   int size(int64_t& bytes) override { return inner_->size(bytes); }
   int truncate(int64_t bytes) override {
     before_change(out_);

@@ -38,13 +38,12 @@ class FlushingFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int check_replaceable(std::string_view path) override { return inner_.check_replaceable(path); }
+  NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
-  bool same_file(std::string_view a, std::string_view b) override { return inner_.same_file(a, b); }
 
  private:
   FileSystem& inner_;

@@ -82,8 +82,7 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
          EXPECT_EQ(host.fs.find_names("C:\\*.ARC", 0, names), 0);
          (void)host.fs.attributes("C:\\A.ARC");
          (void)host.fs.free_space(3);
-         (void)host.fs.same_file("C:\\A.ARC", "C:\\A.ARC");
-         (void)host.fs.check_replaceable("C:\\A.ARC");
+         (void)host.fs.look_at_name("C:\\A.ARC");
          FileId id;
          (void)host.fs.file_id("C:\\A.ARC", id);
          std::unique_ptr<File> read;

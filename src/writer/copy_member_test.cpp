@@ -27,6 +27,7 @@ class CountingFile : public File {
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override {
     return file_.copy_from(source, position, length, copied);
   }
+  void reserve(int64_t bytes) override { file_.reserve(bytes); }
   int size(int64_t& bytes) override { return file_.size(bytes); }
   int truncate(int64_t bytes) override { return file_.truncate(bytes); }
   int sync() override { return file_.sync(); }

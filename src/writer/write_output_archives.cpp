@@ -1,7 +1,11 @@
 #include "writer/write_output_archives.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "support/archive_lock.h"
 #include "support/comma_text_wide.h"
@@ -50,6 +54,7 @@ struct Writer {
   uint16_t current_group = 0;
   uint16_t name_counter = 1;
   std::unique_ptr<File> input{};
+  FileId input_id{};  // which file the input is, to be told apart from what stands at a name
   std::unique_ptr<File> output{};
   std::string output_path{};  // the file `output` writes
   std::string unplaced{};     // a file written for this call that has not taken its name yet
@@ -57,7 +62,17 @@ struct Writer {
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
+  std::vector<uint16_t> by_mark{};  // the member numbers sorted by mark, each mark's in order
+  size_t next_by_mark = 0;          // where the group to write next starts, or before it
 };
+
+std::vector<uint16_t> members_by_mark(const Catalogue& catalogue) {
+  std::vector<uint16_t> numbers(catalogue.count);
+  std::iota(numbers.begin(), numbers.end(), uint16_t{1});
+  std::stable_sort(numbers.begin(), numbers.end(),
+                   [&](uint16_t a, uint16_t b) { return catalogue[a].mark < catalogue[b].mark; });
+  return numbers;
+}
 
 // A name cut to fit would name another file; checked also under /T, where the name is still
 // formed, so that a test run ends as the real run would.
@@ -65,17 +80,21 @@ void check_name_fits(Writer& w, const std::string& path) {
   if (path.size() > kPathLimit) fatal_error(w.host, "Error -- path too long: " + path);
 }
 
-// The output must not replace the archive being read. Like the length, this is checked also
-// under /T, so that a test run never shows the input as an output the real run would refuse.
-void check_not_input(Writer& w, const std::string& path) {
-  if (w.host.fs.same_file(path, w.input_name)) {
+// The output must not replace the archive being read, under any name of it: the name is compared
+// by identity with the file opened for reading. Like the length, this is checked also under /T,
+// so that a test run never shows the input as an output the real run would refuse.
+NameTarget check_not_input(Writer& w, const std::string& path) {
+  NameTarget target = w.host.fs.look_at_name(path);
+  if (target.file == w.input_id) {
     fatal_error(w.host, "Error -- output file " + path + " is the input ARC file");
   }
+  return target;
 }
 
-void check_output_name(Writer& w, const std::string& path) {
+// One look at the name serves both of its checks: the input's and what may be replaced.
+NameTarget check_output_name(Writer& w, const std::string& path) {
   check_name_fits(w, path);
-  check_not_input(w, path);
+  return check_not_input(w, path);
 }
 
 void open_output(Writer& w, const std::string& file, NewFile access, const std::string& path) {
@@ -88,17 +107,17 @@ void open_output(Writer& w, const std::string& file, NewFile access, const std::
 // In partition and individual mode the writer holds the output directory for the call, so that
 // no other run writes the temporary file at the same time and the outputs of one call take their
 // names one run after another.
-void create_placed_output(Writer& w, const std::string& path) {
+void create_placed_output(Writer& w, const std::string& path, const NameTarget& target) {
   // What stands at the name is replaced, never written into: a link, FIFO, device or directory
   // there is refused as before, and so is a read-only file.
-  if (w.host.fs.check_replaceable(path) != 0) refuse_output_file(w.host, path);
+  if (target.replaceable != 0) refuse_output_file(w.host, path);
   // The output is a new file on the host, so no other name of an old file is ever written
   // into, and it takes its name in one rename, so the name never holds half an output.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   const std::string file = directory + std::string(kTemporaryName);
   // One directory and one temporary name for the outputs: checked when the directory is taken.
   if (!w.directory) {
-    check_not_input(w, file);
+    (void)check_not_input(w, file);
     w.directory = lock_output_directory(w.host, directory);
   }
   // An ordinary new file from the start, as open as it will be.
@@ -156,7 +175,7 @@ void show_nothing(Writer&, const CatalogueEntry&) {}
 // Single mode: the one file is there before the first space check. The /DA rewrite's file is its
 // owner's alone until it takes the archive's mode; the caller holds its directory and places it.
 void prepare_single_output(Writer& w) {
-  check_output_name(w, w.output_name);
+  (void)check_output_name(w, w.output_name);
   if (!w.request.test_mode) open_output(w, w.output_name, NewFile::owner_only, w.output_name);
 }
 
@@ -167,8 +186,8 @@ void finish_single_output(Writer& w) {
 void begin_partition_output(Writer& w) {
   w.current_name = w.output_name + output_number_text(w.host, w.request.run_number, 2) + "~" +
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
-  check_output_name(w, w.current_name);
-  if (!w.request.test_mode) create_placed_output(w, w.current_name);
+  const NameTarget target = check_output_name(w, w.current_name);
+  if (!w.request.test_mode) create_placed_output(w, w.current_name, target);
   TextStream& out = w.host.out;
   out.end_line();
   out.write("Writing output file: ");
@@ -202,8 +221,9 @@ void begin_individual_output(Writer& w) {
   std::string name;
   member_output_name(member.name, next, name, w.name_counter);
   w.current_name = w.used_names.claim(safe_output_name(name));
-  check_output_name(w, w.output_name + w.current_name);
-  if (!w.request.test_mode) create_placed_output(w, w.output_name + w.current_name);
+  const std::string path = w.output_name + w.current_name;
+  const NameTarget target = check_output_name(w, path);
+  if (!w.request.test_mode) create_placed_output(w, path, target);
   const int64_t size = int64_t{member.stored_length} + 2;
   w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
                   right_aligned(comma_text_wide(size), 12));
@@ -232,11 +252,31 @@ const ModeSteps& steps_for(WriterMode mode) {
   return kSingleSteps;
 }
 
+// The members of the current group, in catalogue order. The groups are written in the order of
+// their marks, so one pass over the members sorted by mark serves every output.
+std::span<const uint16_t> group_members(Writer& w) {
+  const Catalogue& catalogue = w.request.catalogue;
+  const std::vector<uint16_t>& order = w.by_mark;
+  size_t& next = w.next_by_mark;
+  while (next < order.size() && catalogue[order[next]].mark < w.current_group) ++next;
+  const size_t first = next;
+  while (next < order.size() && catalogue[order[next]].mark == w.current_group) ++next;
+  return std::span(order).subspan(first, next - first);
+}
+
+// Every byte the output of these members will hold: their bytes and the end marker.
+int64_t output_bytes(const Catalogue& catalogue, std::span<const uint16_t> members) {
+  int64_t bytes = sizeof kEndMarker;
+  for (const uint16_t number : members) bytes += std::max(catalogue[number].stored_length, 0);
+  return bytes;
+}
+
 void copy_group(Writer& w) {
   const Catalogue& catalogue = w.request.catalogue;
-  for (int number = 1; number <= catalogue.count; ++number) {
+  const std::span<const uint16_t> members = group_members(w);
+  if (w.output) w.output->reserve(output_bytes(catalogue, members));
+  for (const uint16_t number : members) {
     const CatalogueEntry& entry = catalogue[number];
-    if (entry.mark != w.current_group) continue;
     w.steps.show_member(w, entry);
     copy_member(*w.input, w.output.get(), entry, w.total_bytes);
     ++w.members_written;
@@ -274,9 +314,11 @@ WriterResult write_output_archives(Host& host, const WriterRequest& request) {
            .steps = steps_for(request.mode),
            .input_name = std::string(request.input_name),
            .output_name = std::string(request.output_name),
-           .current_group = request.first_group};
+           .current_group = request.first_group,
+           .by_mark = members_by_mark(request.catalogue)};
   const UnfinishedOutput unfinished(w);
   w.input = open_input_file(host, w.input_name);
+  check_io(w.input->id(w.input_id), "identifying " + w.input_name);
   // Before any output exists. A test run creates nothing and shows the sizes as they stand.
   if (!request.test_mode) check_members_whole(*w.input, request.catalogue);
   w.steps.prepare(w);

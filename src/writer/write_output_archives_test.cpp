@@ -114,8 +114,11 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
     EXPECT_EQ(w.h.fs.exists("C:\\OUT\\T~07~001.ARC"), !c.test);
     if (c.test) {
       EXPECT_EQ(w.h.fs.effects, std::vector<std::string>{});
+      EXPECT_EQ(w.h.fs.reservations, std::vector<int64_t>{});
       continue;
     }
+    // Each output sets aside room for exactly what it comes to hold.
+    EXPECT_EQ(w.h.fs.reservations, (std::vector<int64_t>{180, 81}));
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~001.ARC"),
               w.archive.member(1) + w.archive.member(3) + kEnd);
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);
@@ -165,6 +168,8 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
       {"a directory", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"read-only", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"a file", "C:\\OUT\\~!~.ARC", "Error -- output file C:\\OUT\\~!~.ARC is the input ARC file"},
+      {"a link to the input", "C:\\IN.ARC",
+       "Error -- output file C:\\OUT\\T~01~001.ARC is the input ARC file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + c.input);
@@ -172,6 +177,10 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
     w.h.fs.add_file(c.input, w.archive.bytes);
     const std::string name = "C:\\OUT\\T~01~001.ARC";
     if (c.what == std::string_view("a file")) w.h.fs.add_file(name, "old");
+    if (c.what == std::string_view("a link to the input")) {
+      w.h.fs.add_file(name, w.archive.bytes);
+      w.h.fs.link_same(name, c.input);
+    }
     if (c.what == std::string_view("a FIFO")) w.h.fs.add_special(name);
     if (c.what == std::string_view("a directory")) w.h.fs.add_directory(name);
     if (c.what == std::string_view("read-only")) w.h.fs.add_file(name, "old", 0, kAttrReadOnly);

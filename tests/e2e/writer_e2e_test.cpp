@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -153,6 +154,84 @@ TEST(WriterEndToEnd, NeverWritesOverTheArchiveItReads) {
       std::string::npos)
       << run.out;
   EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+}
+
+// The DOS form of a host name that the program made: its alpha is one byte of code page 437.
+std::string dos_text(std::string name) {
+  for (size_t at = name.find("\xCE\xB1"); at != std::string::npos; at = name.find("\xCE\xB1"))
+    name.replace(at, 2, "\xE0");
+  return name;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What stands at an output name is refused before that output is made, and left as it was: a
+// name that leads to the archive being read (another hard link of it, or a symbolic link to it)
+// as the input, and a link elsewhere, a read-only file or a directory as an output that cannot be
+// opened. The outputs before it are whole, and no temporary file stays.
+TEST(WriterEndToEnd, WhatStandsAtAnOutputNameIsRefusedAndLeftAlone) {
+  KORVELIN_NEED_PEERS("arc");
+  struct Case {
+    const char* what;
+    bool is_input;  // refused as the input archive; else as an output that cannot be opened
+  };
+  const std::vector<Case> cases = {{"hard link to the input", true},
+                                   {"symbolic link to the input", true},
+                                   {"symbolic link elsewhere", false},
+                                   {"read-only file", false},
+                                   {"directory", false}};
+  for (const std::string job : {"/P10", "/I"}) {
+    TempDir dir;
+    const std::string archive = make_archive(dir);
+    dir.make_directory("first");
+    ASSERT_EQ(run_korvelin(dir.invocation({"IN.ARC", "C:\\FIRST\\", job})).status, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.at("first"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    ASSERT_GE(names.size(), 4u);
+    const std::string name = names[names.size() / 2];
+    const std::string planted = dir.at("out/" + name);
+    const std::string elsewhere = dir.write("elsewhere.txt", "elsewhere");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(job + " " + c.what);
+      fs::remove_all(dir.at("out"));
+      dir.make_directory("out");
+      const std::string_view what = c.what;
+      if (what == "hard link to the input") fs::create_hard_link(dir.at("IN.ARC"), planted);
+      if (what == "symbolic link to the input") fs::create_symlink(dir.at("IN.ARC"), planted);
+      if (what == "symbolic link elsewhere") fs::create_symlink(elsewhere, planted);
+      if (what == "read-only file") {
+        dir.write("out/" + name, "kept");
+        fs::permissions(planted, fs::perms::owner_read);
+      }
+      if (what == "directory") dir.make_directory("out/" + name);
+      const fs::file_type type = fs::symlink_status(planted).type();
+      const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\OUT\\", job}));
+      EXPECT_EQ(run.status, 1);
+      const std::string path = "C:\\OUT\\" + dos_text(name);
+      const std::string refusal = c.is_input
+                                      ? "Error -- output file " + path + " is the input ARC file"
+                                      : "Error -- cannot open output file " + path;
+      // /I shows the member's own name, in the case it has in the archive.
+      EXPECT_NE(upper(run.out).find(upper("\a\r\n" + refusal + "\r\n")), std::string::npos)
+          << run.out;
+      EXPECT_EQ(fs::symlink_status(planted).type(), type);
+      if (what == "read-only file") {
+        EXPECT_EQ(read_file(planted), "kept");
+      }
+      EXPECT_EQ(read_file(elsewhere), "elsewhere");
+      EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+      EXPECT_FALSE(dir.exists("out/~!~.ARC"));
+      for (const auto& entry : fs::directory_iterator(dir.at("out"))) {
+        if (entry.path() == planted) continue;
+        EXPECT_EQ(read_file(entry.path()), dir.read("first/" + entry.path().filename().string()));
+      }
+    }
+  }
 }
 
 size_t link_count(const std::string& path) {

@@ -120,6 +120,10 @@ class FakeFile : public File {
     return code;
   }
 
+  void reserve(int64_t bytes) override {
+    if (usable() != nullptr) fs_.reservations.push_back(bytes);
+  }
+
   int size(int64_t& bytes) override {
     FakeFileSystem::Node* node = usable();
     if (node == nullptr) return EBADF;
@@ -430,8 +434,7 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   return 0;
 }
 
-int FakeFileSystem::check_replaceable(std::string_view path) {
-  const std::string key = key_of(path);
+int FakeFileSystem::check_replaceable(const std::string& key) {
   if (drive_of(key) == nullptr || !is_directory(parent_of(key))) return ENOENT;
   const Node* found = node(key);
   if (found == nullptr) return 0;
@@ -439,6 +442,13 @@ int FakeFileSystem::check_replaceable(std::string_view path) {
   if (found->kind == Node::Kind::special) return ELOOP;
   if ((found->attributes & kAttrReadOnly) != 0) return EACCES;
   return 0;
+}
+
+NameTarget FakeFileSystem::look_at_name(std::string_view path) {
+  const std::string key = key_of(path);
+  NameTarget target{.replaceable = check_replaceable(key), .file = {}};
+  if (const Node* found = node(key)) target.file = FileId{0, identity(key, found->order)};
+  return target;
 }
 
 // Both renames move the node; the effect's word tells them apart in the record.
@@ -504,13 +514,6 @@ int FakeFileSystem::erase(std::string_view path) {
 
 int FakeFileSystem::replace(std::string_view from, std::string_view to) {
   return rename_node(from, to, "replace");
-}
-
-bool FakeFileSystem::same_file(std::string_view a, std::string_view b) {
-  const std::string first = key_of(a);
-  const std::string second = key_of(b);
-  if (!exists(first) || !exists(second)) return false;
-  return first == second || same_.count({first, second}) != 0;
 }
 
 }  // namespace korvelin

@@ -62,8 +62,8 @@ class FakeFileSystem : public FileSystem {
   void hold_lock(std::string_view path, LockKind kind);
   /// Gives the file at `path` these permission bits.
   void set_permissions(std::string_view path, uint32_t permissions);
-  /// Makes the two paths one file, as a link between them: `same_file` answers true for them, and
-  /// `file_id` and the open files' `id` give both the same identity.
+  /// Makes the two paths one file, as a link between them: `file_id`, `look_at_name` and the open
+  /// files' `id` give both the same identity.
   void link_same(std::string_view a, std::string_view b);
 
   // Inspection.
@@ -87,6 +87,8 @@ class FakeFileSystem : public FileSystem {
   /// each of `effects`: what the user could see when the effect happened.
   const std::string* shown_out = nullptr;
   std::vector<size_t> out_at_effect;
+  /// The room that open files asked to set aside (reserve), in the order asked.
+  std::vector<int64_t> reservations;
   /// Files open at the moment.
   int open_files = 0;
   /// The paths asked to be read ahead, in the order asked.
@@ -112,13 +114,12 @@ class FakeFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int check_replaceable(std::string_view path) override;
+  NameTarget look_at_name(std::string_view path) override;
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
-  bool same_file(std::string_view a, std::string_view b) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
@@ -156,6 +157,7 @@ class FakeFileSystem : public FileSystem {
 
  private:
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
+  int check_replaceable(const std::string& key);
   int rename_node(std::string_view from, std::string_view to, std::string_view word);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;

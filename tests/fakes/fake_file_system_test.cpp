@@ -132,7 +132,9 @@ TEST(FakeFileSystem, ReplaceMovesAndRecords) {
   EXPECT_EQ(fs.effects, (std::vector<std::string>{"replace C:\\ARCS\\~!~.ARC C:\\ARCS\\A.ARC"}));
   EXPECT_EQ(fs.current_directory('C'), "C:\\ARCS");
   EXPECT_EQ(fs.current_directory('D'), "D:\\");
-  EXPECT_TRUE(fs.same_file("C:\\ARCS\\A.ARC", "C:\\ARCS\\A.ARC"));
+  FileId id;
+  ASSERT_EQ(fs.file_id("C:\\ARCS\\A.ARC", id), 0);
+  EXPECT_EQ(fs.look_at_name("C:\\ARCS\\A.ARC").file, id);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ class PosixFile : public File {
   int read_at(int64_t position, std::span<uint8_t> buffer, size_t& got) override;
   int write(std::span<const uint8_t> bytes) override;
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override;
+  void reserve(int64_t bytes) override;
   int size(int64_t& bytes) override;
   int truncate(int64_t bytes) override;
   int sync() override;
@@ -170,6 +171,14 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
     copied += static_cast<int64_t>(got);
   }
   return kOk;
+}
+
+// Measured on ext4 (bench/README.md): with each output's blocks taken in one call before its
+// writes, instead of page by page at write-back, /I and /P of 1 GB took a tenth to a sixth less
+// time. The size stays, so a cut-short output looks as it would without; a failure leaves the
+// writes to find what room there is.
+void PosixFile::reserve(int64_t bytes) {
+  if (bytes > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
 }
 
 int PosixFile::size(int64_t& bytes) {
@@ -279,15 +288,24 @@ int check_opened(int fd, bool size_limit, int64_t& size, FileId& id,
   return kOk;
 }
 
-// The entry `name` of the directory `at` is one that may be emptied.
-int check_before_create(int at, const std::string& name) {
-  struct stat st {};
-  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+FileId id_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Whether the entry that `st` tells of (not followed if a link) is one that may be emptied.
+int replaceable_entry(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
   if ((st.st_mode & S_IWUSR) == 0) return EACCES;
   return kOk;
+}
+
+// The entry `name` of the directory `at` is one that may be emptied.
+int check_before_create(int at, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return replaceable_entry(st);
 }
 
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -399,10 +417,19 @@ int create_new_host_file(const DirectoryHandle& directory, const std::string& na
   return EEXIST;
 }
 
-int check_replaceable_host_file(const DirectoryHandle& directory, const std::string& name) {
-  if (directory.fd() < 0) return directory.error();
-  const int refused = check_before_create(directory.fd(), name);
-  return refused == ENOENT ? kOk : refused;
+NameTarget look_at_host_name(const DirectoryHandle& directory, const std::string& name) {
+  if (directory.fd() < 0) return {.replaceable = directory.error(), .file = {}};
+  // One look tells both for everything but a link, which is followed only to say where it leads.
+  struct stat st {};
+  if (::fstatat(directory.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {.replaceable = errno == ENOENT ? kOk : errno, .file = {}};
+  }
+  NameTarget target{.replaceable = replaceable_entry(st), .file = id_of(st)};
+  if (S_ISLNK(st.st_mode)) {
+    target.file.reset();
+    if (::fstatat(directory.fd(), name.c_str(), &st, 0) == 0) target.file = id_of(st);
+  }
+  return target;
 }
 
 namespace {

@@ -109,6 +109,11 @@ class PathReach {
 [[nodiscard]] std::optional<std::string> working_directory();
 /// Bytes available to the user on the file system holding `path`; -1 when it cannot be asked.
 [[nodiscard]] int64_t available_bytes(const std::string& path);
+/// Opens `path` only to ask about the file system that holds it, with available_bytes_in.
+[[nodiscard]] DirectoryHandle open_host_volume(const std::string& path);
+/// Bytes available to the user on the file system that `volume` lies on; -1 when it cannot be
+/// asked.
+[[nodiscard]] int64_t available_bytes_in(const DirectoryHandle& volume);
 /// The label of the file system holding `path`; empty when it has none or cannot be asked.
 [[nodiscard]] std::string file_system_label(const std::string& path);
 /// The value of an environment variable, nullopt when unset.

@@ -205,14 +205,21 @@ std::optional<std::string> working_directory() {
   return std::string(cwd.get());
 }
 
-int64_t available_bytes(const std::string& path) {
+DirectoryHandle open_host_volume(const std::string& path) {
   const PathReach reach(path);
-  const int fd = reach.error() != 0 ? -1 : ::openat(reach.at(), reach.name(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (reach.error() != 0) return DirectoryHandle(-1, reach.error());
+  const int fd = ::openat(reach.at(), reach.name(), O_PATH | O_CLOEXEC);
+  return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
+}
+
+int64_t available_bytes(const std::string& path) {
+  return available_bytes_in(open_host_volume(path));
+}
+
+int64_t available_bytes_in(const DirectoryHandle& volume) {
+  if (volume.fd() < 0) return -1;
   struct statvfs vfs {};
-  const int result = fstatvfs(fd, &vfs);
-  ::close(fd);
-  if (result != 0) return -1;
+  if (fstatvfs(volume.fd(), &vfs) != 0) return -1;
   const uint64_t unit = vfs.f_frsize == 0 ? 1 : vfs.f_frsize;
   if (vfs.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
   return static_cast<int64_t>(vfs.f_bavail * unit);

@@ -77,9 +77,10 @@ struct PendingCloses {
 [[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& name,
                                        unsigned mode, std::unique_ptr<File>& file);
 
-/// 0 when nothing is at `name` or a regular file that its owner may write, no link.
-[[nodiscard]] int check_replaceable_host_file(const DirectoryHandle& directory,
-                                              const std::string& name);
+/// What stands at `name` of `directory`: replaceable when nothing is there or a regular file that
+/// its owner may write, no link; and the file it leads to, through a link.
+[[nodiscard]] NameTarget look_at_host_name(const DirectoryHandle& directory,
+                                           const std::string& name);
 
 /// Takes the exclusive lock of the directory at host path `path`, waiting for it.
 [[nodiscard]] int lock_host_directory(const std::string& path,

@@ -71,11 +71,11 @@ int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fi
   return result;
 }
 
-int PosixFileSystem::check_replaceable(std::string_view path) {
+NameTarget PosixFileSystem::look_at_name(std::string_view path) {
   const Resolved resolved = resolve(path, false);
-  if (resolved.error != 0) return resolved.error;
-  if (resolved.root) return EISDIR;
-  return check_replaceable_host_file(cache_.directory_handle(resolved.parent), resolved.child.name);
+  if (resolved.error != 0) return {.replaceable = resolved.error, .file = {}};
+  if (resolved.root) return {.replaceable = EISDIR, .file = {}};
+  return look_at_host_name(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
 int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
@@ -149,15 +149,6 @@ int PosixFileSystem::replace(std::string_view from, std::string_view to) {
   // the new file's name there is on the disk too.
   if (info.link) return sync_host_directory_of(destination);
   return result;
-}
-
-bool PosixFileSystem::same_file(std::string_view a, std::string_view b) {
-  const Resolved first = resolve(a, true);
-  const Resolved second = resolve(b, true);
-  if (first.error != 0 || second.error != 0) return false;
-  const HostInfo& x = *first.child.info;
-  const HostInfo& y = *second.child.info;
-  return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
 }
 
 }  // namespace korvelin

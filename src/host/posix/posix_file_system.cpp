@@ -60,6 +60,14 @@ int32_t PosixFileSystem::free_space(int drive) {
   const char letter = static_cast<char>('A' + drive - 1);
   const std::optional<std::string>& root = drives_.root_of(letter);
   if (!root) return -1;
+  // A fixed drive is asked through its directory kept open, one call for each check of the
+  // writer. A diskette drive is found by its path each time: the medium in it may change.
+  if (letter != 'A' && letter != 'B') {
+    DirectoryHandle& volume = volumes_[letter - 'A'];
+    if (volume.fd() < 0) volume = open_host_volume(*root);
+    const int64_t bytes = available_bytes_in(volume);
+    return bytes < 0 ? -1 : cap_dos_size(static_cast<uint64_t>(bytes));
+  }
   const int64_t bytes = available_bytes(*root);
   // Another diskette: what was read from the drive before is no longer there.
   if (drives_.notice_medium(letter, bytes >= 0)) {

@@ -2,6 +2,7 @@
 // The DOS file system over host directories: DOS paths resolved through the drive map and the
 // directory cache, searches, and the file operations with the safety rules of the DOS view.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,13 +33,12 @@ class PosixFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int check_replaceable(std::string_view path) override;
+  NameTarget look_at_name(std::string_view path) override;
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
-  bool same_file(std::string_view a, std::string_view b) override;
   void read_ahead(std::string_view path) override;
   void read_ahead_folders(std::string_view directory) override;
 
@@ -94,6 +94,8 @@ class PosixFileSystem : public FileSystem {
   void open_ahead_file(std::string path, std::string host);
 
   DriveMap drives_;
+  // The directories of the fixed drives whose free space was asked, kept open for the next ask.
+  std::array<DirectoryHandle, 26> volumes_;
   DirectoryCache cache_;
   // Set by a search by name, taken by the next open of that path, dropped by every change.
   std::optional<FoundFile> found_file_;

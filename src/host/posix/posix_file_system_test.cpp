@@ -276,8 +276,10 @@ TEST_F(PosixFileSystemTest, LinksToDirectoriesAreSystemEntriesThatPathsStillPass
   std::unique_ptr<File> file;
   ASSERT_EQ(fs.open("C:\\LINK\\INNER.ARC", file), 0);
   EXPECT_EQ(read_all(*file), "inside");
-  EXPECT_TRUE(fs.same_file("C:\\LINK\\INNER.ARC", "C:\\REAL\\INNER.ARC"));
-  EXPECT_FALSE(fs.same_file("C:\\LINK\\INNER.ARC", "C:\\REAL"));
+  FileId inner;
+  ASSERT_EQ(fs.file_id("C:\\REAL\\INNER.ARC", inner), 0);
+  EXPECT_EQ(fs.look_at_name("C:\\LINK\\INNER.ARC").file, inner);
+  EXPECT_NE(fs.look_at_name("C:\\REAL").file, inner);
 }
 
 TEST_F(PosixFileSystemTest, FifosAndDanglingLinksAreSystemAndNeverOpened) {
@@ -690,9 +692,9 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   put("target.txt", "target");
   fs::create_symlink(host("target.txt"), host("out.arc"));
   PosixFileSystem fs;
-  EXPECT_EQ(fs.check_replaceable("C:\\OUT.ARC"), ELOOP);
-  EXPECT_EQ(fs.check_replaceable("C:\\KEEP.TXT"), 0);
-  EXPECT_EQ(fs.check_replaceable("C:\\NONE.ARC"), 0);
+  EXPECT_EQ(fs.look_at_name("C:\\OUT.ARC").replaceable, ELOOP);
+  EXPECT_EQ(fs.look_at_name("C:\\KEEP.TXT").replaceable, 0);
+  EXPECT_EQ(fs.look_at_name("C:\\NONE.ARC").replaceable, 0);
   std::unique_ptr<File> file;
   ASSERT_EQ(fs.create_new("C:\\~!~.ARC", file, NewFile::owner_only), 0);
   const std::string_view bytes = "new";
@@ -707,6 +709,56 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   EXPECT_EQ(contents("out.arc"), "new");
   EXPECT_EQ(contents("target.txt"), "target");
   EXPECT_FALSE(fs::exists(host("~!~.ARC")));
+}
+
+// Room set aside for more than is written never shows: the file holds what was written, no more.
+TEST_F(PosixFileSystemTest, RoomSetAsideKeepsTheSize) {
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_new("C:\\NEW.ARC", file, NewFile::ordinary), 0);
+  file->reserve(int64_t{1} << 20);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  int64_t size = 0;
+  ASSERT_EQ(file->size(size), 0);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(contents("NEW.ARC"), "new");
+}
+
+// One look at a name tells whether a new file may take it and which file it leads to: a hard
+// link and a symbolic link lead to their file (the link itself is never replaceable), a dangling
+// link and a missing name to none.
+TEST_F(PosixFileSystemTest, ALookAtANameTellsWhatMayBeReplacedAndWhereItLeads) {
+  put("data.arc", "data");
+  put("sub/x", "");
+  put("locked.arc", "");
+  fs::permissions(host("locked.arc"), fs::perms::owner_read);
+  fs::create_hard_link(host("data.arc"), host("hard.arc"));
+  fs::create_symlink(host("data.arc"), host("soft.arc"));
+  fs::create_symlink(host("nowhere"), host("dangle.arc"));
+  ASSERT_EQ(mkfifo(host("pipe.arc").c_str(), 0644), 0);
+  PosixFileSystem fs;
+  FileId data;
+  ASSERT_EQ(fs.file_id("C:\\DATA.ARC", data), 0);
+  struct Case {
+    const char* name;
+    int replaceable;
+    bool leads_to_data;
+    bool leads_anywhere;
+  };
+  for (const Case& c :
+       {Case{"C:\\DATA.ARC", 0, true, true}, Case{"C:\\HARD.ARC", 0, true, true},
+        Case{"C:\\SOFT.ARC", ELOOP, true, true}, Case{"C:\\DANGLE.ARC", ELOOP, false, false},
+        Case{"C:\\PIPE.ARC", EACCES, false, true}, Case{"C:\\LOCKED.ARC", EACCES, false, true},
+        Case{"C:\\SUB", EISDIR, false, true}, Case{"C:\\NONE.ARC", 0, false, false},
+        Case{"C:\\MISSING\\X.ARC", ENOENT, false, false}}) {
+    SCOPED_TRACE(c.name);
+    const NameTarget target = fs.look_at_name(c.name);
+    EXPECT_EQ(target.replaceable, c.replaceable);
+    EXPECT_EQ(target.file == data, c.leads_to_data);
+    EXPECT_EQ(target.file.has_value(), c.leads_anywhere);
+  }
 }
 
 // Locks follow the file, not the name: two opens of one file exclude each other as two runs
