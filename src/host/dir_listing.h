@@ -26,10 +26,15 @@ struct HostName {
   HostType type = HostType::unknown;
 };
 
-/// The entries of a directory read: the names back to back, each closed by a NUL.
+/// The entries of a directory read, back to back: per entry its type byte, its name and a NUL.
+/// A listing takes this buffer over as it is when every name is its own DOS name.
 struct HostNames {
   std::string bytes;
-  std::vector<HostType> types;
+  void add(std::string_view name, HostType type) {
+    bytes += static_cast<char>(type);
+    bytes += name;
+    bytes += '\0';
+  }
 };
 
 /// One entry of a listing, as views into it that hold until the listing next changes.
@@ -55,7 +60,9 @@ class DirListing {
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
   /// How many entries there have been, those the program took away among them.
-  [[nodiscard]] size_t size() const { return slots_.size(); }
+  [[nodiscard]] size_t size() const { return places_.size(); }
+  /// At least the bytes of every host name with its NUL: room enough for a list of them.
+  [[nodiscard]] size_t host_bytes() const { return names_.size(); }
   /// Entry number `index`; nullopt when the program erased or renamed it away.
   [[nodiscard]] std::optional<ListedEntry> at(size_t index) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
@@ -64,24 +71,25 @@ class DirListing {
   void remove(std::string_view host);
 
  private:
-  /// Where an entry's names lie in `names_`; the DOS name is the host name's bytes when equal.
-  struct Slot {
-    uint32_t host = 0;
-    uint32_t dos = 0;
-    uint32_t host_size : 24 = 0;
-    uint32_t dos_size : 4 = 0;  // 0 while an entry still waits for its name
-    HostType type : 3 = HostType::unknown;
-    bool gone : 1 = false;
-  };
-  static_assert(sizeof(Slot) == 12, "a listing entry costs 12 bytes besides its names");
-  [[nodiscard]] std::string_view host_of(const Slot& slot) const;
-  [[nodiscard]] std::string_view dos_of(const Slot& slot) const;
-  [[nodiscard]] ListedEntry view(const Slot& slot) const;
-  void read_slots(const std::vector<HostType>& types);
+  // An entry lies in `names_` as a mark byte, its host name and a NUL; when its DOS name is not
+  // the host name's bytes, a length byte and room for 12 bytes of DOS name follow. An entry is
+  // known by the place of its mark: 17 bytes or so an entry with the index, where most names
+  // need no room of their own.
+  static constexpr uint8_t kTypeBits = 0x07;
+  static constexpr uint8_t kGone = 0x08;
+  static constexpr uint8_t kDosAfter = 0x10;  // the DOS name follows the host name
+  static constexpr size_t kDosRoom = 12;
+
+  [[nodiscard]] uint8_t mark(uint32_t entry) const;
+  [[nodiscard]] std::string_view host_of(uint32_t entry) const;
+  [[nodiscard]] std::string_view dos_of(uint32_t entry) const;
+  [[nodiscard]] ListedEntry view(uint32_t entry) const;
+  void read_entries(HostNames names);
+  void append(std::string_view host, HostType type, bool dos_after);
   void name_entries();
   void give_aliases(std::vector<uint32_t>& need_alias);
   [[nodiscard]] std::string free_alias(const AliasStem& stem, int& n) const;
-  void set_dos(Slot& slot, std::string_view dos);
+  void set_dos(uint32_t entry, std::string_view dos);
   [[nodiscard]] std::optional<uint32_t> lookup(const NameIndex& index, std::string_view key,
                                                bool by_dos) const;
   void insert(NameIndex& index, uint32_t entry, bool by_dos);
@@ -91,9 +99,9 @@ class DirListing {
   void index_hosts();
 
   std::string names_;
-  std::vector<Slot> slots_;
-  NameIndex by_dos_;   // present entries that have a DOS name
-  NameIndex by_host_;  // present entries, made on first need
+  std::vector<uint32_t> places_;  // where each entry's mark lies in `names_`
+  NameIndex by_dos_;              // present entries that have a DOS name
+  NameIndex by_host_;             // present entries, made on first need
   std::map<AliasStem, int> next_number_;
 };
 
