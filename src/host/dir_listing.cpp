@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 namespace korvelin {
 
 namespace {
 
 constexpr size_t kLongestDosName = 12;
+
+// The host name of the entry that starts at `at`. A length byte of 255 tells only that the name
+// is that long or longer: it is then measured to its NUL.
+std::string_view host_at(const std::string& buffer, size_t at) {
+  const auto size = static_cast<uint8_t>(buffer[at + 1]);
+  const char* name = buffer.data() + at + 2;
+  return size < 255 ? std::string_view(name, size) : std::string_view(name);
+}
+
+// Where the entry that starts at `at`, with host name `host`, goes on.
+size_t after_host(size_t at, std::string_view host) {
+  return at + 2 + host.size() + 1;
+}
 
 HostNames host_names_of(const std::vector<HostName>& names) {
   HostNames read;
@@ -38,24 +50,23 @@ bool valid_form(std::string_view host, std::string& form) {
 }  // namespace
 
 DirListing::DirListing(HostNames names) {
-  read_entries(std::move(names));
-  name_entries();
+  name_entries(read_entries(std::move(names)));
 }
 
 DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
 
-uint8_t DirListing::mark(uint32_t entry) const {
+inline uint8_t DirListing::mark(uint32_t entry) const {
   return static_cast<uint8_t>(names_[places_[entry]]);
 }
 
-std::string_view DirListing::host_of(uint32_t entry) const {
-  return names_.data() + places_[entry] + 1;  // closed by its NUL
+inline std::string_view DirListing::host_of(uint32_t entry) const {
+  return host_at(names_, places_[entry]);
 }
 
-std::string_view DirListing::dos_of(uint32_t entry) const {
+inline std::string_view DirListing::dos_of(uint32_t entry) const {
   const std::string_view host = host_of(entry);
   if ((mark(entry) & kDosAfter) == 0) return host;
-  const size_t room = places_[entry] + 1 + host.size() + 1;
+  const size_t room = after_host(places_[entry], host);
   return std::string_view(names_).substr(room + 1, static_cast<uint8_t>(names_[room]));
 }
 
@@ -66,46 +77,49 @@ ListedEntry DirListing::view(uint32_t entry) const {
 // Most folders hold only names that are their own DOS names: the buffer read is then kept as it
 // is, its type bytes as the marks. Otherwise the entries are laid out again, with room for the
 // DOS names of those that need it, and each gets its valid DOS form there when it has one.
-void DirListing::read_entries(HostNames names) {
+bool DirListing::read_entries(HostNames names) {
   const std::string& read = names.bytes;
   size_t count = 0;
   size_t rooms = 0;
   std::string form;
   for (size_t at = 0; at < read.size(); ++count) {
-    const std::string_view host = read.data() + at + 1;
+    const std::string_view host = host_at(read, at);
     if (!valid_form(host, form) || form != host) ++rooms;
-    at += 1 + host.size() + 1;
+    at = after_host(at, host);
   }
   places_.reserve(count);
   if (rooms == 0) {
     names_ = std::move(names.bytes);
-    for (size_t at = 0; at < names_.size(); at += 1 + std::strlen(names_.data() + at + 1) + 1) {
+    for (size_t at = 0; at < names_.size(); at = after_host(at, host_at(names_, at))) {
       places_.push_back(static_cast<uint32_t>(at));
     }
-    return;
+    return false;
   }
   names_.reserve(read.size() + rooms * (1 + kDosRoom));
   for (size_t at = 0; at < read.size();) {
-    const std::string_view host = read.data() + at + 1;
+    const std::string_view host = host_at(read, at);
     const bool has_form = valid_form(host, form);
     append(host, static_cast<HostType>(read[at]), !has_form || form != host);
     if (has_form) set_dos(static_cast<uint32_t>(places_.size() - 1), form);
-    at += 1 + host.size() + 1;
+    at = after_host(at, host);
   }
+  return true;
 }
 
 void DirListing::append(std::string_view host, HostType type, bool dos_after) {
   places_.push_back(static_cast<uint32_t>(names_.size()));
-  names_ += static_cast<char>(static_cast<uint8_t>(type) | (dos_after ? kDosAfter : 0));
-  names_ += host;
-  names_ += '\0';
-  if (dos_after) names_.append(1 + kDosRoom, '\0');
+  const size_t at = names_.size();
+  append_host_entry(names_, host, type);
+  if (!dos_after) return;
+  names_[at] = static_cast<char>(names_[at] | kDosAfter);
+  names_.append(1 + kDosRoom, '\0');
 }
 
 // Every entry keeps its valid DOS form when no other entry has it, or when its host name is
-// exactly that form; the others get aliases.
-void DirListing::name_entries() {
+// exactly that form; the others get aliases. Entries that are all their own DOS names share none.
+void DirListing::name_entries(bool some_not_own) {
   rebuild(by_dos_, true);
+  if (!some_not_own) return;
   std::vector<uint32_t> need_alias;
   for (uint32_t index = 0; index < places_.size(); ++index) {
     const std::string_view dos = dos_of(index);
@@ -149,7 +163,7 @@ void DirListing::set_dos(uint32_t entry, std::string_view dos) {
     return;
   }
   assert(dos.size() <= kDosRoom);
-  const size_t room = places_[entry] + 1 + host_of(entry).size() + 1;
+  const size_t room = after_host(places_[entry], host_of(entry));
   names_[room] = static_cast<char>(dos.size());
   names_.replace(room + 1, dos.size(), dos);
 }

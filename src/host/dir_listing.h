@@ -5,6 +5,7 @@
 // entries in one directory, and every directory of a tree is kept, so the
 // names live back to back in one buffer and the indexes hold entry numbers.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,17 +27,21 @@ struct HostName {
   HostType type = HostType::unknown;
 };
 
-/// The entries of a directory read, back to back: per entry its type byte, its name and a NUL.
-/// A listing takes this buffer over as it is when every name is its own DOS name.
+/// The entries of a directory read, back to back: per entry its type byte, a byte of its length
+/// (255 for 255 or more), its name and a NUL. A listing takes this buffer over as it is when
+/// every name is its own DOS name.
+/// Appends an entry to `bytes` laid out as in HostNames.
+inline void append_host_entry(std::string& bytes, std::string_view name, HostType type) {
+  bytes += static_cast<char>(type);
+  bytes += static_cast<char>(std::min<size_t>(name.size(), 255));
+  bytes += name;
+  bytes += '\0';
+}
+
 struct HostNames {
   std::string bytes;
-  void add(std::string_view name, HostType type) {
-    bytes += static_cast<char>(type);
-    bytes += name;
-    bytes += '\0';
-  }
+  void add(std::string_view name, HostType type) { append_host_entry(bytes, name, type); }
 };
-
 /// One entry of a listing, as views into it that hold until the listing next changes.
 struct ListedEntry {
   std::string_view host;  ///< host name; a NUL follows it
@@ -71,10 +76,9 @@ class DirListing {
   void remove(std::string_view host);
 
  private:
-  // An entry lies in `names_` as a mark byte, its host name and a NUL; when its DOS name is not
-  // the host name's bytes, a length byte and room for 12 bytes of DOS name follow. An entry is
-  // known by the place of its mark: 17 bytes or so an entry with the index, where most names
-  // need no room of their own.
+  // An entry lies in `names_` as in HostNames, its type byte being a mark of more bits; when its
+  // DOS name is not the host name's bytes, a length byte and room for 12 bytes of DOS name
+  // follow. An entry is known by the place of its mark.
   static constexpr uint8_t kTypeBits = 0x07;
   static constexpr uint8_t kGone = 0x08;
   static constexpr uint8_t kDosAfter = 0x10;  // the DOS name follows the host name
@@ -84,9 +88,10 @@ class DirListing {
   [[nodiscard]] std::string_view host_of(uint32_t entry) const;
   [[nodiscard]] std::string_view dos_of(uint32_t entry) const;
   [[nodiscard]] ListedEntry view(uint32_t entry) const;
-  void read_entries(HostNames names);
+  /// Takes the entries read; false when every one of them is its own DOS name.
+  [[nodiscard]] bool read_entries(HostNames names);
   void append(std::string_view host, HostType type, bool dos_after);
-  void name_entries();
+  void name_entries(bool some_not_own);
   void give_aliases(std::vector<uint32_t>& need_alias);
   [[nodiscard]] std::string free_alias(const AliasStem& stem, int& n) const;
   void set_dos(uint32_t entry, std::string_view dos);
