@@ -56,18 +56,18 @@ DirListing::DirListing(HostNames names) {
 DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
 
 inline uint8_t DirListing::mark(uint32_t entry) const {
-  return static_cast<uint8_t>(names_[places_[entry]]);
+  return static_cast<uint8_t>((*names_)[places_[entry]]);
 }
 
 inline std::string_view DirListing::host_of(uint32_t entry) const {
-  return host_at(names_, places_[entry]);
+  return host_at(*names_, places_[entry]);
 }
 
 inline std::string_view DirListing::dos_of(uint32_t entry) const {
   const std::string_view host = host_of(entry);
   if ((mark(entry) & kDosAfter) == 0) return host;
   const size_t room = after_host(places_[entry], host);
-  return std::string_view(names_).substr(room + 1, static_cast<uint8_t>(names_[room]));
+  return std::string_view(*names_).substr(room + 1, static_cast<uint8_t>((*names_)[room]));
 }
 
 ListedEntry DirListing::view(uint32_t entry) const {
@@ -89,13 +89,13 @@ bool DirListing::read_entries(HostNames names) {
   }
   places_.reserve(count);
   if (rooms == 0) {
-    names_ = std::move(names.bytes);
-    for (size_t at = 0; at < names_.size(); at = after_host(at, host_at(names_, at))) {
+    *names_ = std::move(names.bytes);
+    for (size_t at = 0; at < names_->size(); at = after_host(at, host_at(*names_, at))) {
       places_.push_back(static_cast<uint32_t>(at));
     }
     return false;
   }
-  names_.reserve(read.size() + rooms * (1 + kDosRoom));
+  names_->reserve(read.size() + rooms * (1 + kDosRoom));
   for (size_t at = 0; at < read.size();) {
     const std::string_view host = host_at(read, at);
     const bool has_form = valid_form(host, form);
@@ -107,12 +107,12 @@ bool DirListing::read_entries(HostNames names) {
 }
 
 void DirListing::append(std::string_view host, HostType type, bool dos_after) {
-  places_.push_back(static_cast<uint32_t>(names_.size()));
-  const size_t at = names_.size();
-  append_host_entry(names_, host, type);
+  places_.push_back(static_cast<uint32_t>(names_->size()));
+  const size_t at = names_->size();
+  append_host_entry(*names_, host, type);
   if (!dos_after) return;
-  names_[at] = static_cast<char>(names_[at] | kDosAfter);
-  names_.append(1 + kDosRoom, '\0');
+  (*names_)[at] = static_cast<char>((*names_)[at] | kDosAfter);
+  names_->append(1 + kDosRoom, '\0');
 }
 
 // Every entry keeps its valid DOS form when no other entry has it, or when its host name is
@@ -164,8 +164,8 @@ void DirListing::set_dos(uint32_t entry, std::string_view dos) {
   }
   assert(dos.size() <= kDosRoom);
   const size_t room = after_host(places_[entry], host_of(entry));
-  names_[room] = static_cast<char>(dos.size());
-  names_.replace(room + 1, dos.size(), dos);
+  (*names_)[room] = static_cast<char>(dos.size());
+  names_->replace(room + 1, dos.size(), dos);
 }
 
 std::optional<uint32_t> DirListing::lookup(const NameIndex& index, std::string_view key,
@@ -235,7 +235,7 @@ void DirListing::add(std::string_view host, HostType type) {
 void DirListing::remove(std::string_view host) {
   index_hosts();
   if (const std::optional<uint32_t> index = lookup(by_host_, host, false)) {
-    names_[places_[*index]] = static_cast<char>(mark(*index) | kGone);
+    (*names_)[places_[*index]] = static_cast<char>(mark(*index) | kGone);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,10 @@ class DirListing {
   /// How many entries there have been, those the program took away among them.
   [[nodiscard]] size_t size() const { return places_.size(); }
   /// At least the bytes of every host name with its NUL: room enough for a list of them.
-  [[nodiscard]] size_t host_bytes() const { return names_.size(); }
+  [[nodiscard]] size_t host_bytes() const { return names_->size(); }
+  /// The buffer that entries' views point into, to hold their names without a copy: what it
+  /// holds stays as it is for as long as it lives, the program's own additions going after it.
+  [[nodiscard]] std::shared_ptr<const std::string> shared_names() const { return names_; }
   /// Entry number `index`; nullopt when the program erased or renamed it away.
   [[nodiscard]] std::optional<ListedEntry> at(size_t index) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
@@ -103,7 +107,7 @@ class DirListing {
   [[nodiscard]] std::optional<std::string_view> indexed_name(uint32_t entry, bool by_dos) const;
   void index_hosts();
 
-  std::string names_;
+  std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
   std::vector<uint32_t> places_;  // where each entry's mark lies in `names_`
   NameIndex by_dos_;              // present entries that have a DOS name
   NameIndex by_host_;             // present entries, made on first need
