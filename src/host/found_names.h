@@ -45,7 +45,10 @@ class FoundNames {
     return at + (size == kShared ? kSharedEntry : 2 + size);
   }
   [[nodiscard]] std::string_view name(size_t at) const {
-    return name_in(at, is_shared(at) ? block_of(at).get() : nullptr);
+    const char* entry = bytes_.data() + at;
+    const auto size = static_cast<uint8_t>(entry[1]);
+    if (size != kShared) return {entry + 2, size};
+    return shared_name(entry, *block_of(at));
   }
   [[nodiscard]] uint8_t attributes(size_t at) const { return static_cast<uint8_t>(bytes_[at]); }
   /// Keeps, of the entries from `from` on, those that `keep(name, attributes)` accepts, in order.
@@ -99,31 +102,32 @@ class FoundNames {
     std::shared_ptr<const std::string> bytes;
   };
 
-  [[nodiscard]] bool is_shared(size_t at) const {
-    return static_cast<uint8_t>(bytes_[at + 1]) == kShared;
-  }
-
   /// The name of the entry at `at`, whose name lies in `block` when it is shared.
   [[nodiscard]] std::string_view name_in(size_t at, const std::string* block) const {
-    if (!is_shared(at)) {
-      return std::string_view(bytes_).substr(at + 2, static_cast<uint8_t>(bytes_[at + 1]));
-    }
+    const char* entry = bytes_.data() + at;
+    const auto size = static_cast<uint8_t>(entry[1]);
+    if (size != kShared) return {entry + 2, size};
+    return shared_name(entry, *block);
+  }
+
+  [[nodiscard]] static std::string_view shared_name(const char* entry, const std::string& block) {
     uint32_t place = 0;
-    std::memcpy(&place, bytes_.data() + at + 3, sizeof place);
-    return std::string_view(*block).substr(place, static_cast<uint8_t>(bytes_[at + 2]));
+    std::memcpy(&place, entry + 3, sizeof place);
+    return {block.data() + place, static_cast<uint8_t>(entry[2])};
   }
 
   [[nodiscard]] const std::shared_ptr<const std::string>& block_of(size_t at) const {
     // Most searches fill one block: the last one is the likeliest.
-    if (blocks_.back().start <= at) return blocks_.back().bytes;
+    const Block& last = blocks_.back();
+    if (last.start <= at) return last.bytes;
     const auto block =
         std::upper_bound(blocks_.begin(), blocks_.end(), at,
                          [](size_t place, const Block& b) { return place < b.start; });
     return std::prev(block)->bytes;
   }
 
-  std::string
-      bytes_;  // per entry: attributes, name length, name; or attributes, 255, length, place
+  // Per entry: attributes, name length, name; or attributes, 255, name length, place in a block.
+  std::string bytes_;
   std::vector<Block> blocks_;  // in ascending order of `start`
 };
 
