@@ -56,17 +56,17 @@ DirListing::DirListing(HostNames names) {
 DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
 
 inline uint8_t DirListing::mark(uint32_t entry) const {
-  return static_cast<uint8_t>((*names_)[places_[entry]]);
+  return static_cast<uint8_t>((*names_)[entry]);
 }
 
 inline std::string_view DirListing::host_of(uint32_t entry) const {
-  return host_at(*names_, places_[entry]);
+  return host_at(*names_, entry);
 }
 
 inline std::string_view DirListing::dos_of(uint32_t entry) const {
   const std::string_view host = host_of(entry);
   if ((mark(entry) & kDosAfter) == 0) return host;
-  const size_t room = after_host(places_[entry], host);
+  const size_t room = after_host(entry, host);
   return std::string_view(*names_).substr(room + 1, static_cast<uint8_t>((*names_)[room]));
 }
 
@@ -87,27 +87,25 @@ bool DirListing::read_entries(HostNames names) {
     if (!valid_form(host, form) || form != host) ++rooms;
     at = after_host(at, host);
   }
-  places_.reserve(count);
   if (rooms == 0) {
     *names_ = std::move(names.bytes);
-    for (size_t at = 0; at < names_->size(); at = after_host(at, host_at(*names_, at))) {
-      places_.push_back(static_cast<uint32_t>(at));
-    }
+    count_ = count;
     return false;
   }
   names_->reserve(read.size() + rooms * (1 + kDosRoom));
   for (size_t at = 0; at < read.size();) {
     const std::string_view host = host_at(read, at);
     const bool has_form = valid_form(host, form);
+    const auto entry = static_cast<uint32_t>(names_->size());
     append(host, static_cast<HostType>(read[at]), !has_form || form != host);
-    if (has_form) set_dos(static_cast<uint32_t>(places_.size() - 1), form);
+    if (has_form) set_dos(entry, form);
     at = after_host(at, host);
   }
   return true;
 }
 
 void DirListing::append(std::string_view host, HostType type, bool dos_after) {
-  places_.push_back(static_cast<uint32_t>(names_->size()));
+  ++count_;
   const size_t at = names_->size();
   append_host_entry(*names_, host, type);
   if (!dos_after) return;
@@ -121,7 +119,7 @@ void DirListing::name_entries(bool some_not_own) {
   rebuild(by_dos_, true);
   if (!some_not_own) return;
   std::vector<uint32_t> need_alias;
-  for (uint32_t index = 0; index < places_.size(); ++index) {
+  for (uint32_t index = 0; index < end(); index = next(index)) {
     const std::string_view dos = dos_of(index);
     const bool shared = !dos.empty() && by_dos_.find(dos, [&](uint32_t other) {
       return other != index && dos_of(other) == dos;
@@ -163,7 +161,7 @@ void DirListing::set_dos(uint32_t entry, std::string_view dos) {
     return;
   }
   assert(dos.size() <= kDosRoom);
-  const size_t room = after_host(places_[entry], host_of(entry));
+  const size_t room = after_host(entry, host_of(entry));
   (*names_)[room] = static_cast<char>(dos.size());
   names_->replace(room + 1, dos.size(), dos);
 }
@@ -176,15 +174,22 @@ std::optional<uint32_t> DirListing::lookup(const NameIndex& index, std::string_v
 }
 
 void DirListing::insert(NameIndex& index, uint32_t entry, bool by_dos) {
-  const auto count = static_cast<uint32_t>(places_.size());
-  index.insert(entry, by_dos ? dos_of(entry) : host_of(entry), count,
-               [&](uint32_t other) { return indexed_name(other, by_dos); });
+  if (index.full_for(static_cast<uint32_t>(count_))) {
+    rebuild(index, by_dos);
+  } else {
+    index.add(entry, by_dos ? dos_of(entry) : host_of(entry));
+  }
 }
 
 // An index of every present entry (with its name, when by DOS name), the gone ones left out.
 void DirListing::rebuild(NameIndex& index, bool by_dos) {
-  index.rebuild(static_cast<uint32_t>(places_.size()),
-                [&](uint32_t entry) { return indexed_name(entry, by_dos); });
+  index.refill(static_cast<uint32_t>(count_), [&](const auto& file) {
+    for (uint32_t entry = 0; entry < end(); entry = next(entry)) {
+      if (const std::optional<std::string_view> name = indexed_name(entry, by_dos)) {
+        file(entry, *name);
+      }
+    }
+  });
 }
 
 std::optional<std::string_view> DirListing::indexed_name(uint32_t entry, bool by_dos) const {
@@ -212,8 +217,14 @@ std::optional<ListedEntry> DirListing::entry(std::string_view host) {
   return view(*index);
 }
 
-std::optional<ListedEntry> DirListing::at(size_t index) const {
-  const auto entry = static_cast<uint32_t>(index);
+size_t DirListing::next(size_t entry) const {
+  const std::string_view host = host_at(*names_, entry);
+  return after_host(entry, host) +
+         ((mark(static_cast<uint32_t>(entry)) & kDosAfter) != 0 ? 1 + kDosRoom : 0);
+}
+
+std::optional<ListedEntry> DirListing::at(size_t place) const {
+  const auto entry = static_cast<uint32_t>(place);
   if ((mark(entry) & kGone) != 0) return std::nullopt;
   return view(entry);
 }
@@ -225,7 +236,7 @@ void DirListing::add(std::string_view host, HostType type) {
     const AliasStem stem = alias_stem(host);
     dos = free_alias(stem, next_number_.try_emplace(stem, 1).first->second);
   }
-  const auto index = static_cast<uint32_t>(places_.size());
+  const auto index = static_cast<uint32_t>(names_->size());
   append(host, type, dos != host);
   set_dos(index, dos);
   insert(by_dos_, index, true);
@@ -235,7 +246,7 @@ void DirListing::add(std::string_view host, HostType type) {
 void DirListing::remove(std::string_view host) {
   index_hosts();
   if (const std::optional<uint32_t> index = lookup(by_host_, host, false)) {
-    (*names_)[places_[*index]] = static_cast<char>(mark(*index) | kGone);
+    (*names_)[*index] = static_cast<char>(mark(*index) | kGone);
   }
 }
 

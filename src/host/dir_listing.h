@@ -66,14 +66,18 @@ class DirListing {
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
   /// How many entries there have been, those the program took away among them.
-  [[nodiscard]] size_t size() const { return places_.size(); }
+  [[nodiscard]] size_t size() const { return count_; }
+  /// Entries are known by their places: the first lies at 0, the one after `place` at
+  /// next(place), and end() lies past the last.
+  [[nodiscard]] size_t end() const { return names_->size(); }
+  [[nodiscard]] size_t next(size_t place) const;
   /// At least the bytes of every host name with its NUL: room enough for a list of them.
   [[nodiscard]] size_t host_bytes() const { return names_->size(); }
   /// The buffer that entries' views point into, to hold their names without a copy: what it
   /// holds stays as it is for as long as it lives, the program's own additions going after it.
   [[nodiscard]] std::shared_ptr<const std::string> shared_names() const { return names_; }
-  /// Entry number `index`; nullopt when the program erased or renamed it away.
-  [[nodiscard]] std::optional<ListedEntry> at(size_t index) const;
+  /// The entry at `place`; nullopt when the program erased or renamed it away.
+  [[nodiscard]] std::optional<ListedEntry> at(size_t place) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
   void add(std::string_view host, HostType type);
   /// Drops the entry with host name `host`, if there is one.
@@ -108,9 +112,9 @@ class DirListing {
   void index_hosts();
 
   std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
-  std::vector<uint32_t> places_;  // where each entry's mark lies in `names_`
-  NameIndex by_dos_;              // present entries that have a DOS name
-  NameIndex by_host_;             // present entries, made on first need
+  size_t count_ = 0;
+  NameIndex by_dos_;   // present entries that have a DOS name
+  NameIndex by_host_;  // present entries, made on first need
   std::map<AliasStem, int> next_number_;
 };
 

@@ -108,7 +108,7 @@ std::string host_of(const DirListing& listing, std::string_view dos) {
 
 size_t present(const DirListing& listing) {
   size_t count = 0;
-  for (size_t i = 0; i < listing.size(); ++i) count += listing.at(i) ? 1 : 0;
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) count += listing.at(i) ? 1 : 0;
   return count;
 }
 
@@ -143,7 +143,7 @@ TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
   EXPECT_EQ(host_of(listing, "N2.ARC"), "(none)");
   EXPECT_EQ(host_of(listing, "FILE0~1.ARC"), "file 0.arc");
   // Every entry present is found by its DOS name and by its host name, and only by those.
-  for (size_t i = 0; i < listing.size(); ++i) {
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) {
     const std::optional<ListedEntry> entry = listing.at(i);
     if (!entry) continue;
     EXPECT_EQ(host_of(listing, entry->dos), entry->host);
@@ -180,10 +180,14 @@ TEST(DirListingTest, KeepsTypeAndNamesOfEveryKindOfEntry) {
   };
   for (const bool only_own_names : {false, true}) {
     const DirListing listing(read_of(only_own_names));
-    size_t i = 0;
+    size_t place = 0;
+    size_t count = 0;
     for (const ListedCase& c : cases) {
       if (only_own_names && c.host != c.dos) continue;
-      const std::optional<ListedEntry> entry = listing.at(i++);
+      ASSERT_LT(place, listing.end());
+      const std::optional<ListedEntry> entry = listing.at(place);
+      place = listing.next(place);
+      ++count;
       ASSERT_TRUE(entry) << c.host;
       EXPECT_EQ(entry->host, c.host);
       EXPECT_EQ(entry->dos, c.dos) << c.host;
@@ -191,7 +195,8 @@ TEST(DirListingTest, KeepsTypeAndNamesOfEveryKindOfEntry) {
       EXPECT_EQ(entry->host.data()[entry->host.size()], '\0');
       EXPECT_EQ(host_of(listing, c.dos), c.host);
     }
-    EXPECT_EQ(i, listing.size());
+    EXPECT_EQ(place, listing.end());
+    EXPECT_EQ(count, listing.size());
   }
 }
 

@@ -117,7 +117,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
   std::vector<DirEntry>& found = *sink.entries;
   const DirListing& entries = cache_.listing(host);
   std::vector<uint32_t> matching;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
     if (!skip_unseen(mask, entry->host, entry->type)) matching.push_back(static_cast<uint32_t>(i));
@@ -142,7 +142,7 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
   // at once: pages that no entry reaches are never touched.
   const std::shared_ptr<const std::string> names = entries.shared_names();
   found.reserve_shared(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
     if (skip_unseen(mask, entry->host, entry->type)) continue;
