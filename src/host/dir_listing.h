@@ -3,7 +3,7 @@
 // DOS name. Read once per run and kept up to date on the program's own
 // creations, erasures and renames. A collection can hold tens of thousands of
 // entries in one directory, and every directory of a tree is kept, so the
-// names live back to back in one buffer and the indexes hold entry numbers.
+// entries live back to back in one buffer and the indexes hold their places.
 
 #include <algorithm>
 #include <cstdint>
@@ -28,9 +28,6 @@ struct HostName {
   HostType type = HostType::unknown;
 };
 
-/// The entries of a directory read, back to back: per entry its type byte, a byte of its length
-/// (255 for 255 or more), its name and a NUL. A listing takes this buffer over as it is when
-/// every name is its own DOS name.
 /// Appends an entry to `bytes` laid out as in HostNames.
 inline void append_host_entry(std::string& bytes, std::string_view name, HostType type) {
   bytes += static_cast<char>(type);
@@ -39,10 +36,14 @@ inline void append_host_entry(std::string& bytes, std::string_view name, HostTyp
   bytes += '\0';
 }
 
+/// The entries of a directory read, back to back: per entry its type byte, a byte of its length
+/// (255 for 255 or more), its name and a NUL. A listing takes this buffer over as it is when
+/// every name is its own DOS name.
 struct HostNames {
   std::string bytes;
   void add(std::string_view name, HostType type) { append_host_entry(bytes, name, type); }
 };
+
 /// One entry of a listing, as views into it that hold until the listing next changes.
 struct ListedEntry {
   std::string_view host;  ///< host name; a NUL follows it
@@ -76,7 +77,8 @@ class DirListing {
   /// The buffer that entries' views point into, to hold their names without a copy: what it
   /// holds stays as it is for as long as it lives, the program's own additions going after it.
   [[nodiscard]] std::shared_ptr<const std::string> shared_names() const { return names_; }
-  /// The entry at `place`; nullopt when the program erased or renamed it away.
+  /// The entry at `place` (0 or a place next() gave); nullopt when the program erased or
+  /// renamed it away.
   [[nodiscard]] std::optional<ListedEntry> at(size_t place) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
   void add(std::string_view host, HostType type);
