@@ -75,7 +75,7 @@ std::vector<HostName> listed(const std::vector<std::string>& hosts) {
 // Every live entry's DOS name is valid, its own, and leads back to it.
 void check_listing(const DirListing& listing) {
   std::set<std::string, std::less<>> seen;
-  for (size_t i = 0; i < listing.size(); ++i) {
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) {
     const std::optional<ListedEntry> entry = listing.at(i);
     if (!entry) continue;
     CHECK(is_valid_dos_name(entry->dos));

@@ -1,6 +1,7 @@
 #include "host/dir_listing.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace korvelin {
 
@@ -8,13 +9,22 @@ namespace {
 
 constexpr size_t kLongestDosName = 12;
 
+// The host name of the entry that starts at `at`. A length byte of 255 tells only that the name
+// is that long or longer: it is then measured to its NUL.
+std::string_view host_at(const std::string& buffer, size_t at) {
+  const auto size = static_cast<uint8_t>(buffer[at + 1]);
+  const char* name = buffer.data() + at + 2;
+  return size < 255 ? std::string_view(name, size) : std::string_view(name);
+}
+
+// Where the entry that starts at `at`, with host name `host`, goes on.
+size_t after_host(size_t at, std::string_view host) {
+  return at + 2 + host.size() + 1;
+}
+
 HostNames host_names_of(const std::vector<HostName>& names) {
   HostNames read;
-  for (const HostName& name : names) {
-    read.bytes += name.name;
-    read.bytes += '\0';
-    read.types.push_back(name.type);
-  }
+  for (const HostName& name : names) read.add(name.name, name.type);
   return read;
 }
 
@@ -39,58 +49,88 @@ bool valid_form(std::string_view host, std::string& form) {
 
 }  // namespace
 
-DirListing::DirListing(HostNames names) : names_(std::move(names.bytes)) {
-  read_slots(names.types);
-  name_entries();
+DirListing::DirListing(HostNames names) {
+  name_entries(read_entries(std::move(names)));
 }
 
 DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
 
-std::string_view DirListing::host_of(const Slot& slot) const {
-  return std::string_view(names_).substr(slot.host, slot.host_size);
+inline uint8_t DirListing::mark(uint32_t entry) const {
+  return static_cast<uint8_t>((*names_)[entry]);
 }
 
-std::string_view DirListing::dos_of(const Slot& slot) const {
-  return std::string_view(names_).substr(slot.dos, slot.dos_size);
+inline std::string_view DirListing::host_of(uint32_t entry) const {
+  return host_at(*names_, entry);
 }
 
-ListedEntry DirListing::view(const Slot& slot) const {
-  return {host_of(slot), dos_of(slot), slot.type};
+inline std::string_view DirListing::dos_of(uint32_t entry) const {
+  const std::string_view host = host_of(entry);
+  if ((mark(entry) & kDosAfter) == 0) return host;
+  const size_t room = after_host(entry, host);
+  return std::string_view(*names_).substr(room + 1, static_cast<uint8_t>((*names_)[room]));
 }
 
-void DirListing::read_slots(const std::vector<HostType>& types) {
-  slots_.reserve(types.size());
-  size_t at = 0;
-  for (const HostType type : types) {
-    const size_t end = names_.find('\0', at);
-    Slot& slot = slots_.emplace_back();
-    slot.host = static_cast<uint32_t>(at);
-    slot.host_size = static_cast<uint32_t>(end - at);
-    slot.type = type;
-    at = end + 1;
+ListedEntry DirListing::view(uint32_t entry) const {
+  return {host_of(entry), dos_of(entry), static_cast<HostType>(mark(entry) & kTypeBits)};
+}
+
+// Most folders hold only names that are their own DOS names: the buffer read is then kept as it
+// is, its type bytes as the marks. Otherwise the entries are laid out again, with room for the
+// DOS names of those that need it, and each gets its valid DOS form there when it has one.
+bool DirListing::read_entries(HostNames names) {
+  const std::string& read = names.bytes;
+  size_t count = 0;
+  size_t rooms = 0;
+  std::string form;
+  for (size_t at = 0; at < read.size(); ++count) {
+    const std::string_view host = host_at(read, at);
+    if (!valid_form(host, form) || form != host) ++rooms;
+    at = after_host(at, host);
   }
+  if (rooms == 0) {
+    *names_ = std::move(names.bytes);
+    count_ = count;
+    return false;
+  }
+  names_->reserve(read.size() + rooms * (1 + kDosRoom));
+  for (size_t at = 0; at < read.size();) {
+    const std::string_view host = host_at(read, at);
+    const bool has_form = valid_form(host, form);
+    const auto entry = static_cast<uint32_t>(names_->size());
+    append(host, static_cast<HostType>(read[at]), !has_form || form != host);
+    if (has_form) set_dos(entry, form);
+    at = after_host(at, host);
+  }
+  return true;
+}
+
+void DirListing::append(std::string_view host, HostType type, bool dos_after) {
+  ++count_;
+  const size_t at = names_->size();
+  append_host_entry(*names_, host, type);
+  if (!dos_after) return;
+  (*names_)[at] = static_cast<char>((*names_)[at] | kDosAfter);
+  names_->append(1 + kDosRoom, '\0');
 }
 
 // Every entry keeps its valid DOS form when no other entry has it, or when its host name is
-// exactly that form; the others get aliases.
-void DirListing::name_entries() {
-  std::string form;
-  for (Slot& slot : slots_) {
-    if (valid_form(host_of(slot), form)) set_dos(slot, form);
-  }
+// exactly that form; the others get aliases. Entries that are all their own DOS names share none.
+void DirListing::name_entries(bool some_not_own) {
   rebuild(by_dos_, true);
+  if (!some_not_own) return;
   std::vector<uint32_t> need_alias;
-  for (uint32_t index = 0; index < slots_.size(); ++index) {
-    const std::string_view dos = dos_of(slots_[index]);
+  for (uint32_t index = 0; index < end(); index = next(index)) {
+    const std::string_view dos = dos_of(index);
     const bool shared = !dos.empty() && by_dos_.find(dos, [&](uint32_t other) {
-      return other != index && dos_of(slots_[other]) == dos;
+      return other != index && dos_of(other) == dos;
     });
-    if (dos.empty() || (shared && !is_exact_dos_name(host_of(slots_[index])))) {
+    if (dos.empty() || (shared && !is_exact_dos_name(host_of(index)))) {
       need_alias.push_back(index);
     }
   }
   if (need_alias.empty()) return;
-  for (const uint32_t index : need_alias) slots_[index].dos_size = 0;
+  // An entry that is not its own DOS name has room for one, so each of these has.
+  for (const uint32_t index : need_alias) set_dos(index, "");
   rebuild(by_dos_, true);
   give_aliases(need_alias);
 }
@@ -99,12 +139,12 @@ void DirListing::name_entries() {
 // so that the names are the same on every run.
 void DirListing::give_aliases(std::vector<uint32_t>& need_alias) {
   std::sort(need_alias.begin(), need_alias.end(),
-            [&](uint32_t a, uint32_t b) { return host_of(slots_[a]) < host_of(slots_[b]); });
+            [&](uint32_t a, uint32_t b) { return host_of(a) < host_of(b); });
   // Numbers only grow per stem, so each stem's search starts where its last one ended.
   std::map<AliasStem, int> next_number;
   for (const uint32_t index : need_alias) {
-    const AliasStem stem = alias_stem(host_of(slots_[index]));
-    set_dos(slots_[index], free_alias(stem, next_number.try_emplace(stem, 1).first->second));
+    const AliasStem stem = alias_stem(host_of(index));
+    set_dos(index, free_alias(stem, next_number.try_emplace(stem, 1).first->second));
     insert(by_dos_, index, true);
   }
 }
@@ -115,41 +155,49 @@ std::string DirListing::free_alias(const AliasStem& stem, int& n) const {
   return alias_name(stem, n);
 }
 
-void DirListing::set_dos(Slot& slot, std::string_view dos) {
-  slot.dos_size = static_cast<uint32_t>(dos.size());
-  if (dos == host_of(slot)) {
-    slot.dos = slot.host;
+void DirListing::set_dos(uint32_t entry, std::string_view dos) {
+  if ((mark(entry) & kDosAfter) == 0) {
+    assert(dos == host_of(entry));
     return;
   }
-  slot.dos = static_cast<uint32_t>(names_.size());
-  names_ += dos;
+  assert(dos.size() <= kDosRoom);
+  const size_t room = after_host(entry, host_of(entry));
+  (*names_)[room] = static_cast<char>(dos.size());
+  names_->replace(room + 1, dos.size(), dos);
 }
 
 std::optional<uint32_t> DirListing::lookup(const NameIndex& index, std::string_view key,
                                            bool by_dos) const {
   return index.find(key, [&](uint32_t entry) {
-    const Slot& slot = slots_[entry];
-    return !slot.gone && (by_dos ? dos_of(slot) : host_of(slot)) == key;
+    return (mark(entry) & kGone) == 0 && (by_dos ? dos_of(entry) : host_of(entry)) == key;
   });
 }
 
 void DirListing::insert(NameIndex& index, uint32_t entry, bool by_dos) {
-  const Slot& slot = slots_[entry];
-  const auto count = static_cast<uint32_t>(slots_.size());
-  index.insert(entry, by_dos ? dos_of(slot) : host_of(slot), count,
-               [&](uint32_t other) { return indexed_name(other, by_dos); });
+  if (index.full_for(static_cast<uint32_t>(count_))) {
+    rebuild(index, by_dos);
+  } else {
+    index.add(entry, by_dos ? dos_of(entry) : host_of(entry));
+  }
 }
 
 // An index of every present entry (with its name, when by DOS name), the gone ones left out.
 void DirListing::rebuild(NameIndex& index, bool by_dos) {
-  index.rebuild(static_cast<uint32_t>(slots_.size()),
-                [&](uint32_t entry) { return indexed_name(entry, by_dos); });
+  index.refill(static_cast<uint32_t>(count_), [&](const auto& file) {
+    for (uint32_t entry = 0; entry < end(); entry = next(entry)) {
+      if (const std::optional<std::string_view> name = indexed_name(entry, by_dos)) {
+        file(entry, *name);
+      }
+    }
+  });
 }
 
 std::optional<std::string_view> DirListing::indexed_name(uint32_t entry, bool by_dos) const {
-  const Slot& slot = slots_[entry];
-  if (slot.gone || (by_dos && slot.dos_size == 0)) return std::nullopt;
-  return by_dos ? dos_of(slot) : host_of(slot);
+  if ((mark(entry) & kGone) != 0) return std::nullopt;
+  if (!by_dos) return host_of(entry);
+  const std::string_view dos = dos_of(entry);
+  if (dos.empty()) return std::nullopt;
+  return dos;
 }
 
 void DirListing::index_hosts() {
@@ -159,19 +207,26 @@ void DirListing::index_hosts() {
 std::optional<ListedEntry> DirListing::find(std::string_view dos) const {
   const std::optional<uint32_t> index = lookup(by_dos_, dos, true);
   if (!index) return std::nullopt;
-  return view(slots_[*index]);
+  return view(*index);
 }
 
 std::optional<ListedEntry> DirListing::entry(std::string_view host) {
   index_hosts();
   const std::optional<uint32_t> index = lookup(by_host_, host, false);
   if (!index) return std::nullopt;
-  return view(slots_[*index]);
+  return view(*index);
 }
 
-std::optional<ListedEntry> DirListing::at(size_t index) const {
-  if (slots_[index].gone) return std::nullopt;
-  return view(slots_[index]);
+size_t DirListing::next(size_t entry) const {
+  const std::string_view host = host_at(*names_, entry);
+  return after_host(entry, host) +
+         ((mark(static_cast<uint32_t>(entry)) & kDosAfter) != 0 ? 1 + kDosRoom : 0);
+}
+
+std::optional<ListedEntry> DirListing::at(size_t place) const {
+  const auto entry = static_cast<uint32_t>(place);
+  if ((mark(entry) & kGone) != 0) return std::nullopt;
+  return view(entry);
 }
 
 void DirListing::add(std::string_view host, HostType type) {
@@ -181,14 +236,9 @@ void DirListing::add(std::string_view host, HostType type) {
     const AliasStem stem = alias_stem(host);
     dos = free_alias(stem, next_number_.try_emplace(stem, 1).first->second);
   }
-  const auto index = static_cast<uint32_t>(slots_.size());
-  Slot& slot = slots_.emplace_back();
-  slot.host = static_cast<uint32_t>(names_.size());
-  slot.host_size = static_cast<uint32_t>(host.size());
-  slot.type = type;
-  names_ += host;
-  names_ += '\0';
-  set_dos(slot, dos);
+  const auto index = static_cast<uint32_t>(names_->size());
+  append(host, type, dos != host);
+  set_dos(index, dos);
   insert(by_dos_, index, true);
   insert(by_host_, index, false);
 }
@@ -196,7 +246,7 @@ void DirListing::add(std::string_view host, HostType type) {
 void DirListing::remove(std::string_view host) {
   index_hosts();
   if (const std::optional<uint32_t> index = lookup(by_host_, host, false)) {
-    slots_[*index].gone = true;
+    (*names_)[*index] = static_cast<char>(mark(*index) | kGone);
   }
 }
 

@@ -3,10 +3,12 @@
 // DOS name. Read once per run and kept up to date on the program's own
 // creations, erasures and renames. A collection can hold tens of thousands of
 // entries in one directory, and every directory of a tree is kept, so the
-// names live back to back in one buffer and the indexes hold entry numbers.
+// entries live back to back in one buffer and the indexes hold their places.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +28,20 @@ struct HostName {
   HostType type = HostType::unknown;
 };
 
-/// The entries of a directory read: the names back to back, each closed by a NUL.
+/// Appends an entry to `bytes` laid out as in HostNames.
+inline void append_host_entry(std::string& bytes, std::string_view name, HostType type) {
+  bytes += static_cast<char>(type);
+  bytes += static_cast<char>(std::min<size_t>(name.size(), 255));
+  bytes += name;
+  bytes += '\0';
+}
+
+/// The entries of a directory read, back to back: per entry its type byte, a byte of its length
+/// (255 for 255 or more), its name and a NUL. A listing takes this buffer over as it is when
+/// every name is its own DOS name.
 struct HostNames {
   std::string bytes;
-  std::vector<HostType> types;
+  void add(std::string_view name, HostType type) { append_host_entry(bytes, name, type); }
 };
 
 /// One entry of a listing, as views into it that hold until the listing next changes.
@@ -55,33 +67,44 @@ class DirListing {
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
   /// How many entries there have been, those the program took away among them.
-  [[nodiscard]] size_t size() const { return slots_.size(); }
-  /// Entry number `index`; nullopt when the program erased or renamed it away.
-  [[nodiscard]] std::optional<ListedEntry> at(size_t index) const;
+  [[nodiscard]] size_t size() const { return count_; }
+  /// Entries are known by their places: the first lies at 0, the one after `place` at
+  /// next(place), and end() lies past the last.
+  [[nodiscard]] size_t end() const { return names_->size(); }
+  [[nodiscard]] size_t next(size_t place) const;
+  /// At least the bytes of every host name with its NUL: room enough for a list of them.
+  [[nodiscard]] size_t host_bytes() const { return names_->size(); }
+  /// The buffer that entries' views point into, to hold their names without a copy: what it
+  /// holds stays as it is for as long as it lives, the program's own additions going after it.
+  [[nodiscard]] std::shared_ptr<const std::string> shared_names() const { return names_; }
+  /// The entry at `place` (0 or a place next() gave); nullopt when the program erased or
+  /// renamed it away.
+  [[nodiscard]] std::optional<ListedEntry> at(size_t place) const;
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
   void add(std::string_view host, HostType type);
   /// Drops the entry with host name `host`, if there is one.
   void remove(std::string_view host);
 
  private:
-  /// Where an entry's names lie in `names_`; the DOS name is the host name's bytes when equal.
-  struct Slot {
-    uint32_t host = 0;
-    uint32_t dos = 0;
-    uint32_t host_size : 24 = 0;
-    uint32_t dos_size : 4 = 0;  // 0 while an entry still waits for its name
-    HostType type : 3 = HostType::unknown;
-    bool gone : 1 = false;
-  };
-  static_assert(sizeof(Slot) == 12, "a listing entry costs 12 bytes besides its names");
-  [[nodiscard]] std::string_view host_of(const Slot& slot) const;
-  [[nodiscard]] std::string_view dos_of(const Slot& slot) const;
-  [[nodiscard]] ListedEntry view(const Slot& slot) const;
-  void read_slots(const std::vector<HostType>& types);
-  void name_entries();
+  // An entry lies in `names_` as in HostNames, its type byte being a mark of more bits; when its
+  // DOS name is not the host name's bytes, a length byte and room for 12 bytes of DOS name
+  // follow. An entry is known by the place of its mark.
+  static constexpr uint8_t kTypeBits = 0x07;
+  static constexpr uint8_t kGone = 0x08;
+  static constexpr uint8_t kDosAfter = 0x10;  // the DOS name follows the host name
+  static constexpr size_t kDosRoom = 12;
+
+  [[nodiscard]] uint8_t mark(uint32_t entry) const;
+  [[nodiscard]] std::string_view host_of(uint32_t entry) const;
+  [[nodiscard]] std::string_view dos_of(uint32_t entry) const;
+  [[nodiscard]] ListedEntry view(uint32_t entry) const;
+  /// Takes the entries read; false when every one of them is its own DOS name.
+  [[nodiscard]] bool read_entries(HostNames names);
+  void append(std::string_view host, HostType type, bool dos_after);
+  void name_entries(bool some_not_own);
   void give_aliases(std::vector<uint32_t>& need_alias);
   [[nodiscard]] std::string free_alias(const AliasStem& stem, int& n) const;
-  void set_dos(Slot& slot, std::string_view dos);
+  void set_dos(uint32_t entry, std::string_view dos);
   [[nodiscard]] std::optional<uint32_t> lookup(const NameIndex& index, std::string_view key,
                                                bool by_dos) const;
   void insert(NameIndex& index, uint32_t entry, bool by_dos);
@@ -90,8 +113,8 @@ class DirListing {
   [[nodiscard]] std::optional<std::string_view> indexed_name(uint32_t entry, bool by_dos) const;
   void index_hosts();
 
-  std::string names_;
-  std::vector<Slot> slots_;
+  std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
+  size_t count_ = 0;
   NameIndex by_dos_;   // present entries that have a DOS name
   NameIndex by_host_;  // present entries, made on first need
   std::map<AliasStem, int> next_number_;

@@ -106,7 +106,7 @@ std::vector<std::string> assign_dos_names(std::span<const std::string> host_name
   const DirListing listing(entries);
   std::vector<std::string> names;
   names.reserve(host_names.size());
-  for (size_t i = 0; i < listing.size(); ++i) names.emplace_back(listing.at(i)->dos);
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) names.emplace_back(listing.at(i)->dos);
   return names;
 }
 

@@ -108,7 +108,7 @@ std::string host_of(const DirListing& listing, std::string_view dos) {
 
 size_t present(const DirListing& listing) {
   size_t count = 0;
-  for (size_t i = 0; i < listing.size(); ++i) count += listing.at(i) ? 1 : 0;
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) count += listing.at(i) ? 1 : 0;
   return count;
 }
 
@@ -143,13 +143,83 @@ TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
   EXPECT_EQ(host_of(listing, "N2.ARC"), "(none)");
   EXPECT_EQ(host_of(listing, "FILE0~1.ARC"), "file 0.arc");
   // Every entry present is found by its DOS name and by its host name, and only by those.
-  for (size_t i = 0; i < listing.size(); ++i) {
+  for (size_t i = 0; i < listing.end(); i = listing.next(i)) {
     const std::optional<ListedEntry> entry = listing.at(i);
     if (!entry) continue;
     EXPECT_EQ(host_of(listing, entry->dos), entry->host);
     EXPECT_EQ(listing.entry(entry->host)->dos, entry->dos);
     EXPECT_EQ(entry->host.data()[entry->host.size()], '\0');
   }
+}
+
+struct ListedCase {
+  std::string host;
+  HostType type;
+  std::string dos;
+};
+
+// Entries that are their own DOS names and entries that are not lie side by side in one buffer:
+// each keeps its type, its DOS name and the NUL after its host name, whatever lies around it.
+TEST(DirListingTest, KeepsTypeAndNamesOfEveryKindOfEntry) {
+  const std::string longest(255, 'n');
+  const std::vector<ListedCase> cases = {
+      {"A.ARC", HostType::regular, "A.ARC"},
+      {"b.arc", HostType::directory, "B.ARC"},
+      {longest, HostType::link, "NNNNNN~1"},
+      {"\xc3\xa9t\xc3\xa9.arc", HostType::other, "\x82T\x82.ARC"},
+      {"C.ARC", HostType::unknown, "C.ARC"},
+      {longest + ".arc" + std::string(200, 'x'), HostType::regular, "NNNNNN~1.ARC"},
+      {"c.arc", HostType::regular, "C~1.ARC"},
+  };
+  const auto read_of = [&](bool only_own_names) {
+    std::vector<HostName> read;
+    for (const ListedCase& c : cases) {
+      if (!only_own_names || c.host == c.dos) read.push_back({c.host, c.type});
+    }
+    return read;
+  };
+  for (const bool only_own_names : {false, true}) {
+    const DirListing listing(read_of(only_own_names));
+    size_t place = 0;
+    size_t count = 0;
+    for (const ListedCase& c : cases) {
+      if (only_own_names && c.host != c.dos) continue;
+      ASSERT_LT(place, listing.end());
+      const std::optional<ListedEntry> entry = listing.at(place);
+      place = listing.next(place);
+      ++count;
+      ASSERT_TRUE(entry) << c.host;
+      EXPECT_EQ(entry->host, c.host);
+      EXPECT_EQ(entry->dos, c.dos) << c.host;
+      EXPECT_EQ(entry->type, c.type) << c.host;
+      EXPECT_EQ(entry->host.data()[entry->host.size()], '\0');
+      EXPECT_EQ(host_of(listing, c.dos), c.host);
+    }
+    EXPECT_EQ(place, listing.end());
+    EXPECT_EQ(count, listing.size());
+  }
+}
+
+// A name taken away and made again, the longest host names among them, gets a name that no
+// entry present has, and every entry keeps its own.
+TEST(DirListingTest, NamesMadeAfterRemovalsOfTheLongestHostNames) {
+  const std::string longest(255, 'n');
+  DirListing listing({{longest, HostType::regular}, {"nnnnnn~2", HostType::regular}});
+  EXPECT_EQ(listing.entry(longest)->dos, "NNNNNN~1");
+  EXPECT_EQ(listing.entry("nnnnnn~2")->dos, "NNNNNN~2");
+  listing.remove(longest);
+  EXPECT_EQ(host_of(listing, "NNNNNN~1"), "(none)");
+  listing.add(longest, HostType::regular);
+  const std::string other = std::string(254, 'n') + "m";
+  listing.add(other, HostType::directory);
+  EXPECT_EQ(listing.entry(longest)->dos, "NNNNNN~1");
+  EXPECT_EQ(listing.entry(other)->dos, "NNNNNN~3");
+  EXPECT_EQ(listing.entry(other)->type, HostType::directory);
+  EXPECT_EQ(host_of(listing, "NNNNNN~2"), "nnnnnn~2");
+  listing.remove("nnnnnn~2");
+  listing.add("NNNNNN~2", HostType::regular);  // its own DOS name, free again
+  EXPECT_EQ(host_of(listing, "NNNNNN~2"), "NNNNNN~2");
+  EXPECT_EQ(present(listing), 3u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// An index of entry numbers by name, for tables whose entries keep their names themselves: open
-// addressing with linear probing over entry numbers plus one (0 is a free cell), four bytes a
-// cell. The owner says what an entry's name is and which entries are present; entries are never
-// taken out one by one, the owner skips those it has dropped and rebuilds now and then.
+// An index of entry numbers (or places) by name, for tables whose entries keep their names
+// themselves: open addressing with linear probing over entry numbers plus one (0 is a free
+// cell), four bytes a cell. The owner says what an entry's name is and which entries are present;
+// entries are never taken out one by one, the owner skips those it has dropped and rebuilds now and
+// then.
 
 #include <algorithm>
 #include <bit>
@@ -19,21 +20,38 @@ class NameIndex {
   /// Whether the index has not been built yet.
   [[nodiscard]] bool empty() const { return cells_.empty(); }
 
+  /// Files the entries that `for_each(file)` gives as `file(entry, name)`, `count` of them at
+  /// most, in a table at most four fifths full.
+  template <class ForEach>
+  void refill(uint32_t count, ForEach for_each) {
+    cells_.assign(std::bit_ceil(std::max<size_t>(8, size_t{count} * 5 / 4 + 1)), 0);
+    for_each([this](uint32_t entry, std::string_view name) { file(entry, name); });
+  }
+
   /// Files every entry below `count` that `name_of(index)` gives a name (an optional
   /// string_view; nullopt leaves the entry out), in a table at most four fifths full.
   template <class NameOf>
   void rebuild(uint32_t count, NameOf name_of) {
-    cells_.assign(std::bit_ceil(std::max<size_t>(8, size_t{count} * 5 / 4 + 1)), 0);
-    for (uint32_t index = 0; index < count; ++index) {
-      if (const std::optional<std::string_view> name = name_of(index)) file(index, *name);
-    }
+    refill(count, [&](const auto& file) {
+      for (uint32_t index = 0; index < count; ++index) {
+        if (const std::optional<std::string_view> name = name_of(index)) file(index, *name);
+      }
+    });
   }
+
+  /// Whether a table of `count` entries would be too full: it is to be refilled instead.
+  [[nodiscard]] bool full_for(uint32_t count) const {
+    return 5 * size_t{count} > 4 * cells_.size();
+  }
+
+  /// Files entry `index` under `name` in a table that is not full_for the entries with it.
+  void add(uint32_t index, std::string_view name) { file(index, name); }
 
   /// Files entry `index` under `name`; `count` entries there have been, this one among them.
   /// When the table would be too full it is rebuilt from `name_of` instead.
   template <class NameOf>
   void insert(uint32_t index, std::string_view name, uint32_t count, NameOf name_of) {
-    if (5 * size_t{count} > 4 * cells_.size()) {
+    if (full_for(count)) {
       rebuild(count, name_of);
       return;
     }

@@ -187,8 +187,7 @@ int read_directory(DirectoryHandle& directory, HostNames& names) {
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      names.bytes.append(name.data(), name.size() + 1);
-      names.types.push_back(type_of_dirent(entry->d_type));
+      names.add(name, type_of_dirent(entry->d_type));
     }
   }
 }

@@ -65,7 +65,8 @@ void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   if (!read_ahead_->wants_next()) return;
   size_t warmed = 0;
   std::string names;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  names.reserve(entries.host_bytes());  // grown by doubling, it would copy over a megabyte
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || entry->type != HostType::regular || !wildcard_match(dos.name, entry->dos)) {
       continue;

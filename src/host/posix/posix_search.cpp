@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "host/dos_path.h"
@@ -116,7 +117,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
   std::vector<DirEntry>& found = *sink.entries;
   const DirListing& entries = cache_.listing(host);
   std::vector<uint32_t> matching;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
     if (!skip_unseen(mask, entry->host, entry->type)) matching.push_back(static_cast<uint32_t>(i));
@@ -137,9 +138,11 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
 void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos, uint8_t mask,
                                      FoundNames& found) {
   const DirListing& entries = cache_.listing(host);
-  // Room for every entry at once: pages that no name reaches are never touched.
-  found.reserve_more(entries.size() * (2 + 12));
-  for (size_t i = 0; i < entries.size(); ++i) {
+  // The names stay in the listing's buffer, which the entries found share. Room for every entry
+  // at once: pages that no entry reaches are never touched.
+  const std::shared_ptr<const std::string> names = entries.shared_names();
+  found.reserve_shared(entries.size());
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
     if (skip_unseen(mask, entry->host, entry->type)) continue;
@@ -149,7 +152,9 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
       if (!info.exists) continue;
       attributes = static_cast<uint8_t>(dos_attributes(info, entry->host) & ~kAttrReadOnly);
     }
-    if (mask_admits(mask, *attributes)) found.add(entry->dos, *attributes);
+    if (!mask_admits(mask, *attributes)) continue;
+    const auto place = static_cast<uint32_t>(entry->dos.data() - names->data());
+    found.add_shared(names, place, static_cast<uint8_t>(entry->dos.size()), *attributes);
   }
 }
 
