@@ -66,8 +66,9 @@ class DirListing {
   [[nodiscard]] std::optional<ListedEntry> find(std::string_view dos) const;
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
-  /// How many entries there have been, those the program took away among them.
-  [[nodiscard]] size_t size() const { return count_; }
+  /// How many entries there have been, those the program took away among them. (Not a bound
+  /// for at(): entries are walked by place, see next().)
+  [[nodiscard]] size_t entry_count() const { return count_; }
   /// Entries are known by their places: the first lies at 0, the one after `place` at
   /// next(place), and end() lies past the last.
   [[nodiscard]] size_t end() const { return names_->size(); }

@@ -196,7 +196,7 @@ TEST(DirListingTest, KeepsTypeAndNamesOfEveryKindOfEntry) {
       EXPECT_EQ(host_of(listing, c.dos), c.host);
     }
     EXPECT_EQ(place, listing.end());
-    EXPECT_EQ(count, listing.size());
+    EXPECT_EQ(count, listing.entry_count());
   }
 }
 

@@ -46,7 +46,7 @@ void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   const DirListing& entries = cache_.listing(*directory);
   const uint32_t room = opener_ ? opener_->room() : ReadAheadOpener::kHeld;
   std::vector<size_t> matches;
-  for (size_t i = 0; i < entries.size() && matches.size() <= room; ++i) {
+  for (size_t i = 0; i < entries.end() && matches.size() <= room; i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (entry && entry->type == HostType::regular && wildcard_match(dos.name, entry->dos)) {
       matches.push_back(i);
@@ -92,7 +92,7 @@ void PosixFileSystem::read_ahead_folders(std::string_view directory) {
   const DirListing& entries = cache_.listing(top);
   const bool cold = blocks_read_by_this_thread() != before;
   std::vector<std::string> subfolders;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (entry && entry->type == HostType::directory && entry->host[0] != '.') {
       subfolders.emplace_back(entry->host);

@@ -141,7 +141,7 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
   // The names stay in the listing's buffer, which the entries found share. Room for every entry
   // at once: pages that no entry reaches are never touched.
   const std::shared_ptr<const std::string> names = entries.shared_names();
-  found.reserve_shared(entries.size());
+  found.reserve_shared(entries.entry_count());
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
