@@ -163,7 +163,8 @@ class PosixConsole : public Console {
 PosixConsole::PosixConsole()
     : out_is_terminal_(::isatty(1) == 1), error_is_terminal_(::isatty(2) == 1) {
   tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  const bool utf8 = locale_is_utf8();
+  // Only texts for a terminal are translated; reading the locale costs its files in memory.
+  const bool utf8 = (out_is_terminal_ || error_is_terminal_ || tty_ >= 0) && locale_is_utf8();
   out_text_.utf8 = utf8;
   error_text_.utf8 = utf8;
   screen_text_.utf8 = utf8;

@@ -63,20 +63,29 @@ void PosixFileSystem::read_ahead_matches(const DosPath& dos) {
   }
   if (!read_ahead_) read_ahead_ = std::make_unique<ReadAheadPool>();
   if (!read_ahead_->wants_next()) return;
-  size_t warmed = 0;
+  const auto matching = [&](size_t place) {
+    const std::optional<ListedEntry> entry = entries.at(place);
+    return entry && entry->type == HostType::regular && wildcard_match(dos.name, entry->dos)
+               ? entry
+               : std::nullopt;
+  };
+  size_t place = 0;
+  for (size_t warmed = 0; place < entries.end() && warmed < ReadAheadPool::kSinglesAhead;
+       place = entries.next(place)) {
+    if (const std::optional<ListedEntry> entry = matching(place)) {
+      read_ahead_->add({join_host_path(*directory, entry->host), true});
+      ++warmed;
+    }
+  }
+  // With the cache found warm the pool takes no list: a large folder's names are not copied.
+  if (read_ahead_->holding_back()) return;
   std::string names;
   names.reserve(entries.host_bytes());  // grown by doubling, it would copy over a megabyte
-  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
-    const std::optional<ListedEntry> entry = entries.at(i);
-    if (!entry || entry->type != HostType::regular || !wildcard_match(dos.name, entry->dos)) {
-      continue;
+  for (; place < entries.end(); place = entries.next(place)) {
+    if (const std::optional<ListedEntry> entry = matching(place)) {
+      names.append(entry->host);
+      names.push_back('\0');
     }
-    if (++warmed <= ReadAheadPool::kSinglesAhead) {
-      read_ahead_->add({join_host_path(*directory, entry->host), true});
-      continue;
-    }
-    names.append(entry->host);
-    names.push_back('\0');
   }
   read_ahead_->add_directory(*directory, std::move(names));
 }

@@ -55,6 +55,8 @@ class ReadAheadPool {
   ReadAheadPool& operator=(const ReadAheadPool&) = delete;
   ~ReadAheadPool();
 
+  /// True while the cache proved warm: lists of a directory's files are not taken then.
+  [[nodiscard]] bool holding_back() const { return holding_back_.load(std::memory_order_relaxed); }
   /// False when the next request would be dropped: then the caller need not make it.
   [[nodiscard]] bool wants_next();
   /// Queues a file to warm, before the directories given to add_directory.
