@@ -71,6 +71,7 @@ class ReadAheadOpener {
   void free_slot(Slot& slot);
   void wake_if_waiting();
   void start_threads();
+  void add_thread();
   void work();
   void open_slot(Slot& slot);
 

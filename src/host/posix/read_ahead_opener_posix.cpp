@@ -82,6 +82,11 @@ void ReadAheadOpener::open(std::string key, std::string host_path) {
   if (sleeping_.load() == static_cast<int>(threads_.size()) && !waking_.exchange(true)) {
     wake(asked_, 1);
   }
+  // Threads are added while requests wait and none sleeps, up to kThreads: a run of a few
+  // archives, or one that the threads keep up with, starts few.
+  if (threads_.size() < kThreads && sleeping_.load() == 0 && asked_.load() - claimed_.load() > 1) {
+    add_thread();
+  }
 }
 
 std::optional<OpenedAhead> ReadAheadOpener::take(std::string_view key) {
@@ -153,8 +158,15 @@ void ReadAheadOpener::drop(Slot& slot) {
 // A thread that cannot be started leaves the run as it was: every open is the caller's own.
 void ReadAheadOpener::start_threads() {
   started_ = true;
+  threads_.reserve(kThreads);
+  add_thread();
+}
+
+// A thread that cannot be started leaves the work to those there are, or to the caller's own
+// opens when there is none.
+void ReadAheadOpener::add_thread() {
   try {
-    for (int i = 0; i < kThreads; ++i) threads_.emplace_back(&ReadAheadOpener::work, this);
+    threads_.emplace_back(&ReadAheadOpener::work, this);
   } catch (const std::system_error&) {
   }
 }
