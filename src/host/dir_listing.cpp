@@ -50,7 +50,9 @@ bool valid_form(std::string_view host, std::string& form) {
 }  // namespace
 
 DirListing::DirListing(HostNames names) {
-  name_entries(read_entries(std::move(names)));
+  const bool some_not_own = read_entries(std::move(names));
+  own_names_ = !some_not_own;
+  name_entries(some_not_own);
 }
 
 DirListing::DirListing(const std::vector<HostName>& names) : DirListing(host_names_of(names)) {}
@@ -116,8 +118,8 @@ void DirListing::append(std::string_view host, HostType type, bool dos_after) {
 // Every entry keeps its valid DOS form when no other entry has it, or when its host name is
 // exactly that form; the others get aliases. Entries that are all their own DOS names share none.
 void DirListing::name_entries(bool some_not_own) {
-  rebuild(by_dos_, true);
   if (!some_not_own) return;
+  rebuild(by_dos_, true);
   std::vector<uint32_t> need_alias;
   for (uint32_t index = 0; index < end(); index = next(index)) {
     const std::string_view dos = dos_of(index);
@@ -182,7 +184,7 @@ void DirListing::insert(NameIndex& index, uint32_t entry, bool by_dos) {
 }
 
 // An index of every present entry (with its name, when by DOS name), the gone ones left out.
-void DirListing::rebuild(NameIndex& index, bool by_dos) {
+void DirListing::rebuild(NameIndex& index, bool by_dos) const {
   index.refill(static_cast<uint32_t>(count_), [&](const auto& file) {
     for (uint32_t entry = 0; entry < end(); entry = next(entry)) {
       if (const std::optional<std::string_view> name = indexed_name(entry, by_dos)) {
@@ -200,11 +202,16 @@ std::optional<std::string_view> DirListing::indexed_name(uint32_t entry, bool by
   return dos;
 }
 
+void DirListing::index_dos() const {
+  if (by_dos_.empty()) rebuild(by_dos_, true);
+}
+
 void DirListing::index_hosts() {
   if (by_host_.empty()) rebuild(by_host_, false);
 }
 
 std::optional<ListedEntry> DirListing::find(std::string_view dos) const {
+  index_dos();
   const std::optional<uint32_t> index = lookup(by_dos_, dos, true);
   if (!index) return std::nullopt;
   return view(*index);
@@ -231,11 +238,13 @@ std::optional<ListedEntry> DirListing::at(size_t place) const {
 
 void DirListing::add(std::string_view host, HostType type) {
   if (entry(host)) return;
+  index_dos();
   std::string dos;
   if (!valid_form(host, dos) || lookup(by_dos_, dos, true)) {
     const AliasStem stem = alias_stem(host);
     dos = free_alias(stem, next_number_.try_emplace(stem, 1).first->second);
   }
+  own_names_ = own_names_ && dos == host;
   const auto index = static_cast<uint32_t>(names_->size());
   append(host, type, dos != host);
   set_dos(index, dos);

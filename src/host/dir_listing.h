@@ -64,6 +64,13 @@ class DirListing {
 
   /// The entry whose DOS name is `dos`.
   [[nodiscard]] std::optional<ListedEntry> find(std::string_view dos) const;
+  /// True when every entry's DOS name is its host name (no alias, no case to fold), so that a DOS
+  /// name names the host entry of the same bytes, listed or not.
+  [[nodiscard]] bool names_are_own_dos_names() const { return own_names_; }
+  /// Whether the index of DOS names has been made: a listing of names that are their own DOS
+  /// names makes it on its first find or addition only, as a large folder that is listed needs
+  /// none.
+  [[nodiscard]] bool dos_indexed() const { return !by_dos_.empty(); }
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
   /// How many entries there have been, those the program took away among them. (Not a bound
@@ -109,15 +116,17 @@ class DirListing {
   [[nodiscard]] std::optional<uint32_t> lookup(const NameIndex& index, std::string_view key,
                                                bool by_dos) const;
   void insert(NameIndex& index, uint32_t entry, bool by_dos);
-  void rebuild(NameIndex& index, bool by_dos);
+  void rebuild(NameIndex& index, bool by_dos) const;
+  void index_dos() const;
   /// The name entry `entry` is filed under, nullopt when it is left out of the index.
   [[nodiscard]] std::optional<std::string_view> indexed_name(uint32_t entry, bool by_dos) const;
   void index_hosts();
 
   std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
   size_t count_ = 0;
-  NameIndex by_dos_;   // present entries that have a DOS name
-  NameIndex by_host_;  // present entries, made on first need
+  bool own_names_ = false;    // every entry is its own DOS name
+  mutable NameIndex by_dos_;  // present entries that have a DOS name, made on first need
+  NameIndex by_host_;         // present entries, made on first need
   std::map<AliasStem, int> next_number_;
 };
 

@@ -130,6 +130,25 @@ TEST(DirListingTest, FindsByDosNameAndFollowsTheProgramsOwnChanges) {
   EXPECT_EQ(listing.entry("a.arc")->dos, "A.ARC");
 }
 
+// A folder of names that are their own DOS names makes its index only when a name is looked up
+// or added, and is no longer such a folder once the program adds a name that needs an alias.
+TEST(DirListingTest, AFolderOfOwnDosNamesIndexesOnFirstNeed) {
+  DirListing own({{"A.ARC", HostType::regular}, {"SUB", HostType::directory}});
+  EXPECT_TRUE(own.names_are_own_dos_names());
+  EXPECT_FALSE(own.dos_indexed());
+  EXPECT_EQ(host_of(own, "SUB"), "SUB");
+  EXPECT_TRUE(own.dos_indexed());
+  EXPECT_EQ(host_of(own, "a.arc"), "(none)");
+  DirListing added({{"A.ARC", HostType::regular}});
+  added.add("B.ARC", HostType::regular);
+  EXPECT_TRUE(added.names_are_own_dos_names());
+  added.add("new+.arc", HostType::regular);
+  EXPECT_FALSE(added.names_are_own_dos_names());
+  EXPECT_EQ(host_of(added, "NEW_~1.ARC"), "new+.arc");
+  EXPECT_EQ(host_of(added, "B.ARC"), "B.ARC");
+  EXPECT_FALSE(DirListing({{"a.arc", HostType::regular}}).names_are_own_dos_names());
+}
+
 TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {
   std::vector<HostName> read;
   read.reserve(300);

@@ -7,15 +7,10 @@
 
 namespace korvelin {
 
-namespace {
-
-// A literal name that would reach another directory on the host is refused.
 bool is_safe_host_name(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
-
-}  // namespace
 
 DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
   if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
@@ -94,9 +89,19 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   // A listing in hand settles the name; else the name as given does whenever it exists (such
   // an entry is its own DOS name), and only then is the directory read.
   if (const DirListing* cached = cached_listing(parent)) {
-    if (const std::optional<ListedEntry> entry = cached->find(component)) {
-      child.name = entry->host;
-      child.listed = entry->type;
+    // In a folder whose names are all their own DOS names the name as given is the host name,
+    // listed or not; its index is made only once lookups come often (a job over every archive
+    // of the folder: an eighth of its entries), so that a listing of a large folder, whose
+    // archives are opened ahead by host name, keeps none. Without the listed type, the open
+    // looks at the file first.
+    const bool settled_by_name =
+        cached->names_are_own_dos_names() && !cached->dos_indexed() &&
+        ++unindexed_lookups_ <= std::max(kLookupsBeforeIndex, cached->entry_count() / 8);
+    if (!settled_by_name) {
+      if (const std::optional<ListedEntry> entry = cached->find(component)) {
+        child.name = entry->host;
+        child.listed = entry->type;
+      }
     }
     if (look_up) child.info = info_of(parent, child.name);
     return child;

@@ -654,6 +654,42 @@ TEST_F(PosixFileSystemTest, OpensCheckEntriesReplacedSinceTheSearch) {
   EXPECT_EQ(read_all(*file), "linked");
 }
 
+// In a folder whose names are all their own DOS names a name is settled by itself, without an
+// index of the folder: the opens still check what they find, and names made since are found.
+TEST_F(PosixFileSystemTest, OpensInAFolderOfOwnDosNamesCheckWhatTheyFind) {
+  for (const char* name : {"ONE.ARC", "TWO.ARC", "THREE.ARC", "FOUR.ARC", "ELSE.DAT"}) {
+    put(name, name);
+  }
+  chmod(host("FOUR.ARC").c_str(), 0444);
+  PosixFileSystem fs;
+  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll),
+            (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
+  fs::remove(host("ONE.ARC"));
+  ASSERT_EQ(mkfifo(host("ONE.ARC").c_str(), 0644), 0);
+  fs::remove(host("TWO.ARC"));
+  fs::create_symlink(host("ELSE.DAT"), host("TWO.ARC"));
+  fs::remove(host("THREE.ARC"));
+  fs::create_symlink("/dev/null", host("THREE.ARC"));
+  put("LATER.ARC", "later");
+  put("lower.arc", "lower");
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\THREE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\NONE.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\LOWER.ARC", file), 0);  // made since in another case: not its name
+  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(fs.open("C:\\TWO.ARC", file), 0);
+  EXPECT_EQ(read_all(*file), "ELSE.DAT");
+  ASSERT_EQ(fs.open("C:\\LATER.ARC", file), 0);
+  EXPECT_EQ(read_all(*file), "later");
+  // Many lookups make the index after all; the answers stay the same.
+  for (int i = 0; i < 100; ++i) EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);
+  ASSERT_EQ(fs.open("C:\\ELSE.DAT", file), 0);
+  EXPECT_EQ(read_all(*file), "ELSE.DAT");
+  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);
+}
+
 // Directories are kept open while the program works in them; erasing a link to one closes the
 // way through it.
 TEST_F(PosixFileSystemTest, AWalkOverManyDirectoriesAndAnErasedLink) {

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/dos_path.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/warm_directory.h"
@@ -15,6 +16,16 @@ void PosixFileSystem::read_ahead(std::string_view path) {
   if (folders_opened_ahead_ && opener_ && opener_->holds(path)) return;
   const DosPath dos = full_path(path);
   if (has_wildcard(dos.name)) return read_ahead_matches(dos);
+  // In a folder whose names are all their own DOS names the name is the host name: no lookup,
+  // and no index of the folder's names is made for it. The opener looks at what is there before
+  // it opens anything, and a name that is not there falls to the program's own open.
+  if (const std::string* directory = host_directory(dos.directory)) {
+    const DirListing* listing = cache_.cached_listing(*directory);
+    const std::string name = cp437_to_utf8(dos.name);
+    if (listing != nullptr && listing->names_are_own_dos_names() && is_safe_host_name(name)) {
+      return open_ahead_file(std::string(path), join_host_path(*directory, name));
+    }
+  }
   const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
   const Child& child = resolved.child;
