@@ -25,14 +25,14 @@ class FoundNames {
     bytes_ += static_cast<char>(name.size());
     bytes_ += name;
   }
-  /// Adds an entry whose DOS name is the `size` bytes at `place` of `block`: bytes that stay as
-  /// they are for as long as the block lives, though more may be appended to it.
-  void add_shared(const std::shared_ptr<const std::string>& block, uint32_t place, uint8_t size,
+  /// Adds an entry whose DOS name lies at `place` of `block`, the byte before it holding its
+  /// length: bytes that stay as they are for as long as the block lives, though more may be
+  /// appended to it.
+  void add_shared(const std::shared_ptr<const std::string>& block, uint32_t place,
                   uint8_t attributes) {
     if (blocks_.empty() || blocks_.back().bytes != block) blocks_.push_back({end(), block});
     bytes_ += static_cast<char>(attributes);
     bytes_ += static_cast<char>(kShared);
-    bytes_ += static_cast<char>(size);
     char at[sizeof place];
     std::memcpy(at, &place, sizeof place);
     bytes_.append(at, sizeof place);
@@ -94,7 +94,7 @@ class FoundNames {
 
  private:
   static constexpr uint8_t kShared = 255;  // the length byte of an entry whose name lies in a block
-  static constexpr size_t kSharedEntry = 3 + sizeof(uint32_t);
+  static constexpr size_t kSharedEntry = 2 + sizeof(uint32_t);
 
   /// The entries from `start` on whose names lie in `bytes`, up to the next block's start.
   struct Block {
@@ -112,8 +112,8 @@ class FoundNames {
 
   [[nodiscard]] static std::string_view shared_name(const char* entry, const std::string& block) {
     uint32_t place = 0;
-    std::memcpy(&place, entry + 3, sizeof place);
-    return {block.data() + place, static_cast<uint8_t>(entry[2])};
+    std::memcpy(&place, entry + 2, sizeof place);
+    return {block.data() + place, static_cast<uint8_t>(block[place - 1])};
   }
 
   [[nodiscard]] const std::shared_ptr<const std::string>& block_of(size_t at) const {
@@ -126,7 +126,7 @@ class FoundNames {
     return std::prev(block)->bytes;
   }
 
-  // Per entry: attributes, name length, name; or attributes, 255, name length, place in a block.
+  // Per entry: attributes, name length, name; or attributes, 255, place in a block.
   std::string bytes_;
   std::vector<Block> blocks_;  // in ascending order of `start`
 };

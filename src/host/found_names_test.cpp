@@ -23,18 +23,25 @@ Found entries_of(const FoundNames& names, size_t from = 0) {
 // filter keeps every kept name readable from its own buffer, also once the buffers' owners have
 // let them go and one of them has grown (and moved) since.
 TEST(FoundNamesTest, SharedAndCopiedNamesStayReadableThroughTheFilter) {
-  auto first = std::make_shared<std::string>("xxA.ARCB.ARCyy");
-  auto second = std::make_shared<std::string>("DIR1DIR2");
+  // Each name with its length before it, as a listing keeps them.
+  auto first = std::make_shared<std::string>(
+      "x\x05"
+      "A.ARC\x05"
+      "B.ARC\x02yy");
+  auto second = std::make_shared<std::string>(
+      "\x04"
+      "DIR1\x04"
+      "DIR2");
   FoundNames names;
   names.add("KEEP.ME", 0x20);
   const size_t from = names.end();
   names.add(".", 0x10);
-  names.add_shared(first, 2, 5, 0x20);
-  names.add_shared(first, 7, 5, 0x21);
+  names.add_shared(first, 2, 0x20);
+  names.add_shared(first, 8, 0x21);
   names.add("..", 0x10);
-  names.add_shared(second, 0, 4, 0x10);
-  names.add_shared(second, 4, 4, 0x10);
-  names.add_shared(first, 12, 2, 0x20);
+  names.add_shared(second, 1, 0x10);
+  names.add_shared(second, 6, 0x10);
+  names.add_shared(first, 14, 0x20);
   const std::weak_ptr<std::string> second_alive = second;
   first->append(1000, 'z');  // grows the buffer: places still hold
   first.reset();
@@ -57,7 +64,9 @@ TEST(FoundNamesTest, SharedAndCopiedNamesStayReadableThroughTheFilter) {
   EXPECT_EQ(entries_of(names), (Found{{"KEEP.ME", 0x20}, {"B.ARC", 0x21}, {"yy", 0x20}}));
   names.keep_if(from, [](std::string_view, uint8_t) { return false; });
   EXPECT_EQ(entries_of(names), (Found{{"KEEP.ME", 0x20}}));
-  names.add_shared(std::make_shared<const std::string>("C.ARC"), 0, 5, 0x20);
+  names.add_shared(std::make_shared<const std::string>("\x05"
+                                                       "C.ARC"),
+                   1, 0x20);
   EXPECT_EQ(entries_of(names), (Found{{"KEEP.ME", 0x20}, {"C.ARC", 0x20}}));
 }
 

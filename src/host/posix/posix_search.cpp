@@ -154,7 +154,12 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
     }
     if (!mask_admits(mask, *attributes)) continue;
     const auto place = static_cast<uint32_t>(entry->dos.data() - names->data());
-    found.add_shared(names, place, static_cast<uint8_t>(entry->dos.size()), *attributes);
+    // The listing keeps each name's length just before it; a name laid out otherwise is copied.
+    if (place > 0 && static_cast<uint8_t>((*names)[place - 1]) == entry->dos.size()) {
+      found.add_shared(names, place, *attributes);
+    } else {
+      found.add(entry->dos, *attributes);
+    }
   }
 }
 
