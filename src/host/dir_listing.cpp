@@ -210,6 +210,11 @@ void DirListing::index_hosts() {
   if (by_host_.empty()) rebuild(by_host_, false);
 }
 
+bool DirListing::settles_by_name() const {
+  if (!own_names_ || dos_indexed()) return false;
+  return ++lookups_by_name_ <= std::max(kLookupsBeforeIndex, count_ / 8);
+}
+
 std::optional<ListedEntry> DirListing::find(std::string_view dos) const {
   index_dos();
   const std::optional<uint32_t> index = lookup(by_dos_, dos, true);

@@ -71,6 +71,12 @@ class DirListing {
   /// names makes it on its first find or addition only, as a large folder that is listed needs
   /// none.
   [[nodiscard]] bool dos_indexed() const { return !by_dos_.empty(); }
+  /// Counts a lookup of a DOS name and tells whether it may take the name as the host name
+  /// without find(): in a listing of names that are their own DOS names with no index yet, until
+  /// lookups come often (an eighth of its entries, at least kLookupsBeforeIndex: a job over every
+  /// file of the folder), when the index is made after all.
+  [[nodiscard]] bool settles_by_name() const;
+  static constexpr size_t kLookupsBeforeIndex = 64;
   /// The entry with host name `host`.
   [[nodiscard]] std::optional<ListedEntry> entry(std::string_view host);
   /// How many entries there have been, those the program took away among them. (Not a bound
@@ -124,9 +130,10 @@ class DirListing {
 
   std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
   size_t count_ = 0;
-  bool own_names_ = false;    // every entry is its own DOS name
-  mutable NameIndex by_dos_;  // present entries that have a DOS name, made on first need
-  NameIndex by_host_;         // present entries, made on first need
+  bool own_names_ = false;              // every entry is its own DOS name
+  mutable NameIndex by_dos_;            // present entries that have a DOS name, made on first need
+  mutable size_t lookups_by_name_ = 0;  // see settles_by_name
+  NameIndex by_host_;                   // present entries, made on first need
   std::map<AliasStem, int> next_number_;
 };
 

@@ -136,8 +136,13 @@ TEST(DirListingTest, AFolderOfOwnDosNamesIndexesOnFirstNeed) {
   DirListing own({{"A.ARC", HostType::regular}, {"SUB", HostType::directory}});
   EXPECT_TRUE(own.names_are_own_dos_names());
   EXPECT_FALSE(own.dos_indexed());
+  // Lookups take the name by itself for a while, then the listing is to be asked.
+  for (size_t i = 0; i < DirListing::kLookupsBeforeIndex; ++i) EXPECT_TRUE(own.settles_by_name());
+  EXPECT_FALSE(own.settles_by_name());
+  EXPECT_FALSE(own.dos_indexed());
   EXPECT_EQ(host_of(own, "SUB"), "SUB");
   EXPECT_TRUE(own.dos_indexed());
+  EXPECT_FALSE(own.settles_by_name());
   EXPECT_EQ(host_of(own, "a.arc"), "(none)");
   DirListing added({{"A.ARC", HostType::regular}});
   added.add("B.ARC", HostType::regular);
@@ -146,7 +151,10 @@ TEST(DirListingTest, AFolderOfOwnDosNamesIndexesOnFirstNeed) {
   EXPECT_FALSE(added.names_are_own_dos_names());
   EXPECT_EQ(host_of(added, "NEW_~1.ARC"), "new+.arc");
   EXPECT_EQ(host_of(added, "B.ARC"), "B.ARC");
-  EXPECT_FALSE(DirListing({{"a.arc", HostType::regular}}).names_are_own_dos_names());
+  EXPECT_FALSE(added.settles_by_name());
+  const DirListing lower({{"a.arc", HostType::regular}});
+  EXPECT_FALSE(lower.names_are_own_dos_names());
+  EXPECT_FALSE(lower.settles_by_name());
 }
 
 TEST(DirListingTest, KeepsEveryNameThroughManyAdditionsAndRemovals) {

@@ -168,6 +168,18 @@ std::string upper(std::string text) {
   return text;
 }
 
+// The names of the outputs that `job` writes of IN.ARC into a new folder FIRST, as a clean run
+// makes them.
+std::vector<std::string> first_output_names(TempDir& dir, const std::string& job) {
+  dir.make_directory("first");
+  EXPECT_EQ(run_korvelin(dir.invocation({"IN.ARC", "C:\\FIRST\\", job})).status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.at("first"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 // What stands at an output name is refused before that output is made, and left as it was: a
 // name that leads to the archive being read (another hard link of it, or a symbolic link to it)
 // as the input, and a link elsewhere, a read-only file or a directory as an output that cannot be
@@ -186,14 +198,9 @@ TEST(WriterEndToEnd, WhatStandsAtAnOutputNameIsRefusedAndLeftAlone) {
   for (const std::string job : {"/P10", "/I"}) {
     TempDir dir;
     const std::string archive = make_archive(dir);
-    dir.make_directory("first");
-    ASSERT_EQ(run_korvelin(dir.invocation({"IN.ARC", "C:\\FIRST\\", job})).status, 0);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.at("first"))) {
-      names.push_back(entry.path().filename().string());
-    }
+    const std::vector<std::string> names = first_output_names(dir, job);
     ASSERT_GE(names.size(), 4u);
-    const std::string name = names[names.size() / 2];
+    const std::string& name = names[names.size() / 2];
     const std::string planted = dir.at("out/" + name);
     const std::string elsewhere = dir.write("elsewhere.txt", "elsewhere");
     for (const Case& c : cases) {
@@ -247,12 +254,7 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
     TempDir dir;
     TempDir outside;
     const std::string archive = make_archive(dir);
-    dir.make_directory("first");
-    ASSERT_EQ(run_korvelin(dir.invocation({"IN.ARC", "C:\\FIRST\\", job})).status, 0);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.at("first"))) {
-      names.push_back(entry.path().filename().string());
-    }
+    std::vector<std::string> names = first_output_names(dir, job);
     ASSERT_GE(names.size(), 4u);
     names.emplace_back("~!~.ARC");
     dir.make_directory("again");

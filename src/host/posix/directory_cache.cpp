@@ -90,14 +90,10 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   // an entry is its own DOS name), and only then is the directory read.
   if (const DirListing* cached = cached_listing(parent)) {
     // In a folder whose names are all their own DOS names the name as given is the host name,
-    // listed or not; its index is made only once lookups come often (a job over every archive
-    // of the folder: an eighth of its entries), so that a listing of a large folder, whose
-    // archives are opened ahead by host name, keeps none. Without the listed type, the open
-    // looks at the file first.
-    const bool settled_by_name =
-        cached->names_are_own_dos_names() && !cached->dos_indexed() &&
-        ++unindexed_lookups_ <= std::max(kLookupsBeforeIndex, cached->entry_count() / 8);
-    if (!settled_by_name) {
+    // listed or not, so a listing of a large folder, whose archives are opened ahead by host
+    // name, needs no index (see settles_by_name). Without the listed type, the open looks at the
+    // file first.
+    if (!cached->settles_by_name()) {
       if (const std::optional<ListedEntry> entry = cached->find(component)) {
         child.name = entry->host;
         child.listed = entry->type;

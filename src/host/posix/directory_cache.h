@@ -85,9 +85,6 @@ class DirectoryCache {
   // The listing and the DOS directory looked up last: a run of opens in one directory finds both
   // without hashing the paths again.
   std::optional<uint32_t> last_listing_;
-  // Lookups settled by name alone in listings without an index (see find_child).
-  static constexpr size_t kLookupsBeforeIndex = 64;
-  size_t unindexed_lookups_ = 0;
   std::string last_dos_directory_;
   std::optional<std::string> last_host_directory_;
 };

@@ -630,64 +630,45 @@ TEST_F(PosixFileSystemTest, SizesFollowEveryWriteOfTheProgram) {
 // still never blocks on a FIFO, and follows a link only after looking at what it leads to. A file
 // the listing shows is opened without a look first, and still refused when read-only.
 TEST_F(PosixFileSystemTest, OpensCheckEntriesReplacedSinceTheSearch) {
-  put("one.arc", "one");
-  put("two.arc", "two");
-  put("three.arc", "three");
-  put("elsewhere.dat", "linked");
-  put("four.arc", "four");
-  chmod(host("four.arc").c_str(), 0444);
-  PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll),
-            (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
-  fs::remove(host("one.arc"));
-  ASSERT_EQ(mkfifo(host("one.arc").c_str(), 0644), 0);
-  fs::remove(host("two.arc"));
-  fs::create_symlink(host("elsewhere.dat"), host("two.arc"));
-  fs::remove(host("three.arc"));
-  fs::create_symlink("/dev/null", host("three.arc"));
-  std::unique_ptr<File> file;
-  EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);  // a blocking open would hang here
-  EXPECT_NE(fs.open("C:\\THREE.ARC", file), 0);
-  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);  // read-only, even for root
-  EXPECT_EQ(file, nullptr);
-  ASSERT_EQ(fs.open("C:\\TWO.ARC", file), 0);
-  EXPECT_EQ(read_all(*file), "linked");
-}
-
-// In a folder whose names are all their own DOS names a name is settled by itself, without an
-// index of the folder: the opens still check what they find, and names made since are found.
-TEST_F(PosixFileSystemTest, OpensInAFolderOfOwnDosNamesCheckWhatTheyFind) {
-  for (const char* name : {"ONE.ARC", "TWO.ARC", "THREE.ARC", "FOUR.ARC", "ELSE.DAT"}) {
-    put(name, name);
+  // Lower-case names are found through the folder's listing; a folder whose names are all their
+  // own DOS names settles each name by itself, without an index, and also finds names made since.
+  for (const bool own_names : {false, true}) {
+    SCOPED_TRACE(own_names ? "own DOS names" : "lower-case names");
+    const std::string folder = own_names ? "own/" : "lower/";
+    const auto name = [&](std::string text) {
+      if (!own_names) std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+      return folder + text;
+    };
+    for (const char* file : {"ONE.ARC", "TWO.ARC", "THREE.ARC", "FOUR.ARC"}) put(name(file), file);
+    put(name("ELSE.DAT"), "linked");
+    chmod(host(name("FOUR.ARC")).c_str(), 0444);
+    PosixFileSystem fs;
+    const std::string dos = own_names ? "C:\\OWN\\" : "C:\\LOWER\\";
+    EXPECT_EQ(found(fs, dos + "*.ARC", kAttrAll),
+              (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
+    fs::remove(host(name("ONE.ARC")));
+    ASSERT_EQ(mkfifo(host(name("ONE.ARC")).c_str(), 0644), 0);
+    fs::remove(host(name("TWO.ARC")));
+    fs::create_symlink(host(name("ELSE.DAT")), host(name("TWO.ARC")));
+    fs::remove(host(name("THREE.ARC")));
+    fs::create_symlink("/dev/null", host(name("THREE.ARC")));
+    put(name("LATER.ARC"), "later");
+    std::unique_ptr<File> file;
+    // Past the lookups a folder of own names takes by themselves, it asks its index: same answers.
+    for (int round = 0; round < (own_names ? 20 : 1); ++round) {
+      EXPECT_NE(fs.open(dos + "ONE.ARC", file), 0);  // a blocking open would hang here
+      EXPECT_NE(fs.open(dos + "THREE.ARC", file), 0);
+      EXPECT_NE(fs.open(dos + "FOUR.ARC", file), 0);  // read-only, even for root
+      EXPECT_NE(fs.open(dos + "NONE.ARC", file), 0);
+      EXPECT_EQ(file, nullptr);
+      ASSERT_EQ(fs.open(dos + "TWO.ARC", file), 0);
+      EXPECT_EQ(read_all(*file), "linked");
+      file.reset();
+    }
+    // Made after the folder was read: a name that is its own DOS name is found by itself, a
+    // lower-case one only through a listing, which does not know it.
+    EXPECT_EQ(fs.open(dos + "LATER.ARC", file) == 0, own_names);
   }
-  chmod(host("FOUR.ARC").c_str(), 0444);
-  PosixFileSystem fs;
-  EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll),
-            (Names{"FOUR.ARC 33", "ONE.ARC 32", "THREE.ARC 32", "TWO.ARC 32"}));
-  fs::remove(host("ONE.ARC"));
-  ASSERT_EQ(mkfifo(host("ONE.ARC").c_str(), 0644), 0);
-  fs::remove(host("TWO.ARC"));
-  fs::create_symlink(host("ELSE.DAT"), host("TWO.ARC"));
-  fs::remove(host("THREE.ARC"));
-  fs::create_symlink("/dev/null", host("THREE.ARC"));
-  put("LATER.ARC", "later");
-  put("lower.arc", "lower");
-  std::unique_ptr<File> file;
-  EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);
-  EXPECT_NE(fs.open("C:\\THREE.ARC", file), 0);
-  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);
-  EXPECT_NE(fs.open("C:\\NONE.ARC", file), 0);
-  EXPECT_NE(fs.open("C:\\LOWER.ARC", file), 0);  // made since in another case: not its name
-  EXPECT_EQ(file, nullptr);
-  ASSERT_EQ(fs.open("C:\\TWO.ARC", file), 0);
-  EXPECT_EQ(read_all(*file), "ELSE.DAT");
-  ASSERT_EQ(fs.open("C:\\LATER.ARC", file), 0);
-  EXPECT_EQ(read_all(*file), "later");
-  // Many lookups make the index after all; the answers stay the same.
-  for (int i = 0; i < 100; ++i) EXPECT_NE(fs.open("C:\\ONE.ARC", file), 0);
-  ASSERT_EQ(fs.open("C:\\ELSE.DAT", file), 0);
-  EXPECT_EQ(read_all(*file), "ELSE.DAT");
-  EXPECT_NE(fs.open("C:\\FOUR.ARC", file), 0);
 }
 
 // Directories are kept open while the program works in them; erasing a link to one closes the
