@@ -7,10 +7,15 @@
 
 namespace korvelin {
 
+namespace {
+
+// A literal name that would reach another directory on the host is refused.
 bool is_safe_host_name(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
+
+}  // namespace
 
 DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
   if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
@@ -79,6 +84,15 @@ HostInfo DirectoryCache::info_of(const std::string& parent, const std::string& n
 
 // With `look_up` the entry's host information is always filled; without it, only when finding
 // the entry needed it.
+std::optional<std::string> DirectoryCache::name_by_itself(const std::string& parent,
+                                                          std::string_view component) {
+  const DirListing* cached = cached_listing(parent);
+  if (cached == nullptr || !cached->names_are_own_dos_names()) return std::nullopt;
+  std::string name = cp437_to_utf8(component);
+  if (!is_safe_host_name(name)) return std::nullopt;
+  return name;
+}
+
 DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
                                                  std::string_view component, bool look_up) {
   Child child{0, cp437_to_utf8(component), std::string(component), HostType::unknown, {}};

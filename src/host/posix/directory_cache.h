@@ -18,9 +18,6 @@
 
 namespace korvelin {
 
-/// False for a literal name that would reach another directory on the host.
-[[nodiscard]] bool is_safe_host_name(std::string_view name);
-
 class DirectoryCache {
  public:
   /// An entry of a directory, found by its DOS name or taken literally.
@@ -40,6 +37,11 @@ class DirectoryCache {
   [[nodiscard]] DirectoryHandle& directory_handle(const std::string& host_directory);
   /// What the host tells of entry `name` of directory `parent`.
   [[nodiscard]] HostInfo info_of(const std::string& parent, const std::string& name);
+  /// The host name that the DOS name `component` stands for in `parent` when that needs no
+  /// lookup: in a folder read whose names are all their own DOS names, the same bytes (whether
+  /// the entry is there is then for the host to tell). Counts no lookup (see find_child).
+  [[nodiscard]] std::optional<std::string> name_by_itself(const std::string& parent,
+                                                          std::string_view component);
   /// The entry of `parent` that the DOS name `component` stands for.
   [[nodiscard]] Child find_child(const std::string& parent, std::string_view component,
                                  bool look_up);

@@ -1,6 +1,5 @@
 #include <vector>
 
-#include "host/cp437.h"
 #include "host/dos_path.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/warm_directory.h"
@@ -20,10 +19,8 @@ void PosixFileSystem::read_ahead(std::string_view path) {
   // and no index of the folder's names is made for it. The opener looks at what is there before
   // it opens anything, and a name that is not there falls to the program's own open.
   if (const std::string* directory = host_directory(dos.directory)) {
-    const DirListing* listing = cache_.cached_listing(*directory);
-    const std::string name = cp437_to_utf8(dos.name);
-    if (listing != nullptr && listing->names_are_own_dos_names() && is_safe_host_name(name)) {
-      return open_ahead_file(std::string(path), join_host_path(*directory, name));
+    if (const std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
+      return open_ahead_file(std::string(path), join_host_path(*directory, *name));
     }
   }
   const Resolved resolved = resolve_full(dos, false);

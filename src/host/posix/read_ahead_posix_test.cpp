@@ -207,43 +207,63 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
 
 // What the listing showed as a regular file and is something else now is not opened ahead,
 // and the open gives what it gives without the read-ahead. A.ARC, asked for after it, shows when
-// the threads have begun it.
+// the threads have begun it. The same in a folder whose names are all their own DOS names, whose
+// names go to the threads without a lookup.
 TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
   struct Case {
     std::string name;
-    void (*replace)(const fs::path& file);
+    void (*replace)(const fs::path& file, const fs::path& a, const fs::path& pipe);
   };
   const Case cases[] = {
-      {"fifo", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }},
-      {"link to a regular file", [](const fs::path& file) { fs::create_symlink("a.arc", file); }},
-      {"link to a FIFO", [](const fs::path& file) { fs::create_symlink("pipe.arc", file); }},
-      {"directory", [](const fs::path& file) { fs::create_directory(file); }},
-      {"removed", [](const fs::path&) {}},
+      {"fifo", [](const fs::path& file, const fs::path&,
+                  const fs::path&) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }},
+      {"link to a regular file", [](const fs::path& file, const fs::path& a,
+                                    const fs::path&) { fs::create_symlink(a.filename(), file); }},
+      {"link to a FIFO", [](const fs::path& file, const fs::path&,
+                            const fs::path& pipe) { fs::create_symlink(pipe.filename(), file); }},
+      {"directory",
+       [](const fs::path& file, const fs::path&, const fs::path&) { fs::create_directory(file); }},
+      {"removed", [](const fs::path&, const fs::path&, const fs::path&) {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::ofstream(root_ / "r.arc", std::ios::binary) << "listed";
-    PosixFileSystem ahead;
-    PosixFileSystem plain;
-    std::vector<DirEntry> found;
-    ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
-    ASSERT_EQ(plain.search("C:\\*.ARC", kAttrAll, found), 0);
-    fs::remove(root_ / "r.arc");
-    c.replace(root_ / "r.arc");
-    static_cast<void>(events());
-    ahead.read_ahead("C:\\R.ARC");
-    ahead.read_ahead("C:\\A.ARC");
-    EXPECT_EQ(events(5000), Events{"open a.arc"});
-    EXPECT_EQ(events(100), Events{});
-
-    std::unique_ptr<File> expected;
-    std::unique_ptr<File> taken;
-    const int plain_result = plain.open("C:\\R.ARC", expected);
-    EXPECT_EQ(ahead.open("C:\\R.ARC", taken), plain_result);
-    if (plain_result == 0) {
-      EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
+  for (const bool own_names : {false, true}) {
+    const auto host_name = [&](std::string name) {
+      if (!own_names) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+      return name;
+    };
+    if (own_names) {
+      // Every entry of the folder its own DOS name: the fixture's names in upper case.
+      for (const char* name : {"a.arc", "pipe.arc", "topipe.arc", "toa.arc", "dir.arc"}) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        fs::rename(root_ / name, root_ / upper);
+      }
     }
-    fs::remove_all(root_ / "r.arc");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(own_names ? "own DOS names, " : "lower-case names, ") + c.name);
+      const fs::path file = root_ / host_name("R.ARC");
+      std::ofstream(file, std::ios::binary) << "listed";
+      PosixFileSystem ahead;
+      PosixFileSystem plain;
+      std::vector<DirEntry> found;
+      ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
+      ASSERT_EQ(plain.search("C:\\*.ARC", kAttrAll, found), 0);
+      fs::remove(file);
+      c.replace(file, root_ / host_name("A.ARC"), root_ / host_name("PIPE.ARC"));
+      static_cast<void>(events());
+      ahead.read_ahead("C:\\R.ARC");
+      ahead.read_ahead("C:\\A.ARC");
+      EXPECT_EQ(events(5000), Events{"open " + host_name("A.ARC")});
+      EXPECT_EQ(events(100), Events{});
+
+      std::unique_ptr<File> expected;
+      std::unique_ptr<File> taken;
+      const int plain_result = plain.open("C:\\R.ARC", expected);
+      EXPECT_EQ(ahead.open("C:\\R.ARC", taken), plain_result);
+      if (plain_result == 0) {
+        EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
+      }
+      fs::remove_all(file);
+    }
   }
 }
 
