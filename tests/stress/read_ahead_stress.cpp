@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/posix/read_ahead_opener.h"
+#include "host/posix/read_ahead.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using korvelin::OpenedAhead;
-using ReadAhead = korvelin::ReadAheadOpener;
+using korvelin::ReadAhead;
 
 int failures = 0;
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     }
     check_counts(*ahead, "after a round");
     const unsigned end = random() % 32;
-    if (end == 0) ahead->drop_all();
+    if (end == 0) ahead->forget();
     if (end == 1) ahead = std::make_unique<ReadAhead>();  // shut down with requests under way
     if (round % 500 == 499) check_idle(*ahead, "between rounds");
   }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,12 @@ class PosixFile : public File {
   std::shared_ptr<PendingCloses> closes_;  // where a descriptor opened ahead goes to be closed
 };
 
+// Called from the destructor too: it never allocates, and closes the descriptor itself when the
+// room made when the file was taken is gone.
 bool PosixFile::hand_over_close() {
-  if (!closes_ || !closes_->accepting) return false;
+  if (!closes_ || !closes_->accepting || closes_->fds.size() == closes_->fds.capacity()) {
+    return false;
+  }
   closes_->fds.push_back(fd_);
   fd_ = -1;
   return true;
@@ -207,6 +212,9 @@ int PosixFile::sync() {
 }
 
 int PosixFile::lock(LockKind kind) {
+  // A lock lasts until the descriptor's close: a file opened ahead whose close the read-ahead's
+  // threads would make later closes it itself once locked.
+  closes_.reset();
   const int operation = (kind == LockKind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
     if (::flock(fd_, operation) == 0) return kOk;
@@ -315,15 +323,26 @@ int open_flags(FileAccess access) {
   return access == FileAccess::read_only ? kReadOnlyFlags : kOpenFlags;
 }
 
-// Opens `name` in the directory and checks what was opened; the open itself never blocks.
+// Opens `name` of the directory `at` as the program opens every file it reads or changes, and
+// checks what was opened; the open itself never blocks. The read-ahead opens the same way.
+int open_regular(int at, const char* name, FileAccess access, int extra_flags, FdGuard& opened,
+                 int64_t& size, FileId& id) {
+  opened.fd = ::openat(at, name, open_flags(access) | extra_flags);
+  if (opened.fd < 0) return errno;
+  return check_opened(opened.fd, true, size, id, access);
+}
+
+// Opens `name` in the directory and checks what was opened.
 int open_checked(const DirectoryHandle& directory, const std::string& name, FileAccess access,
                  int extra_flags, std::unique_ptr<File>& file) {
   if (directory.fd() < 0) return directory.error();
-  FdGuard guard{::openat(directory.fd(), name.c_str(), open_flags(access) | extra_flags)};
-  if (guard.fd < 0) return errno;
+  FdGuard guard{-1};
   int64_t size = 0;
   FileId id;
-  if (const int refused = check_opened(guard.fd, true, size, id, access)) return refused;
+  if (const int refused =
+          open_regular(directory.fd(), name.c_str(), access, extra_flags, guard, size, id)) {
+    return refused;
+  }
   file = std::make_unique<PosixFile>(guard.release(), size, id);
   return kOk;
 }
@@ -344,7 +363,8 @@ OpenedAhead::~OpenedAhead() {
   if (fd >= 0) ::close(fd);
 }
 
-int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened) {
+int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
+               bool& waited) {
   const PathReach reach(host_path);
   if (reach.error() != 0) return reach.error();
   // Opening a FIFO or a device may act on it: only what shows itself a regular file, not a link,
@@ -352,18 +372,25 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   struct stat seen {};
   if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISREG(seen.st_mode)) return EACCES;
-  FdGuard guard{::openat(reach.at(), reach.name(), kOpenFlags | O_NOFOLLOW)};
-  if (guard.fd < 0) return errno;
-  if (const int refused = check_opened(guard.fd, true, opened.size, opened.id)) return refused;
+  FdGuard guard{-1};
+  if (const int refused = open_regular(reach.at(), reach.name(), FileAccess::read_only, O_NOFOLLOW,
+                                       guard, opened.size, opened.id)) {
+    return refused;
+  }
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
-  for (;;) {
-    const ssize_t n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    opened.first_block.resize(static_cast<size_t>(n));
-    break;
+  // A read that must not wait tells whether the block is in the cache; only when it is not does
+  // the read wait for the disk.
+  iovec block{opened.first_block.data(), opened.first_block.size()};
+  ssize_t n = ::preadv2(guard.fd, &block, 1, 0, RWF_NOWAIT);
+  waited = n < 0 && errno == EAGAIN;
+  if (n < 0) {
+    do {
+      n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
+    } while (n < 0 && errno == EINTR);
   }
+  if (n < 0) return errno;
+  opened.first_block.resize(static_cast<size_t>(n));
   opened.fd = guard.release();
   return kOk;
 }

@@ -41,10 +41,11 @@ struct OpenedAhead {
   ~OpenedAhead();
 };
 
-/// Opens the file at `host_path` for reading and writing as open_listed_file does, after a look
-/// that it is a regular file still (nothing else is ever opened), and reads up to `block_bytes`
-/// of its start. 0, or the reason it was not opened.
-[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
+/// Opens the file at `host_path` for reading as open_listed_file does, after a look that it is a
+/// regular file still (nothing else is ever opened), and reads up to `block_bytes` of its start;
+/// `waited` tells whether that read waited for the disk. 0, or the reason it was not opened.
+[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
+                             bool& waited);
 
 /// Descriptors of files opened ahead that the program has closed, for the threads that open
 /// ahead to close: a close would cost the program's thread a call of its own. Only the program's

@@ -1,4 +1,6 @@
 #include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +21,7 @@
 
 #include "host/dos.h"
 #include "host/posix/posix_file_system.h"
-#include "host/posix/read_ahead_opener.h"
-#include "host/posix/read_ahead_pool.h"
+#include "host/posix/read_ahead.h"
 
 namespace korvelin {
 namespace {
@@ -43,9 +44,9 @@ class ReadAheadTest : public ::testing::Test {
     fs::create_directory(root_ / "dir.arc");
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch_, 0);
-    ASSERT_GE(inotify_add_watch(watch_, root_.c_str(),
-                                IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                    IN_MOVE | IN_ATTRIB),
+    ASSERT_GE(inotify_add_watch(
+                  watch_, root_.c_str(),
+                  IN_OPEN | IN_MODIFY | IN_CLOSE | IN_CREATE | IN_DELETE | IN_MOVE | IN_ATTRIB),
               0);
   }
   void TearDown() override {
@@ -55,8 +56,8 @@ class ReadAheadTest : public ::testing::Test {
 
   std::string host(const std::string& name) const { return (root_ / name).string(); }
 
-  // What happened to the entries since the last call: "open a.arc", "close a.arc" (of a
-  // descriptor that could write), "change a.arc" (the directory's own events left out). Waits up
+  // What happened to the entries since the last call: "open a.arc", "close a.arc", "change
+  // a.arc" (the directory's own events left out). Waits up
   // to `wait_ms` for the first.
   std::vector<std::string> events(int wait_ms = 0) const {
     std::vector<std::string> seen;
@@ -66,9 +67,9 @@ class ReadAheadTest : public ::testing::Test {
         for (char* p = buffer; p < buffer + got;) {
           const auto* event = reinterpret_cast<const inotify_event*>(p);
           const std::string name = event->len > 0 ? event->name : "";
-          const char* what = (event->mask & IN_OPEN) != 0          ? "open "
-                             : (event->mask & IN_CLOSE_WRITE) != 0 ? "close "
-                                                                   : "change ";
+          const char* what = (event->mask & IN_OPEN) != 0    ? "open "
+                             : (event->mask & IN_CLOSE) != 0 ? "close "
+                                                             : "change ";
           if (!name.empty()) seen.push_back(what + name);
           p += sizeof(inotify_event) + event->len;
         }
@@ -85,40 +86,41 @@ class ReadAheadTest : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
-// Opening a FIFO could block and opening a device could act on it: only a regular file is opened,
-// never through a link, and nothing is ever written. A request that vouches for a regular file
-// (as the directory read showed it) is still checked after the open, which does not block.
-TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
+// Opening a FIFO could block and opening a device could act on it: only a regular file is opened
+// ahead, never through a link, only for reading, and nothing is ever written.
+TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
   struct Case {
     std::string name;
-    bool listed_regular;
     Events expected;
   };
   const Case cases[] = {
-      {"a.arc", true, {"open a.arc"}},
-      {"a.arc", false, {"open a.arc"}},
-      {"pipe.arc", false, {}},
-      {"topipe.arc", false, {}},
-      {"topipe.arc", true, {}},
-      {"toa.arc", false, {}},
-      {"toa.arc", true, {}},
-      {"dir.arc", false, {}},
-      {"missing.arc", false, {}},
-      {"missing.arc", true, {}},
-      {"pipe.arc", true, {"open pipe.arc"}},  // replaced since it was listed: opened, not read
+      {"a.arc", {"open a.arc", "close a.arc"}},
+      {"pipe.arc", {}},
+      {"topipe.arc", {}},
+      {"toa.arc", {}},
+      {"dir.arc", {}},
+      {"missing.arc", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + (c.listed_regular ? " listed regular" : ""));
-    static_cast<void>(warm_file({host(c.name), c.listed_regular}));
+    SCOPED_TRACE(c.name);
+    {
+      OpenedAhead opened;
+      bool waited = true;
+      const int result = open_ahead(host(c.name), ReadAhead::kBlockBytes, opened, waited);
+      EXPECT_EQ(result == 0, c.name == "a.arc");
+      if (result == 0) {
+        EXPECT_EQ(opened.first_block.size(), 5000U);
+        EXPECT_FALSE(waited);  // written a moment ago: in the cache
+        EXPECT_EQ(fcntl(opened.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+      }
+    }
     EXPECT_EQ(events(), c.expected);
   }
-  // Read from the first time on, as the block was missing or not; a second time it is there.
-  EXPECT_TRUE(warm_file({host("a.arc"), true}));
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
 // nothing else, also for a pattern. A single file is opened ahead as the program's own open would
-// open it (for reading and writing): its close is the only other thing that happens to it.
+// open it (for reading only): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
@@ -142,15 +144,41 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   EXPECT_EQ(events(5000), Events{"open a.arc"});
 }
 
-// Destroying the pool drops what still waits and joins its threads, however much is queued.
-TEST_F(ReadAheadTest, ThePoolStopsWithRequestsWaiting) {
+// Destroying the read-ahead drops what still waits and joins its threads, however much is asked,
+// and a FIFO asked for is never opened.
+TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
   {
-    ReadAheadPool pool;
-    for (int i = 0; i < 2000; ++i) pool.add({host("none" + std::to_string(i)), false});
-    pool.add({host("pipe.arc"), true});
+    ReadAhead ahead;
+    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), host("none"));
+    ahead.open("P", host("pipe.arc"));
   }
-  const Events seen = events();
-  for (const std::string& event : seen) EXPECT_EQ(event, "open pipe.arc");
+  EXPECT_EQ(events(100), Events{});
+}
+
+// Over a warm cache no more threads start than the CPUs the process may use can keep busy
+// beside the program's own thread (one at least); once a read waits for the disk, more may.
+TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  {
+    ReadAhead ahead;
+    for (int round = 0; round < 20; ++round) {
+      for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) ahead.open(std::to_string(i), host("a.arc"));
+      for (uint32_t i = 0; i < ReadAhead::kHeld; ++i)
+        static_cast<void>(ahead.take(std::to_string(i)));
+    }
+    EXPECT_EQ(ahead.threads(), 1U);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 // The bytes of a file `size` long whose every byte tells its place.
@@ -186,14 +214,14 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
 
   std::unique_ptr<File> file;
-  ASSERT_EQ(fs.open("C:\\BIG.ARC", file), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\BIG.ARC", file), 0);
   int64_t size = 0;
   ASSERT_EQ(file->size(size), 0);
   EXPECT_EQ(size, 20000);
   FileId id;
   ASSERT_EQ(file->id(id), 0);
   EXPECT_EQ(id, (FileId{before.st_dev, before.st_ino}));
-  const size_t block = ReadAheadOpener::kBlockBytes;
+  const size_t block = ReadAhead::kBlockBytes;
   for (const auto& [position, length] : std::vector<std::pair<int64_t, size_t>>{
            {0, 16384}, {0, 29}, {block - 10, 29}, {block, 100}, {19990, 29}, {20000, 29}}) {
     SCOPED_TRACE(position);
@@ -202,7 +230,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   }
   // The next open of the path is the program's own: the file is gone.
   std::unique_ptr<File> again;
-  EXPECT_EQ(fs.open("C:\\BIG.ARC", again), ENOENT);
+  EXPECT_EQ(fs.open_read_only("C:\\BIG.ARC", again), ENOENT);
 }
 
 // What the listing showed as a regular file and is something else now is not opened ahead,
@@ -257,8 +285,8 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
 
       std::unique_ptr<File> expected;
       std::unique_ptr<File> taken;
-      const int plain_result = plain.open("C:\\R.ARC", expected);
-      EXPECT_EQ(ahead.open("C:\\R.ARC", taken), plain_result);
+      const int plain_result = plain.open_read_only("C:\\R.ARC", expected);
+      EXPECT_EQ(ahead.open_read_only("C:\\R.ARC", taken), plain_result);
       if (plain_result == 0) {
         EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
       }
@@ -273,8 +301,8 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   const auto open_descriptors = [] {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
   };
-  const std::string last = "F" + std::to_string(ReadAheadOpener::kHeld + 19) + ".ARC";
-  for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+  const std::string last = "F" + std::to_string(ReadAhead::kHeld + 19) + ".ARC";
+  for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
   }
   const auto before = open_descriptors();
@@ -285,20 +313,54 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
       PosixFileSystem fs;
       std::vector<DirEntry> found;
       ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
-      for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+      for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
         fs.read_ahead("C:\\F" + std::to_string(i) + ".ARC");
       }
       if (wait) {
         std::unique_ptr<File> file;
-        ASSERT_EQ(fs.open("C:\\" + last, file), 0);
+        ASSERT_EQ(fs.open_read_only("C:\\" + last, file), 0);
         EXPECT_EQ(file->close(), 0);
         // The directory kept open, and the files held that were asked for last.
-        EXPECT_LE(open_descriptors(), before + 1 + ReadAheadOpener::kHeld);
+        EXPECT_LE(open_descriptors(), before + 1 + ReadAhead::kHeld);
       }
     }
     EXPECT_EQ(open_descriptors(), before);
     static_cast<void>(events());
   }
+}
+
+// A file opened ahead leaves its descriptor to the threads to close, later; once locked, it
+// closes it itself, so that its lock ends with its close. An open for reading and writing never
+// takes a file opened ahead for reading.
+TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "locked" : "not locked");
+    fs.read_ahead("C:\\A.ARC");
+    ASSERT_EQ(events(5000), Events{"open a.arc"});
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\A.ARC", file), 0);
+    EXPECT_EQ(events(), Events{});  // taken over: no open of its own
+    if (locked) {
+      ASSERT_EQ(file->lock(LockKind::exclusive), 0);
+    }
+    EXPECT_EQ(file->close(), 0);
+    EXPECT_EQ(events(), locked ? Events{"close a.arc"} : Events{});
+  }
+  // The close left to the threads is made with the next request.
+  fs.read_ahead("C:\\A.ARC");
+  Events seen = events(5000);
+  for (int waited = 0; seen.size() < 2 && waited < 50; ++waited) {
+    const Events more = events(100);
+    seen.insert(seen.end(), more.begin(), more.end());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Events{"close a.arc", "open a.arc"}));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\A.ARC", file), 0);
+  EXPECT_EQ(events(), Events{"open a.arc"});
 }
 
 }  // namespace

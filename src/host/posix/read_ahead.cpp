@@ -1,0 +1,284 @@
+#include "host/posix/read_ahead.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "host/dos_path.h"
+
+namespace korvelin {
+
+namespace {
+
+// Requests waiting that make a thread that takes one wake another: fewer are done soon enough
+// by the threads awake, and a warm cache wakes few.
+constexpr uint32_t kBacklogToWake = 4;
+
+// Over a warm cache a thread is worth a CPU: the program's own thread keeps one, and one more
+// thread than the CPUs only takes turns with the others.
+int threads_for_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(cpus - 1, 1, ReadAhead::kMostThreads);
+}
+
+}  // namespace
+
+// A run of requests shares the slots this way: the caller writes a free slot, then marks it
+// waiting and makes the request; a thread claims the next request number, and turns its slot
+// from waiting to opening, so that a slot is opened once even when a claim comes late; the
+// thread's result goes in before the slot is marked opened. Whoever turns the slot's state owns
+// what the new state says, so no lock is needed on the way of a request.
+
+ReadAhead::ReadAhead() : allowed_(threads_for_cpus()) {}
+
+ReadAhead::~ReadAhead() {
+  tickets_.stop();
+  for (std::thread& thread : threads_) thread.join();
+  // Files still open close with their slots; a file closed after this closes its own descriptor.
+  for (Slot& slot : slots_) {
+    slot.file = OpenedAhead();
+    for (const int fd : slot.closes) ::close(fd);
+  }
+  closes_->accepting = false;
+}
+
+// Gives back what a slot that the caller frees holds: the file it opened is closed, and the
+// descriptors that no thread took with it wait for the next request.
+void ReadAhead::free_slot(Slot& slot) {
+  slot.file = OpenedAhead();
+  closes_->fds.insert(closes_->fds.end(), slot.closes.begin(), slot.closes.end());
+  slot.closes.clear();
+  slot.key.clear();
+}
+
+void ReadAhead::wait_while(const Slot& slot, uint32_t state) {
+  if (slot.state.load() != state) return;
+  awaited_.store(&slot);
+  std::unique_lock held(changed_mutex_);
+  changed_.wait(held, [&] { return slot.state.load() != state; });
+  awaited_.store(nullptr);
+}
+
+// After a thread's change of a slot, which the caller may be waiting for.
+void ReadAhead::notify_change(const Slot& slot) {
+  if (awaited_.load() != &slot) return;
+  { const std::lock_guard held(changed_mutex_); }
+  changed_.notify_one();
+}
+
+void ReadAhead::open(std::string key, std::string host_path) {
+  if (threads_.empty()) add_threads(1);
+  if (threads_.empty()) return;
+  const uint32_t request = tickets_.made();
+  if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
+  while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
+  Slot& slot = slot_of(request);
+  // A slot dropped while it was being opened is freed by its thread in a moment.
+  wait_while(slot, kDropped);
+  slot.hash = std::hash<std::string_view>{}(key);
+  slot.key = std::move(key);
+  slot.host_path = std::move(host_path);
+  // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
+  slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
+  closes_->fds.clear();
+  slot.state.store(kWaiting, std::memory_order_release);
+  tickets_.make();
+  // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
+  // the threads keep up with, starts few.
+  if (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1) add_threads(1);
+}
+
+void ReadAhead::open_matches(const std::string& dos_folder, const std::string& host,
+                             const DirListing& entries, std::string_view pattern) {
+  const uint32_t space = room();
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+      matches.push_back(i);
+    }
+  }
+  // A larger folder is left to the asks of single files, in the order they are taken.
+  if (matches.size() > space) return;
+  matches_asked_ = true;
+  for (const size_t i : matches) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host));
+  }
+}
+
+void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {
+  // One tree a run; over a warm cache the walk's own reads cost less than handing them on.
+  if (!cold || folders_.root.fd() >= 0) return;
+  DirectoryHandle top = open_tree_top(root);
+  if (top.fd() < 0) return;
+  std::vector<std::string> below;
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::directory && entry->host[0] != '.') {
+      below.emplace_back(entry->host);
+    }
+  }
+  if (below.empty()) return;
+  {
+    const std::lock_guard held(tickets_.lock());
+    folders_.root = std::move(top);
+    folders_.add(below);
+  }
+  // The reads wait for the disk: as many threads as it serves reads together.
+  allowed_.store(kMostThreads);
+  add_threads(kMostThreads);
+  tickets_.wake_all();
+}
+
+bool ReadAhead::has_matches_of(std::string_view key) const {
+  return matches_asked_ && holds(key);
+}
+
+bool ReadAhead::holds(std::string_view key) const {
+  const uint32_t made = tickets_.made();
+  const size_t hash = std::hash<std::string_view>{}(key);
+  for (uint32_t request = oldest_; request != made; ++request) {
+    const Slot& slot = slots_[request % kSlots];
+    if (slot.hash == hash && slot.key == key) return true;
+  }
+  return false;
+}
+
+std::optional<OpenedAhead> ReadAhead::take(std::string_view key) {
+  const uint32_t made = tickets_.made();
+  const size_t hash = std::hash<std::string_view>{}(key);
+  for (uint32_t request = oldest_; request != made; ++request) {
+    Slot& slot = slot_of(request);
+    if (slot.hash != hash || slot.key != key) continue;
+    if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
+    // The file taken will hand its descriptor over at its close, which must not allocate: the
+    // room is made now.
+    closes_->fds.reserve(closes_->fds.size() + kHeld);
+    std::optional<OpenedAhead> taken;
+    uint32_t state = kWaiting;
+    // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
+    // is waited for: the caller's own open would wait on the same disk, and the work be done
+    // twice.
+    if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      wait_while(slot, kOpening);
+      if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
+      slot.state.store(kFree, std::memory_order_release);
+    }
+    free_slot(slot);
+    // The files are taken in about the order asked: the oldest still held comes next.
+    while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
+    return taken;
+  }
+  return {};
+}
+
+void ReadAhead::forget() {
+  const uint32_t made = tickets_.made();
+  while (oldest_ != made) drop(slot_of(oldest_++));
+}
+
+void ReadAhead::drop(Slot& slot) {
+  slot.key.clear();
+  for (;;) {
+    uint32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == kFree || state == kDropped) return;
+    if (state == kOpening) {
+      // Under way: its thread frees it.
+      if (slot.state.compare_exchange_strong(state, kDropped, std::memory_order_acq_rel)) return;
+      continue;
+    }
+    if (state == kWaiting &&
+        !slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      continue;
+    }
+    free_slot(slot);
+    slot.state.store(kFree, std::memory_order_release);
+    return;
+  }
+}
+
+// A thread that cannot be started leaves the work to those there are, or to the caller's own
+// opens when there is none.
+void ReadAhead::add_threads(int wanted) {
+  const auto most = static_cast<size_t>(allowed_.load());
+  try {
+    threads_.reserve(kMostThreads);
+    for (; wanted > 0 && threads_.size() < most; --wanted) {
+      threads_.emplace_back(&ReadAhead::work, this);
+      tickets_.add_worker();
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ReadAhead::work() {
+  for (;;) {
+    if (const std::optional<uint32_t> request = tickets_.claim()) {
+      tickets_.wake_for_backlog(kBacklogToWake);
+      open_slot(slot_of(*request));
+      continue;
+    }
+    std::string folder;
+    {
+      const std::lock_guard held(tickets_.lock());
+      if (!folders_.waiting.empty()) folder = folders_.take();
+    }
+    if (!folder.empty()) {
+      read_folder(folder);
+      continue;
+    }
+    if (!tickets_.sleep([this] { return !folders_.waiting.empty(); })) return;
+  }
+}
+
+void ReadAhead::open_slot(Slot& slot) {
+  uint32_t state = kWaiting;
+  if (!slot.state.compare_exchange_strong(state, kOpening, std::memory_order_acq_rel)) return;
+  std::vector<int> closing;
+  closing.swap(slot.closes);
+  OpenedAhead opened;
+  bool waited = false;
+  int result = 0;
+  // A failure of any kind is a failed request: the program's own open then tries and reports.
+  try {
+    result = open_ahead(slot.host_path, kBlockBytes, opened, waited);
+  } catch (...) {
+    result = -1;
+  }
+  if (waited) allowed_.store(kMostThreads);
+  slot.file = std::move(opened);
+  state = kOpening;
+  if (!slot.state.compare_exchange_strong(state, result == 0 ? kOpened : kFailed)) {
+    // Dropped while it was opened: nobody takes it.
+    slot.file = OpenedAhead();
+    slot.state.store(kFree);
+  }
+  notify_change(slot);
+  // After the open, which the caller may be waiting for.
+  for (const int fd : closing) ::close(fd);
+}
+
+void ReadAhead::read_folder(const std::string& folder) {
+  try {
+    const std::vector<std::string> below = warm_directory(folders_.root.fd(), folder);
+    if (below.empty()) return;
+    {
+      const std::lock_guard held(tickets_.lock());
+      folders_.add(below);
+    }
+    tickets_.wake_all();
+  } catch (...) {
+    // Only a hint: the walk reads the folder itself.
+  }
+}
+
+}  // namespace korvelin
