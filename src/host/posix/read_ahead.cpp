@@ -19,14 +19,20 @@ namespace {
 // by the threads awake, and a warm cache wakes few.
 constexpr uint32_t kBacklogToWake = 4;
 
-// Over a warm cache a thread is worth a CPU: the program's own thread keeps one, and one more
-// thread than the CPUs only takes turns with the others.
+// Over a warm cache a thread is worth a CPU of its own: the program's thread keeps one, and a
+// thread that takes turns with it only adds wakes. Measured warm (bench/README.md), one thread
+// beside the program on one or two CPUs made /, of 20,000 archives half as slow again as the
+// program alone, so there none starts until a read is seen to wait for the disk.
 int threads_for_cpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(cpus - 1, 1, ReadAhead::kMostThreads);
+  return cpus <= 2 ? 0 : std::min(cpus - 1, ReadAhead::kMostThreads);
 }
+
+// Requests between two looks, on the caller's thread, at whether its own reads wait for the
+// disk, while no thread may start: one call in so many archives.
+constexpr uint32_t kLookEvery = 32;
 
 }  // namespace
 
@@ -37,6 +43,8 @@ int threads_for_cpus() {
 // what the new state says, so no lock is needed on the way of a request.
 
 ReadAhead::ReadAhead() : allowed_(threads_for_cpus()) {}
+
+ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
 
 ReadAhead::~ReadAhead() {
   tickets_.stop();
@@ -74,6 +82,7 @@ void ReadAhead::notify_change(const Slot& slot) {
 }
 
 void ReadAhead::open(std::string key, std::string host_path) {
+  if (allowed_.load() == 0 && !reads_wait()) return;
   if (threads_.empty()) add_threads(1);
   if (threads_.empty()) return;
   const uint32_t request = tickets_.made();
@@ -93,6 +102,17 @@ void ReadAhead::open(std::string key, std::string host_path) {
   // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
   // the threads keep up with, starts few.
   if (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1) add_threads(1);
+}
+
+// Whether the caller's own reads have waited for the disk since the last look (they have, at
+// the first look, when anything this run read came from the disk): then threads may start.
+bool ReadAhead::reads_wait() {
+  if (looks_++ % kLookEvery != 0) return false;
+  const long blocks = blocks_read_by_this_thread();
+  if (blocks == blocks_seen_) return false;
+  blocks_seen_ = blocks;
+  allowed_.store(kMostThreads);
+  return true;
 }
 
 void ReadAhead::open_matches(const std::string& dos_folder, const std::string& host,

@@ -39,7 +39,10 @@ class ReadAhead {
   /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
   static constexpr size_t kBlockBytes = 8192;
 
+  /// Threads as the CPUs that the process may use allow over a warm cache.
   ReadAhead();
+  /// At most `warm_threads` threads until a read waits for the disk (the tests' choice).
+  explicit ReadAhead(int warm_threads);
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
@@ -97,6 +100,7 @@ class ReadAhead {
   void free_slot(Slot& slot);
   void wait_while(const Slot& slot, uint32_t state);
   void notify_change(const Slot& slot);
+  [[nodiscard]] bool reads_wait();
   void add_threads(int wanted);
   void work();
   void open_slot(Slot& slot);
@@ -106,8 +110,10 @@ class ReadAhead {
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
-  // Threads that may run: the CPUs' count, raised to kMostThreads once a read waited.
-  std::atomic<int> allowed_ = 1;
+  // Threads that may run: from the CPUs' count, raised to kMostThreads once a read waited.
+  std::atomic<int> allowed_ = 0;
+  uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
+  long blocks_seen_ = 0;  // blocks the caller's thread had read at the last look
   // The caller waits for a slot's change of state on this, never spinning.
   std::mutex changed_mutex_;
   std::condition_variable changed_;

@@ -156,29 +156,37 @@ TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
 }
 
 // Over a warm cache no more threads start than the CPUs the process may use can keep busy
-// beside the program's own thread (one at least); once a read waits for the disk, more may.
+// beside the program's own thread, none on one or two CPUs; the files asked for are opened all
+// the same, by the program's own opens.
 TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
+  for (const int cpus : {1, 2, 3}) {
+    if (CPU_COUNT(&all) < cpus) continue;
+    SCOPED_TRACE(cpus);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < cpus; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++held;
+      }
     }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  {
-    ReadAhead ahead;
-    for (int round = 0; round < 20; ++round) {
-      for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) ahead.open(std::to_string(i), host("a.arc"));
-      for (uint32_t i = 0; i < ReadAhead::kHeld; ++i)
-        static_cast<void>(ahead.take(std::to_string(i)));
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    {
+      ReadAhead ahead;
+      for (int round = 0; round < 20; ++round) {
+        for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
+          ahead.open(std::to_string(i), host("a.arc"));
+        }
+        for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
+          static_cast<void>(ahead.take(std::to_string(i)));
+        }
+      }
+      EXPECT_LE(ahead.threads(), static_cast<size_t>(cpus <= 2 ? 0 : cpus - 1));
     }
-    EXPECT_EQ(ahead.threads(), 1U);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   }
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 // The bytes of a file `size` long whose every byte tells its place.
