@@ -4,13 +4,20 @@ namespace korvelin {
 
 void Tickets::make() {
   made_.fetch_add(1);
-  // Only when every worker sleeps is one woken, and one at a time: a worker awake will look at
-  // the requests before it sleeps, and a run of requests costs this thread one wake.
-  if (sleeping_.load() == workers_.load() && workers_.load() > 0 && !waking_.exchange(true)) {
-    // Taken so that a worker between its last look and its wait is not missed.
-    { const std::lock_guard held(mutex_); }
-    ready_.notify_one();
+  // Only when every worker sleeps is one woken: a worker awake looks at the requests before it
+  // sleeps.
+  if (sleeping_.load() == workers_.load() && workers_.load() > 0) wake_one();
+}
+
+// Under the lock, so that a worker between its last look and its wait is not missed; a worker
+// already woken and not yet running is not woken twice, so a run of requests costs one wake.
+void Tickets::wake_one() {
+  {
+    const std::lock_guard held(mutex_);
+    if (waiting_ <= woken_) return;
+    ++woken_;
   }
+  ready_.notify_one();
 }
 
 std::optional<uint32_t> Tickets::claim() {
@@ -25,8 +32,7 @@ std::optional<uint32_t> Tickets::claim() {
 
 void Tickets::wake_for_backlog(uint32_t backlog) {
   if (made_.load() - begun_.load() <= backlog || sleeping_.load() == 0) return;
-  { const std::lock_guard held(mutex_); }
-  ready_.notify_one();
+  wake_one();
 }
 
 void Tickets::wake_all() {

@@ -45,8 +45,12 @@ class Tickets {
   std::atomic<uint32_t> begun_ = 0;
   std::atomic<int> workers_ = 0;
   std::atomic<int> sleeping_ = 0;
-  std::atomic<bool> waking_ = false;  // a worker has been woken and has not run yet
   std::atomic<bool> stopping_ = false;
+  // Under the lock: workers in the condition variable's wait, and wakes sent to them that none
+  // has taken yet, so that a run of requests wakes one worker, not one per request.
+  int waiting_ = 0;
+  int woken_ = 0;
+  void wake_one();
   std::mutex mutex_;
   std::condition_variable ready_;
 };
@@ -57,9 +61,13 @@ bool Tickets::sleep(More more) {
   // Counted asleep before the last look at the requests: a request made after it either is seen
   // here or sees every worker asleep and wakes one (both counts are sequentially consistent).
   sleeping_.fetch_add(1);
-  while (!stopping_.load() && made_.load() == begun_.load() && !more()) ready_.wait(held);
+  while (!stopping_.load() && made_.load() == begun_.load() && !more()) {
+    ++waiting_;
+    ready_.wait(held);
+    --waiting_;
+    if (woken_ > 0) --woken_;
+  }
   sleeping_.fetch_sub(1);
-  waking_.store(false);
   return !stopping_.load();
 }
 
