@@ -31,6 +31,7 @@ using Opens = std::set<std::string>;
 // A listing of folders, as the walk's read showed them.
 DirListing listing(const std::vector<std::string>& folders) {
   std::vector<HostName> names;
+  names.reserve(folders.size());
   for (const std::string& folder : folders) names.push_back({folder, HostType::directory});
   return DirListing(names);
 }
