@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -380,14 +381,20 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
   // A read that must not wait tells whether the block is in the cache; only when it is not does
-  // the read wait for the disk.
+  // the read wait, and then it counts as waiting for the disk if blocks were read for it (a read
+  // that may not wait also gives up on a page that is merely busy).
   iovec block{opened.first_block.data(), opened.first_block.size()};
   ssize_t n = ::preadv2(guard.fd, &block, 1, 0, RWF_NOWAIT);
-  waited = n < 0 && errno == EAGAIN;
+  waited = false;
   if (n < 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
     do {
       n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
     } while (n < 0 && errno == EINTR);
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    waited = after.ru_inblock != before.ru_inblock;
   }
   if (n < 0) return errno;
   opened.first_block.resize(static_cast<size_t>(n));

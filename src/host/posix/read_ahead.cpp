@@ -185,9 +185,16 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key) {
     std::optional<OpenedAhead> taken;
     uint32_t state = kWaiting;
     // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
-    // is waited for: the caller's own open would wait on the same disk, and the work be done
-    // twice.
+    // is waited for once reads wait for the disk: the caller's own open would wait on the same
+    // disk, and the work be done twice.
     if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
+      // slower a thread: the open under way is dropped.
+      if (state == kOpening && allowed_.load() < kMostThreads) {
+        drop(slot);
+        while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
+        return {};
+      }
       wait_while(slot, kOpening);
       if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
       slot.state.store(kFree, std::memory_order_release);

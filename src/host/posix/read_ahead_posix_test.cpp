@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,12 @@ class ReadAheadTest : public ::testing::Test {
 };
 
 using Events = std::vector<std::string>;
+
+// The thread whose open showed has the file's check and first read still to make: over a warm
+// cache an open still under way is not waited for but made again.
+void let_the_open_end() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 // Opening a FIFO could block and opening a device could act on it: only a regular file is opened
 // ahead, never through a link, only for reading, and nothing is ever written.
@@ -219,6 +227,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   fs.read_ahead("C:\\BIG.ARC");
   ASSERT_EQ(events(5000), Events{"open big.arc"});
+  let_the_open_end();
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
 
   std::unique_ptr<File> file;
@@ -348,6 +357,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
     fs.read_ahead("C:\\A.ARC");
     ASSERT_EQ(events(5000), Events{"open a.arc"});
+    let_the_open_end();
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open_read_only("C:\\A.ARC", file), 0);
     EXPECT_EQ(events(), Events{});  // taken over: no open of its own
