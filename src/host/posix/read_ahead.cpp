@@ -151,6 +151,7 @@ void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bo
     const std::lock_guard held(tickets_.lock());
     folders_.root = std::move(top);
     folders_.add(below);
+    folders_queued_.store(folders_.waiting.size());
   }
   // The reads wait for the disk: as many threads as it serves reads together.
   allowed_.store(kMostThreads);
@@ -254,10 +255,13 @@ void ReadAhead::work() {
       open_slot(slot_of(*request));
       continue;
     }
+    // The lock only when folders wait: a worker that takes it for nothing makes the caller's
+    // wakes wait for it.
     std::string folder;
-    {
+    if (folders_queued_.load() > 0) {
       const std::lock_guard held(tickets_.lock());
       if (!folders_.waiting.empty()) folder = folders_.take();
+      folders_queued_.store(folders_.waiting.size());
     }
     if (!folder.empty()) {
       read_folder(folder);
@@ -301,6 +305,7 @@ void ReadAhead::read_folder(const std::string& folder) {
     {
       const std::lock_guard held(tickets_.lock());
       folders_.add(below);
+      folders_queued_.store(folders_.waiting.size());
     }
     tickets_.wake_all();
   } catch (...) {

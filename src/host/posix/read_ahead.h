@@ -118,7 +118,8 @@ class ReadAhead {
   std::mutex changed_mutex_;
   std::condition_variable changed_;
   std::atomic<const Slot*> awaited_ = nullptr;
-  FolderQueue folders_;  // under tickets_.lock()
+  FolderQueue folders_;                     // under tickets_.lock()
+  std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
   std::vector<std::thread> threads_;
   std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };
