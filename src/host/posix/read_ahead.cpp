@@ -42,7 +42,11 @@ constexpr uint32_t kLookEvery = 32;
 // thread's result goes in before the slot is marked opened. Whoever turns the slot's state owns
 // what the new state says, so no lock is needed on the way of a request.
 
-ReadAhead::ReadAhead() : allowed_(threads_for_cpus()) {}
+// Made at the run's first read-ahead, after the search that read the folder: when that read
+// waited for the disk, so will the archives'.
+ReadAhead::ReadAhead() : blocks_seen_(blocks_read_by_this_thread()) {
+  allowed_.store(blocks_seen_ > 0 ? kMostThreads : threads_for_cpus());
+}
 
 ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
 
