@@ -364,18 +364,39 @@ OpenedAhead::~OpenedAhead() {
   if (fd >= 0) ::close(fd);
 }
 
-int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
-               bool& waited) {
+namespace {
+
+// Opening a FIFO or a device may act on it: only what shows itself a regular file, not a link,
+// is opened ahead, and the open neither follows a link nor blocks should one have come since.
+int open_regular_ahead(const std::string& host_path, FdGuard& guard, int64_t& size, FileId& id) {
   const PathReach reach(host_path);
   if (reach.error() != 0) return reach.error();
-  // Opening a FIFO or a device may act on it: only what shows itself a regular file, not a link,
-  // is opened, and the open neither follows a link nor blocks should one have come since.
   struct stat seen {};
   if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISREG(seen.st_mode)) return EACCES;
+  return open_regular(reach.at(), reach.name(), FileAccess::read_only, O_NOFOLLOW, guard, size, id);
+}
+
+}  // namespace
+
+bool warm_start(const std::string& host_path, size_t block_bytes) {
   FdGuard guard{-1};
-  if (const int refused = open_regular(reach.at(), reach.name(), FileAccess::read_only, O_NOFOLLOW,
-                                       guard, opened.size, opened.id)) {
+  int64_t size = 0;
+  FileId id;
+  if (open_regular_ahead(host_path, guard, size, id) != 0) return false;
+  // A read that must not wait tells whether the block is there; only when it is not is the disk
+  // asked, without waiting for it, so that one thread keeps many reads in flight.
+  char byte = 0;
+  iovec one{&byte, 1};
+  if (::preadv2(guard.fd, &one, 1, 0, RWF_NOWAIT) >= 0) return true;
+  ::readahead(guard.fd, 0, block_bytes);
+  return false;
+}
+
+int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
+               bool& waited) {
+  FdGuard guard{-1};
+  if (const int refused = open_regular_ahead(host_path, guard, opened.size, opened.id)) {
     return refused;
   }
   opened.first_block.resize(

@@ -129,8 +129,27 @@ void ReadAhead::open_matches(const std::string& dos_folder, const std::string& h
       matches.push_back(i);
     }
   }
-  // A larger folder is left to the asks of single files, in the order they are taken.
-  if (matches.size() > space) return;
+  if (matches.size() > space) {
+    // Over a warm cache the asks of single files, in the order taken, are all it needs.
+    if (allowed_.load() < kMostThreads) return;
+    WarmList list{host, {}, 0};
+    list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
+    for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
+      const std::optional<ListedEntry> entry = entries.at(i);
+      if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+        list.names.append(entry->host);
+        list.names.push_back('\0');
+      }
+    }
+    {
+      const std::lock_guard held(tickets_.lock());
+      warming_.push_back(std::move(list));
+      warm_queued_.store(true);
+    }
+    add_threads(kMostThreads);
+    tickets_.wake_all();
+    return;
+  }
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -259,6 +278,10 @@ void ReadAhead::work() {
       open_slot(slot_of(*request));
       continue;
     }
+    if (warm_queued_.load()) {
+      warm_next();
+      continue;
+    }
     // The lock only when folders wait: a worker that takes it for nothing makes the caller's
     // wakes wait for it.
     std::string folder;
@@ -271,7 +294,7 @@ void ReadAhead::work() {
       read_folder(folder);
       continue;
     }
-    if (!tickets_.sleep([this] { return !folders_.waiting.empty(); })) return;
+    if (!tickets_.sleep([this] { return other_work(); })) return;
   }
 }
 
@@ -300,6 +323,37 @@ void ReadAhead::open_slot(Slot& slot) {
   notify_change(slot);
   // After the open, which the caller may be waiting for.
   for (const int fd : closing) ::close(fd);
+}
+
+bool ReadAhead::other_work() const {
+  return !warming_.empty() || !folders_.waiting.empty();
+}
+
+void ReadAhead::warm_next() {
+  // Only a hint: a failure of any kind leaves the file to the program's own read.
+  try {
+    std::string path;
+    {
+      const std::lock_guard held(tickets_.lock());
+      if (warming_.empty()) return;
+      WarmList& front = warming_.front();
+      const size_t end = front.names.find('\0', front.next);
+      path = join_host_path(front.directory,
+                            std::string_view(front.names).substr(front.next, end - front.next));
+      front.next = end + 1;
+      if (front.next >= front.names.size()) warming_.pop_front();
+      warm_queued_.store(!warming_.empty());
+    }
+    const bool cached = warm_start(path, kBlockBytes);
+    const std::lock_guard held(tickets_.lock());
+    streak_ = cached ? streak_ + 1 : 0;
+    if (streak_ >= kWarmStreak) {
+      // The rest is most likely in the cache too: it is not worth the calls.
+      warming_.clear();
+      warm_queued_.store(false);
+    }
+  } catch (...) {
+  }
 }
 
 void ReadAhead::read_folder(const std::string& folder) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ class ReadAhead {
   static constexpr uint32_t kHeld = 40;
   /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
   static constexpr size_t kBlockBytes = 8192;
+  /// Files of a large folder found in the cache one after another that end its warming.
+  static constexpr int kWarmStreak = 64;
 
   /// Threads as the CPUs that the process may use allow over a warm cache.
   ReadAhead();
@@ -51,8 +54,10 @@ class ReadAhead {
   void open(std::string key, std::string host_path);
   /// Asks for the regular files of the listing `entries` of the host directory `host` that
   /// match the DOS pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in
-  /// the listing's order, which is the order in which a search of the pattern meets them: all
-  /// of them when the held files have room, else none (their order is not the one taken in).
+  /// the listing's order, which is the order in which a search of the pattern meets them, when
+  /// the held files have room for all. A larger folder is taken in another order: once reads
+  /// wait for the disk, the start of each of its matches is only read into the cache, until a
+  /// run of them proves to be there already.
   void open_matches(const std::string& dos_folder, const std::string& host,
                     const DirListing& entries, std::string_view pattern);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
@@ -105,6 +110,8 @@ class ReadAhead {
   void work();
   void open_slot(Slot& slot);
   void read_folder(const std::string& folder);
+  [[nodiscard]] bool other_work() const;  // under tickets_.lock()
+  void warm_next();
 
   std::array<Slot, kSlots> slots_;
   Tickets tickets_;
@@ -120,6 +127,16 @@ class ReadAhead {
   std::atomic<const Slot*> awaited_ = nullptr;
   FolderQueue folders_;                     // under tickets_.lock()
   std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
+  // Large folders' files to warm, the names back to back, each closed by a NUL; `next` is where
+  // the first left lies. Under tickets_.lock(), as the count of files found warm in a row.
+  struct WarmList {
+    std::string directory;
+    std::string names;
+    size_t next = 0;
+  };
+  std::deque<WarmList> warming_;
+  int streak_ = 0;
+  std::atomic<bool> warm_queued_ = false;  // warming_ is not empty, looked at without the lock
   std::vector<std::thread> threads_;
   std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };

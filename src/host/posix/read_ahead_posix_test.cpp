@@ -180,8 +180,9 @@ TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
         ++held;
       }
     }
-    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-    {
+    // On a thread of its own, which has read nothing from the disk, as a run over a warm cache.
+    std::thread run([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
       ReadAhead ahead;
       for (int round = 0; round < 20; ++round) {
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
@@ -192,8 +193,40 @@ TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
         }
       }
       EXPECT_LE(ahead.threads(), static_cast<size_t>(cpus <= 2 ? 0 : cpus - 1));
+    });
+    run.join();
+  }
+}
+
+// Once reads wait for the disk, a folder with more matches than the held files have room for
+// has the start of each regular match read into the cache, in the listing's order, and nothing
+// else opened: not the FIFO the listing showed as a regular file, not what does not match.
+TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
+  std::vector<HostName> names{{"pipe.arc", HostType::regular},
+                              {"a.arc", HostType::regular},
+                              {"other.txt", HostType::regular}};
+  Events expected{"open a.arc"};
+  for (uint32_t i = 0; i < ReadAhead::kHeld + 10; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".arc";
+    std::ofstream(root_ / name, std::ios::binary) << "f";
+    names.push_back({name, HostType::regular});
+    expected.push_back("open " + name);
+  }
+  std::ofstream(root_ / "other.txt", std::ios::binary) << "o";
+  static_cast<void>(events());
+  {
+    ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
+    ahead.open_matches("C:", root_.string(), DirListing(names), "*.ARC");
+    Events seen;
+    for (int waited = 0; waited < 100; ++waited) {
+      for (const std::string& event : events(50)) {
+        if (event.rfind("open ", 0) == 0) seen.push_back(event);
+      }
+      if (seen.size() >= expected.size()) break;
     }
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
   }
 }
 
