@@ -135,10 +135,11 @@ bool members_lie_before(const Catalogue& catalogue, int64_t cut) {
 }
 
 void fail_on(Host& host, ChainEnd end) {
-  if (end == ChainEnd::bad_marker) fatal_error(host, "Error -- file is not a recognized ARC file.");
+  if (end == ChainEnd::bad_marker)
+    refuse_archive(host, "Error -- file is not a recognized ARC file.");
   if (end == ChainEnd::over_limit) {
-    fatal_error(host, "Error -- Number of ARC files greater than limit of " +
-                          comma_text(kCatalogueLimit) + "; processing halted.");
+    refuse_archive(host, "Error -- Number of ARC files greater than limit of " +
+                             comma_text(kCatalogueLimit) + "; processing halted.");
   }
 }
 

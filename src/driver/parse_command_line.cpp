@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/long_options.h"
 #include "driver/show_usage.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
@@ -202,8 +203,10 @@ OptionSet parse_command_line(Host& host, std::span<const std::string> parameters
   OptionSet options = default_options(host);
   const std::vector<std::string> words = command_words(parameters);
   if (words.empty()) show_usage(host, kStatusNormal);
+  read_long_options(words, options);
   bool template_seen = false;
   for (const std::string& word : words) {
+    if (find_long_option(word) != nullptr) continue;
     if (word[0] == '/' || word[0] == '-') {
       read_option_parameter(host, options, word);
     } else if (!template_seen) {

@@ -8,7 +8,10 @@
 
 #include "arc/catalogue.h"
 #include "arc/list_catalogue.h"
+#include "arc/list_catalogue_json.h"
 #include "arc/scan_archive.h"
+#include "driver/archive_note.h"
+#include "driver/long_options.h"
 #include "driver/match_list.h"
 #include "driver/option_set.h"
 #include "driver/parse_command_line.h"
@@ -36,13 +39,22 @@ struct RunState {
   int16_t run_number = 1;    // advanced by the partition job after each archive
   int archives_found = 0;    // over every pass, to tell the user when none matched
   std::string volume_label;  // as the listings show it, found by the first one
+  int passed_over = 0;       // archives that could not be taken, under --keep-going
 };
+
+// The rows of one archive for Linux tools, naming it on the host too.
+void list_json(Host& host, RunState& run) {
+  if (run.volume_label.empty()) run.volume_label = listing_label(host.fs);
+  const std::string host_path = host.fs.host_path_of(run.archive_path);
+  list_catalogue_json(host, *run.catalogue, {run.archive_path, host_path, run.volume_label});
+}
 
 // Exactly one job per archive: a listing wins over everything, then the first job that applies.
 void dispatch(Host& host, RunState& run) {
   const OptionSet& o = run.options;
   Catalogue& catalogue = *run.catalogue;
   const std::string_view path = run.archive_path;
+  if (o.list && o.json) return list_json(host, run);
   if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
   if (o.option_c) show_usage(host, kStatusNormal);
   if (o.individual) return write_individual_archives(host, o, catalogue, path);
@@ -66,6 +78,40 @@ std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
   return std::nullopt;
 }
 
+// Scans the archive at the archive path and does its job.
+void take_archive(Host& host, RunState& run) {
+  const std::optional<LockKind> kind = archive_lock_kind(run.options);
+  const std::unique_ptr<File> held =
+      kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
+  scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
+  dispatch(host, run);
+}
+
+// Whoever reads the end of the run learns which archive was left.
+void pass_over(Host& host, RunState& run) {
+  ++run.passed_over;
+  host.out.flush();
+  note_archive(host, run.archive_path);
+}
+
+// Under --keep-going an archive that cannot be taken ends its own handling, not the run: its
+// message has been written as ever, the note names it, and the next archive follows. Everything
+// else (a fatal error about an output, a failure of the host) still ends the run.
+void take_or_pass_over(Host& host, RunState& run) {
+  if (!run.options.keep_going) return take_archive(host, run);
+  try {
+    take_archive(host, run);
+  } catch (const RunEnded& end) {
+    if (!end.archive_refused) throw;
+    pass_over(host, run);
+  } catch (const IoFailure& failure) {
+    if (!failure.archive_refused) throw;
+    if (host.out.line_open()) host.out.end_line();
+    host.out.write(io_failure_report(failure));
+    pass_over(host, run);
+  }
+}
+
 // Scans and dispatches every archive of the search directory, in name order. The list lives
 // for this pass only.
 void search_pass(Host& host, RunState& run) {
@@ -77,11 +123,7 @@ void search_pass(Host& host, RunState& run) {
     window.advance(index);
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
-    const std::optional<LockKind> kind = archive_lock_kind(run.options);
-    const std::unique_ptr<File> held =
-        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
-    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
-    dispatch(host, run);
+    take_or_pass_over(host, run);
   }
 }
 
@@ -114,10 +156,26 @@ void report_no_match(Host& host, const std::string& template_path) {
   }
 }
 
-void run(Host& host, std::span<const std::string> parameters) {
+// What the run writes for. Known before anything is written, the usage screen included.
+OutputForm output_form(std::span<const std::string> parameters) {
+  OptionSet long_options;
+  read_long_options(parameters, long_options);
+  if (long_options.json) return OutputForm::json;
+  return long_options.utf8 ? OutputForm::utf8 : OutputForm::dos;
+}
+
+[[noreturn]] void refuse_json_without_listing(Host& host) {
+  host.console.write_error("korvelin: --json lists with /L or /, only" + std::string(kLineEnd));
+  throw RunEnded{kStatusNotUnderstood};
+}
+
+// The exit status of a run that came to its end.
+int run(Host& host, std::span<const std::string> parameters) {
   RunState run;
+  host.out.set_form(output_form(parameters));
   host.console.clear_screen();  // sends whatever the stream holds first
   run.options = parse_command_line(host, parameters);
+  if (run.options.json && !run.options.list) refuse_json_without_listing(host);
   // Under /S the walk moves the search directory; the template is named from where it began.
   const std::string template_path =
       run.options.template_.empty() ? "" : run.options.search_directory + run.options.template_;
@@ -133,6 +191,7 @@ void run(Host& host, std::span<const std::string> parameters) {
   }
   if (run.archives_found == 0) report_no_match(host, template_path);
   closing_notice(host, "KORVELIN processing done.");
+  return run.passed_over == 0 ? kStatusNormal : kStatusFatal;
 }
 
 // The report goes where it can: standard output, after the text held before it, or the last
@@ -144,6 +203,11 @@ int report_failure(Host& host, const IoFailure& failure) {
   const std::string line_end(host.out.line_open() ? kLineEnd : "");
   const int held = host.out.flush_quietly();
   if (held == kReaderGone) return kStatusReaderGone;
+  // Standard output holds rows alone under --json.
+  if (host.out.form() == OutputForm::json) {
+    host.console.write_error(line_end + report);
+    return failure.code;
+  }
   if (held != 0 || host.console.write_out(line_end + report) != 0) {
     host.console.write_error(report);
   }
@@ -154,7 +218,7 @@ int report_failure(Host& host, const IoFailure& failure) {
 int run_to_end(Host& host, std::span<const std::string> parameters) {
   int status = kStatusNormal;
   try {
-    run(host, parameters);
+    status = run(host, parameters);
   } catch (const RunEnded& end) {
     status = end.status;
   }

@@ -86,6 +86,9 @@ class FileSystem {
   /// it.
   [[nodiscard]] virtual int lock_directory(std::string_view directory,
                                            std::unique_ptr<DirectoryLock>& lock) = 0;
+  /// The host path that `path` names, as bytes ("/home/ann/arcs/docs.arc"); empty when it names
+  /// nothing on the host.
+  [[nodiscard]] virtual std::string host_path_of(std::string_view path) = 0;
   /// Which file on the host `path` names (through a link).
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.

@@ -1,6 +1,7 @@
 #include "host/terminal_text.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "host/cp437.h"
 
@@ -24,6 +25,10 @@ void append_shown(std::string& out, bool utf8, char c) {
   }
 }
 
+void append_line_end(std::string& out, const TerminalText& state) {
+  out += state.lf_line_ends ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 std::string terminal_text(TerminalText& state, std::string_view bytes) {
@@ -32,7 +37,7 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
   if (state.pending_cr && !bytes.empty()) {
     state.pending_cr = false;
     if (bytes[0] == kLf) {
-      out += "\r\n";
+      append_line_end(out, state);
       bytes.remove_prefix(1);
     } else {
       append_shown(out, state.utf8, kCr);
@@ -42,10 +47,31 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
     if (bytes[i] == kCr && i + 1 == bytes.size()) {
       state.pending_cr = true;
     } else if (bytes[i] == kCr && bytes[i + 1] == kLf) {
-      out += "\r\n";
+      append_line_end(out, state);
       ++i;
     } else {
       append_shown(out, state.utf8, bytes[i]);
+    }
+  }
+  return out;
+}
+
+std::string terminal_note_text(bool utf8, std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    if (text[0] == kLf || (text[0] >= 32 && text[0] < 127)) {
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::optional<char32_t> character = take_utf8(text);
+    if (!utf8) {
+      out += '?';
+    } else if (character && (*character < 32 || *character == 127)) {
+      append_utf8(out, cp437_glyph(static_cast<uint8_t>(*character)));
+    } else {
+      append_utf8(out, character.value_or(U'\uFFFD'));
     }
   }
   return out;

@@ -16,7 +16,7 @@ namespace {
 constexpr int kAttempts = 8;
 
 [[noreturn]] void in_use(Host& host, std::string_view name) {
-  fatal_error(host, "Error -- ARC file " + std::string(name) + " is in use by another run");
+  refuse_archive(host, "Error -- ARC file " + std::string(name) + " is in use by another run");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class FlushingFileSystem : public FileSystem {
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
+  std::string host_path_of(std::string_view path) override { return inner_.host_path_of(path); }
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
 

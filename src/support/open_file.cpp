@@ -25,9 +25,9 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name) {
   std::unique_ptr<File> file;
   if (host.fs.open(text, file) == 0) return file;
   if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
-    fatal_error(host, "Error -- input file " + text + " does not exist in current directory");
+    refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
   }
-  fatal_error(host, "Error -- cannot open input file " + text);
+  refuse_archive(host, "Error -- cannot open input file " + text);
 }
 
 void refuse_output_file(Host& host, std::string_view name) {

@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "host/dos.h"
+
 namespace korvelin {
 
 void io_failure(int code, std::string_view what) {
   // Exit statuses are 1 to 255; a number outside that range still must not read as success.
   if (code <= 0 || code > 255) code = 255;
   throw IoFailure{code, std::string(what)};
+}
+
+void refuse_damaged_archive(std::string_view what) {
+  throw IoFailure{kShortRead, std::string(what), true};
 }
 
 std::string io_failure_report(const IoFailure& failure) {

@@ -4,12 +4,24 @@
 
 namespace korvelin {
 
+void TextStream::set_form(OutputForm form) {
+  form_ = form;
+  if (form != OutputForm::dos) console_.use_linux_text();
+  if (form == OutputForm::json) rows_.reserve(kStreamBufferBytes);
+}
+
+void TextStream::write_row(std::string_view row) {
+  rows_.append(row);
+  if (rows_.size() >= kStreamBufferBytes || console_.out_is_terminal()) flush();
+}
+
 void TextStream::write(std::string_view text) {
   pending_.append(text);
   if (!text.empty()) line_open_ = text.back() != '\n';
   if (pending_.size() >= kStreamBufferBytes) return flush();
-  // Whoever watches a terminal sees each line as it is done.
-  if (text.find('\n') != std::string_view::npos && console_.out_is_terminal()) flush();
+  // Whoever watches a terminal sees each line as it is done; standard error holds nothing back.
+  const bool line_seen = form_ == OutputForm::json || console_.out_is_terminal();
+  if (line_seen && text.find('\n') != std::string_view::npos) flush();
 }
 
 namespace {
@@ -22,6 +34,7 @@ void check_out(int failure) {
 }  // namespace
 
 void TextStream::bell() {
+  if (form_ != OutputForm::dos) return;
   flush();
   line_open_ = true;
   check_out(console_.write_bell());
@@ -32,8 +45,18 @@ void TextStream::flush() {
 }
 
 int TextStream::flush_quietly() {
+  if (!rows_.empty()) {
+    const int failure = console_.write_data(rows_);
+    rows_.clear();
+    if (failure != 0) return failure;
+  }
   if (pending_.empty()) return 0;
-  const int failure = console_.write_out(pending_);
+  int failure = 0;
+  if (form_ == OutputForm::json) {
+    console_.write_error(pending_);
+  } else {
+    failure = console_.write_out(pending_);
+  }
   pending_.clear();
   return failure;
 }

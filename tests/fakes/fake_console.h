@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/terminal_text.h"
 
 namespace korvelin {
 
@@ -40,10 +41,16 @@ class FakeConsole : public Console {
   bool error_is_out_answer = false;
   bool out_terminal = true;
   bool terminal = true;
+  /// Set by use_linux_text: from then on standard output and error are recorded as a file
+  /// receives them, in UTF-8 with LF line ends.
+  bool linux_text = false;
 
   int write_out(std::string_view bytes) override;
+  int write_data(std::string_view bytes) override;
+  void use_linux_text() override { linux_text = true; }
   int write_bell() override { return write_out("\a"); }
-  void write_error(std::string_view bytes) override { errors.append(bytes); }
+  void write_error(std::string_view bytes) override;
+  void write_note(std::string_view text) override { errors.append(text); }
   bool error_is_out() override { return error_is_out_answer; }
   bool out_is_terminal() override { return out_terminal; }
   bool has_terminal() override { return terminal; }
@@ -53,6 +60,10 @@ class FakeConsole : public Console {
   int read_key() override;
   void tone(int hertz, int milliseconds) override { tones.emplace_back(hertz, milliseconds); }
   void pause(int milliseconds) override;
+
+ private:
+  TerminalText out_text_{.utf8 = true, .lf_line_ends = true};
+  TerminalText error_text_{.utf8 = true, .lf_line_ends = true};
 };
 
 }  // namespace korvelin

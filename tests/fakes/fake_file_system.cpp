@@ -487,6 +487,17 @@ int FakeFileSystem::file_id(std::string_view path, FileId& id) {
   return 0;
 }
 
+std::string FakeFileSystem::host_path_of(std::string_view path) {
+  std::string host = "/" + key_of(path);
+  for (char& c : host) {
+    if (c == ':') c = '/';
+    if (c == '\\') c = '/';
+  }
+  const size_t doubled = host.find("//");
+  if (doubled != std::string::npos) host.erase(doubled, 1);
+  return host;
+}
+
 uint64_t FakeFileSystem::identity(const std::string& key, int order) const {
   int least = order;
   const auto at = nodes_.find(key);

@@ -118,6 +118,8 @@ class FakeFileSystem : public FileSystem {
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
+  /// "/C/ARCS/X.ARC" for C:\ARCS\X.ARC: the drive as the first folder.
+  std::string host_path_of(std::string_view path) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }

@@ -106,6 +106,12 @@ int PosixFileSystem::file_id(std::string_view path, FileId& id) {
   return host_file_id(host_path(resolved), id);
 }
 
+std::string PosixFileSystem::host_path_of(std::string_view path) {
+  const Resolved resolved = resolve(path, true);
+  if (resolved.error != 0) return "";
+  return host_path(resolved);
+}
+
 int PosixFileSystem::erase(std::string_view path) {
   forget_found_files();
   const Resolved resolved = resolve(path, true);
