@@ -100,7 +100,7 @@ void list_catalogue_json(Host& host, const Catalogue& catalogue, const JsonArchi
   for (int number = 1; number <= catalogue.count; ++number) {
     row.assign(fields);
     add_member(row, catalogue[number]);
-    host.out.write_row(row);
+    host.out.write_data(row);
   }
 }
 

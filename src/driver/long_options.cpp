@@ -1,21 +1,37 @@
 #include "driver/long_options.h"
 
 #include <algorithm>
+#include <string>
+
+#include "driver/show_usage.h"
+#include "support/run_end.h"
 
 namespace korvelin {
 
 namespace {
 
-constexpr LongOption kLongOptions[] = {
-    {"--json", &OptionSet::json,
-     "with /L or /,: one JSON object per member on standard output, text on standard error"},
-    {"--utf8", &OptionSet::utf8,
-     "text in UTF-8 with LF line ends; no bells, no screen clearing, no tone"},
-    {"--keep-going", &OptionSet::keep_going,
-     "name an archive that cannot be taken and go on; status 1 if any was passed over"},
-};
+// The usage screen, then the long options: a short section for a Linux prompt.
+void show_help(Host& host) {
+  show_usage(host, kStatusNormal, long_options_help());
+}
 
-}  // namespace
+// A Linux line for scripts and package tools: UTF-8 and a line feed alone.
+void show_version(Host& host) {
+  host.out.write("korvelin 1.0\n");
+  throw RunEnded{kStatusNormal};
+}
+
+// A new long option is one more row.
+constexpr LongOption kLongOptions[] = {
+    {"--help", nullptr, show_help, "this screen"},
+    {"--version", nullptr, show_version, "the version, one line"},
+    {"--json", &OptionSet::json, nullptr,
+     "with /L or /,: one JSON object per member on standard output (JSON Lines)"},
+    {"--utf8", &OptionSet::utf8, nullptr,
+     "text in UTF-8 with LF line ends; no bells, screen clearing or tone"},
+    {"--keep-going", &OptionSet::keep_going, nullptr,
+     "an archive that cannot be taken is named and passed over; status 1"},
+};
 
 const LongOption* find_long_option(std::string_view word) {
   const auto found = std::find_if(std::begin(kLongOptions), std::end(kLongOptions),
@@ -23,9 +39,28 @@ const LongOption* find_long_option(std::string_view word) {
   return found == std::end(kLongOptions) ? nullptr : found;
 }
 
-void read_long_options(std::span<const std::string> parameters, OptionSet& options) {
+}  // namespace
+
+bool is_long_option_word(std::string_view word) {
+  return word.size() > 2 && word.starts_with("--");
+}
+
+void apply_long_option(Host& host, OptionSet& options, std::string_view word) {
+  const LongOption* found = find_long_option(word);
+  // Read as DOS letters, --dd would be /D and --di /D and /I: a word meant for another program
+  // would delete or write files.
+  if (found == nullptr) {
+    show_usage_for(host, std::string(word) +
+                             " is not an option; DOS options are letters such as /DD (see --help)");
+  }
+  if (found->sets != nullptr) options.*found->sets = true;
+  if (found->acts != nullptr) found->acts(host);
+}
+
+void read_long_option_flags(std::span<const std::string> parameters, OptionSet& options) {
   for (const std::string& word : parameters) {
-    if (const LongOption* option = find_long_option(word)) options.*option->flag = true;
+    const LongOption* found = find_long_option(word);
+    if (found != nullptr && found->sets != nullptr) options.*found->sets = true;
   }
 }
 

@@ -159,7 +159,7 @@ void report_no_match(Host& host, const std::string& template_path) {
 // What the run writes for. Known before anything is written, the usage screen included.
 OutputForm output_form(std::span<const std::string> parameters) {
   OptionSet long_options;
-  read_long_options(parameters, long_options);
+  read_long_option_flags(parameters, long_options);
   if (long_options.json) return OutputForm::json;
   return long_options.utf8 ? OutputForm::utf8 : OutputForm::dos;
 }

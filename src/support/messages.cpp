@@ -8,8 +8,7 @@ namespace korvelin {
 
 namespace {
 
-[[noreturn]] void end_run(Host& host, std::string_view message, bool archive_refused) {
-  const RunEnded end{kStatusFatal, archive_refused};
+[[noreturn]] void end_run(Host& host, std::string_view message, RunEnded end) {
   // Standard output holds rows alone: the message goes to standard error once, after the rows
   // written before it.
   if (host.out.form() == OutputForm::json) {
@@ -31,12 +30,12 @@ namespace {
 
 }  // namespace
 
-void fatal_error(Host& host, std::string_view message) {
-  end_run(host, message, false);
+void fatal_error(Host& host, std::string_view message, int status) {
+  end_run(host, message, RunEnded{status});
 }
 
 void refuse_archive(Host& host, std::string_view message) {
-  end_run(host, message, true);
+  end_run(host, message, RunEnded{kStatusFatal, true});
 }
 
 void closing_notice(Host& host, std::string_view message) {

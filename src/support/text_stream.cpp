@@ -7,12 +7,13 @@ namespace korvelin {
 void TextStream::set_form(OutputForm form) {
   form_ = form;
   if (form != OutputForm::dos) console_.use_linux_text();
-  if (form == OutputForm::json) rows_.reserve(kStreamBufferBytes);
+  if (form == OutputForm::json) data_.reserve(kStreamBufferBytes);
 }
 
-void TextStream::write_row(std::string_view row) {
-  rows_.append(row);
-  if (rows_.size() >= kStreamBufferBytes || console_.out_is_terminal()) flush();
+void TextStream::write_data(std::string_view data) {
+  if (!pending_.empty()) flush();  // text written before goes first
+  data_.append(data);
+  if (data_.size() >= kStreamBufferBytes || console_.out_is_terminal()) flush();
 }
 
 void TextStream::write(std::string_view text) {
@@ -45,9 +46,9 @@ void TextStream::flush() {
 }
 
 int TextStream::flush_quietly() {
-  if (!rows_.empty()) {
-    const int failure = console_.write_data(rows_);
-    rows_.clear();
+  if (!data_.empty()) {
+    const int failure = console_.write_data(data_);
+    data_.clear();
     if (failure != 0) return failure;
   }
   if (pending_.empty()) return 0;

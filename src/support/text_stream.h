@@ -37,9 +37,10 @@ class TextStream {
   /// Sets the form of everything written from now on, and the console's with it.
   void set_form(OutputForm form);
   [[nodiscard]] OutputForm form() const { return form_; }
-  /// Appends one row of data for standard output (UTF-8, ended by LF), which under --json is
-  /// the only thing that goes there; sent as text is, rows written before text first.
-  void write_row(std::string_view row);
+  /// Appends text that is already UTF-8 with LF line ends (the rows of a JSON listing, the help
+  /// of the long options), sent to standard output as it is. Under --json it is the only thing
+  /// that goes there. Sent as text is, after the text written before it.
+  void write_data(std::string_view data);
   /// Appends text; sends the buffer when it is full, or on a terminal when the text holds a
   /// line feed.
   void write(std::string_view text);
@@ -63,7 +64,7 @@ class TextStream {
  private:
   Console& console_;
   OutputForm form_ = OutputForm::dos;
-  std::string rows_;
+  std::string data_;
   std::string pending_;
   bool line_open_ = false;
 };
