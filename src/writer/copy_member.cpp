@@ -21,6 +21,9 @@ void copy_through_buffer(File& input, File* output, int64_t position, int64_t le
     const size_t block = static_cast<size_t>(std::min(length, kCopyBlock));
     size_t got = 0;
     check_io(input.read_at(position, std::span(buffer.data(), block), got), kCopyingMember);
+    // A test run reads what a real run would copy, and creates nothing: a member cut short is
+    // the archive's own damage, as a real run finds before it starts.
+    if (got < block && output == nullptr) refuse_damaged_archive(kCopyingMember);
     if (got < block) io_failure(kShortRead, kCopyingMember);
     if (output != nullptr) check_io(output->write(std::span(buffer.data(), block)), kCopyingMember);
     position += static_cast<int64_t>(block);
