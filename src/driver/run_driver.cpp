@@ -51,18 +51,28 @@ void dispatch(Host& host, RunState& run) {
   if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
 }
 
+// Whether the run's job reads the archive again after the scan, or decides on its members.
+bool job_reads_again(const OptionSet& o) {
+  return !o.list &&
+         (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
+}
+
+// Whether the run changes the archive: the /A trim, or the /DA rewrite, without /T. Every other
+// run opens it for reading only, so that an archive the process may not write is still read.
+bool run_changes_archive(const OptionSet& o) {
+  const bool rewrites = job_reads_again(o) && !o.individual && !o.partition &&
+                        !o.delete_from_directory && !o.option_c;
+  return !o.test && (o.trim || rewrites);
+}
+
 // How the run holds an archive while it scans it and does its job. A run that changes the
-// archive (the /A trim, the /DA rewrite) holds it alone; one whose job reads it again after the
-// scan, or decides on its members, shares it, so that no other run can change the archive between
-// its scan and its end: runs on one archive then take effect one after another. A listing reads
-// the archive once and needs no lock.
+// archive holds it alone; one whose job reads it again after the scan, or decides on its
+// members, shares it, so that no other run can change the archive between its scan and its end:
+// runs on one archive then take effect one after another. A listing reads the archive once and
+// needs no lock.
 std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
-  const bool jobs_read_again =
-      !o.list && (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
-  const bool rewrites =
-      jobs_read_again && !o.individual && !o.partition && !o.delete_from_directory && !o.option_c;
-  if (!o.test && (o.trim || rewrites)) return LockKind::exclusive;
-  if (jobs_read_again) return LockKind::shared;
+  if (run_changes_archive(o)) return LockKind::exclusive;
+  if (job_reads_again(o)) return LockKind::shared;
   return std::nullopt;
 }
 
@@ -78,9 +88,10 @@ void search_pass(Host& host, RunState& run) {
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     const std::optional<LockKind> kind = archive_lock_kind(run.options);
+    const ArchiveUse use = run_changes_archive(run.options) ? ArchiveUse::change : ArchiveUse::read;
     const std::unique_ptr<File> held =
-        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
-    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
+        kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
+    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
     dispatch(host, run);
   }
 }
