@@ -15,6 +15,7 @@ index=0
 IFS=: read -r -a directories <<<"${PATH:-}"
 for directory in "${directories[@]}"; do
   [[ -n "$directory" && -d "$directory" ]] || continue
+  [[ "$directory" == /* ]] || directory="$PWD/$directory"
   folder="$farm/$index"
   index=$((index + 1))
   mkdir -p "$folder"
