@@ -335,18 +335,22 @@ TEST(ParseCommandLine, ALinuxPathIsNamedNotReadAsOptions) {
 }
 
 TEST(ParseCommandLine, VersionIsOneLinuxLineWhereverItStands) {
-  for (const std::vector<std::string>& words :
-       std::vector<std::vector<std::string>>{{"--version"}, {"X", "--version", "/X"}}) {
-    FakeHost h;
-    try {
-      (void)parse_command_line(h.host, words);
-      ADD_FAILURE() << "the run goes on";
-    } catch (const RunEnded& end) {
-      EXPECT_EQ(end.status, 0);
+  for (const bool terminal : {false, true}) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--version"}, {"X", "--version", "/X"}}) {
+      FakeHost h;
+      h.console.out_terminal = terminal;
+      try {
+        (void)parse_command_line(h.host, words);
+        ADD_FAILURE() << "the run goes on";
+      } catch (const RunEnded& end) {
+        EXPECT_EQ(end.status, 0);
+      }
+      h.host.out.flush();
+      // A terminal shows the DOS view's line end as a line feed shows elsewhere.
+      EXPECT_EQ(h.console.out, terminal ? "korvelin 1.0\r\n" : "korvelin 1.0\n");
+      EXPECT_EQ(h.console.errors, "");
     }
-    h.host.out.flush();
-    EXPECT_EQ(h.console.out, "korvelin 1.0\n");
-    EXPECT_EQ(h.console.errors, "");
   }
 }
 

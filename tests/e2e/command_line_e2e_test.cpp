@@ -139,5 +139,18 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
   }
 }
 
+// A terminal shows the version as one line, and the note for a word refused in the locale's
+// characters; the screen is the terminal's, the line of standard error among it.
+TEST_F(CommandLineE2e, OnATerminalTheVersionAndTheNotesAreLines) {
+  const TerminalResult version = run_on_terminal(dir.invocation({"--version"}), {});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.screen.ends_with("korvelin 1.0\r\n")) << version.screen;
+  RunSpec refused = dir.invocation({"--d\xC3\xA4"});  // --dä
+  refused.env.emplace_back("LC_ALL", "C.UTF-8");
+  const TerminalResult note = run_on_terminal(refused, {});
+  EXPECT_EQ(note.status, 2);
+  EXPECT_NE(note.screen.find(not_an_option("--d\xC3\xA4")), std::string::npos) << note.screen;
+}
+
 }  // namespace
 }  // namespace korvelin::e2e
