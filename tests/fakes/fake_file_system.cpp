@@ -387,6 +387,16 @@ std::string FakeFileSystem::current_directory(char drive) {
   return std::string(1, drive) + ":" + (found == drives_.end() ? "\\" : found->second.current);
 }
 
+void FakeFileSystem::add_host_path(std::string_view host_path, std::string_view dos_path) {
+  host_paths_[std::string(host_path)] = dos_path;
+}
+
+HostPathLook FakeFileSystem::look_at_host_path(std::string_view host_path) {
+  const auto found = host_paths_.find(host_path);
+  if (found == host_paths_.end()) return {};
+  return {.exists = true, .dos_path = found->second};
+}
+
 int32_t FakeFileSystem::free_space(int drive) {
   held_at_free_space = std::max(held_at_free_space, held_directories);
   const auto found = drives_.find(static_cast<char>('A' + drive - 1));

@@ -65,6 +65,9 @@ class FakeFileSystem : public FileSystem {
   /// Makes the two paths one file, as a link between them: `file_id`, `look_at_name` and the open
   /// files' `id` give both the same identity.
   void link_same(std::string_view a, std::string_view b);
+  /// Has the host hold an entry at the host path `host_path`, which the drive mapping shows as
+  /// `dos_path` (empty: under none).
+  void add_host_path(std::string_view host_path, std::string_view dos_path = "");
 
   // Inspection.
   [[nodiscard]] bool exists(std::string_view path) const;
@@ -110,6 +113,7 @@ class FakeFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override;
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
@@ -166,6 +170,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;
+  std::map<std::string, std::string, std::less<>> host_paths_;  // host path: its DOS path
 };
 
 }  // namespace korvelin

@@ -29,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override { return drives_.current_drive(); }
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
@@ -74,6 +75,8 @@ class PosixFileSystem : public FileSystem {
                               std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
   void find_current_directory();
+  /// The drive whose directory holds the host path `path` most deeply; 0 when none does.
+  [[nodiscard]] char drive_holding(std::string_view path) const;
   [[nodiscard]] std::string dos_directory(char drive, std::string_view host_rest);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   /// Where a search puts what it finds: whole entries, or names and kinds only.
