@@ -42,11 +42,13 @@ while IFS=: read -r file line kind included; do
     echo "$file:$line: includes $included, a layer above $own"
     status=1
   fi
-done < <(find src -name '*.h' -o -name '*.cpp' | sort |
-           xargs awk '/^[ \t]*#[ \t]*include[ \t]*"/ { split($0, part, "\""); kind = "local"; name = part[2] }
-                      /^[ \t]*#[ \t]*include[ \t]*</ { split($0, part, "[<>]"); kind = "system"; name = part[2] }
-                      kind != "" { print FILENAME ":" FNR ":" kind ":" name; kind = "" }')
+# Each include as FILE:LINE:KIND:NAME, KIND being local ("...") or system (<...>).
+done < <(find src -name '*.h' -o -name '*.cpp' | sort | xargs awk '
+           /^[ \t]*#[ \t]*include[ \t]*"/ { split($0, part, "\""); kind = "local"; name = part[2] }
+           /^[ \t]*#[ \t]*include[ \t]*</ { split($0, part, "[<>]"); kind = "system"; name = part[2] }
+           kind != "" { print FILENAME ":" FNR ":" kind ":" name; kind = "" }')
 if ((status == 0)); then
-  echo "layer order: no include reaches a layer above its own, and only src/host/posix includes POSIX headers"
+  echo "layer order: no include reaches a layer above its own;" \
+    "only src/host/posix includes POSIX headers"
 fi
 exit "$status"
