@@ -81,14 +81,17 @@ const Job& chosen_job(const OptionSet& options) {
   return kJobs.back();
 }
 
-// A run that changes the archive (the /A trim, in the scan of every job, or its job's rewrite)
-// holds it alone; one whose job reads it again after the scan, or decides on its members, shares
-// it, so that no other run can change the archive between its scan and its end: runs on one
-// archive then take effect one after another.
+bool run_changes_archive(const OptionSet& options) {
+  // The scan trims under /A, whatever the job.
+  return !options.test && (options.trim || chosen_job(options).hold == ArchiveHold::rewrite);
+}
+
+// A run that changes the archive holds it alone; one whose job reads it again after the scan, or
+// decides on its members, shares it, so that no other run can change the archive between its
+// scan and its end: runs on one archive then take effect one after another.
 std::optional<LockKind> archive_lock_kind(const OptionSet& options) {
-  const ArchiveHold hold = chosen_job(options).hold;
-  if (!options.test && (options.trim || hold == ArchiveHold::rewrite)) return LockKind::exclusive;
-  if (hold == ArchiveHold::none) return std::nullopt;
+  if (run_changes_archive(options)) return LockKind::exclusive;
+  if (chosen_job(options).hold == ArchiveHold::none) return std::nullopt;
   return LockKind::shared;
 }
 

@@ -36,6 +36,10 @@ struct Job {
 /// The job that the options choose: exactly one per run.
 [[nodiscard]] const Job& chosen_job(const OptionSet& options);
 
+/// Whether the run changes the archive: the /A trim in the scan, or its job's rewrite, never
+/// under /T. Every other run opens the archive for reading only.
+[[nodiscard]] bool run_changes_archive(const OptionSet& options);
+
 /// How the run holds each archive while it scans it and does its job; none for a run that reads
 /// it once.
 [[nodiscard]] std::optional<LockKind> archive_lock_kind(const OptionSet& options);

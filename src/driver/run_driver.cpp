@@ -39,9 +39,10 @@ void search_pass(Host& host, RunState& run) {
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     const std::optional<LockKind> kind = archive_lock_kind(run.options);
+    const ArchiveUse use = run_changes_archive(run.options) ? ArchiveUse::change : ArchiveUse::read;
     const std::unique_ptr<File> held =
-        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
-    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
+        kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
+    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
     dispatch(host, run);
   }
 }

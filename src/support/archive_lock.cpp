@@ -26,9 +26,10 @@ constexpr int kQuietWaitMs = 1000;
 
 }  // namespace
 
-std::unique_ptr<File> lock_archive(Host& host, std::string_view name, LockKind kind) {
+std::unique_ptr<File> lock_archive(Host& host, std::string_view name, LockKind kind,
+                                   ArchiveUse use) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::unique_ptr<File> file = open_input_file(host, name);
+    std::unique_ptr<File> file = open_input_file(host, name, use);
     const int locked = file->lock(kind);
     if (locked == kBusy) in_use(host, name);
     check_io(locked, "locking " + std::string(name));

@@ -7,7 +7,8 @@
 set -euo pipefail
 bin=$(realpath "$1")
 pairs=${PAIRS:-30}
-command -v arc >/dev/null || { echo "arc missing: skipped"; exit 77; }
+source "$(dirname "$0")/../need_peers.sh"
+need_peers arc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

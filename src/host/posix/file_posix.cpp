@@ -352,9 +352,12 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   struct stat seen {};
   if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISREG(seen.st_mode)) return EACCES;
-  FdGuard guard{::openat(reach.at(), reach.name(), kOpenFlags | O_NOFOLLOW)};
+  FdGuard guard{::openat(reach.at(), reach.name(), kReadOnlyFlags | O_NOFOLLOW)};
   if (guard.fd < 0) return errno;
-  if (const int refused = check_opened(guard.fd, true, opened.size, opened.id)) return refused;
+  if (const int refused =
+          check_opened(guard.fd, true, opened.size, opened.id, FileAccess::read_only)) {
+    return refused;
+  }
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
   for (;;) {

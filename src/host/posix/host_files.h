@@ -41,9 +41,9 @@ struct OpenedAhead {
   ~OpenedAhead();
 };
 
-/// Opens the file at `host_path` for reading and writing as open_listed_file does, after a look
-/// that it is a regular file still (nothing else is ever opened), and reads up to `block_bytes`
-/// of its start. 0, or the reason it was not opened.
+/// Opens the file at `host_path` for reading only, as open_listed_file does for a run that writes
+/// nothing, after a look that it is a regular file still (nothing else is ever opened), and reads
+/// up to `block_bytes` of its start. 0, or the reason it was not opened.
 [[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
 
 /// Descriptors of files opened ahead that the program has closed, for the threads that open

@@ -779,7 +779,8 @@ TEST_F(PosixFileSystemTest, ALookAtANameTellsWhatMayBeReplacedAndWhereItLeads) {
 }
 
 // Locks follow the file, not the name: two opens of one file exclude each other as two runs
-// would; ids tell whether a name still leads to the file that was locked.
+// would, also when one of them may only read; ids tell whether a name still leads to the file that
+// was locked.
 TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   put("a.arc", "a");
   put("b.arc", "b");
@@ -787,7 +788,7 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<File> first;
   std::unique_ptr<File> second;
   ASSERT_EQ(fs.open("C:\\A.ARC", first), 0);
-  ASSERT_EQ(fs.open("C:\\A.ARC", second), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\A.ARC", second), 0);
   ASSERT_EQ(first->lock(LockKind::shared), 0);
   EXPECT_EQ(second->lock(LockKind::shared), 0);
   std::unique_ptr<File> third;
