@@ -94,6 +94,9 @@ class FileSystem {
   /// it.
   [[nodiscard]] virtual int lock_directory(std::string_view directory,
                                            std::unique_ptr<DirectoryLock>& lock) = 0;
+  /// The same without waiting: kBusy at once while another run holds it.
+  [[nodiscard]] virtual int try_lock_directory(std::string_view directory,
+                                               std::unique_ptr<DirectoryLock>& lock) = 0;
   /// Which file on the host `path` names (through a link).
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.

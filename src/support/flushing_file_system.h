@@ -44,6 +44,7 @@ class FlushingFileSystem : public FileSystem {
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;

@@ -37,6 +37,7 @@ class PosixFileSystem : public FileSystem {
   NameTarget look_at_name(std::string_view path) override;
   int move_over(std::string_view from, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;

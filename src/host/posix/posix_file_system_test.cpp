@@ -834,6 +834,11 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<DirectoryLock> directory;
   ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
   EXPECT_EQ(directory->sync(), 0);
+  // A directory is held alone: one that does not wait is told at once that another holds it.
+  std::unique_ptr<DirectoryLock> again;
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), kBusy);
+  directory.reset();
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), 0);
 }
 
 }  // namespace
