@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "driver/command_line_text.h"
 #include "driver/show_usage.h"
 #include "support/run_end.h"
 
@@ -15,9 +16,15 @@ void show_help(Host& host) {
   show_usage(host, kStatusNormal, long_options_help());
 }
 
-// A Linux line for scripts and package tools: UTF-8 and a line feed alone.
+// A Linux line for scripts and package tools: UTF-8 and a line feed alone, as it is (also under
+// --utf8). A terminal is sent the text of the DOS view, where a line feed alone shows as its
+// glyph: there it goes as the line end that the terminal shows for a line feed.
 void show_version(Host& host) {
-  host.out.write("korvelin 1.0\n");
+  if (host.console.out_is_terminal()) {
+    host.out.write("korvelin 1.0\r\n");
+  } else {
+    host.out.write_data("korvelin 1.0\n");
+  }
   throw RunEnded{kStatusNormal};
 }
 
@@ -50,7 +57,7 @@ void apply_long_option(Host& host, OptionSet& options, std::string_view word) {
   // Read as DOS letters, --dd would be /D and --di /D and /I: a word meant for another program
   // would delete or write files.
   if (found == nullptr) {
-    show_usage_for(host, std::string(word) +
+    show_usage_for(host, command_line_text(word) +
                              " is not an option; DOS options are letters such as /DD (see --help)");
   }
   if (found->sets != nullptr) options.*found->sets = true;

@@ -149,6 +149,39 @@ void read_option_parameter(Host& host, OptionSet& options, std::string_view word
   }
 }
 
+// A piece of an option parameter between two slashes that reads as one option: a letter, D with
+// A or D, or P with a size. An empty piece reads as nothing.
+bool is_option_group(std::string_view piece) {
+  if (piece.size() <= 1) {
+    return piece.empty() || piece[0] == '?' || piece[0] == 'H' ||
+           find_flag_letter(piece[0]) != nullptr;
+  }
+  if (piece[0] == 'D') return piece == "DA" || piece == "DD";
+  return piece[0] == 'P' && read_number(piece.substr(1)).has_value();
+}
+
+bool is_option_groups(std::string_view word) {
+  const std::string text = upper_case(word);
+  for (std::string_view rest = std::string_view(text).substr(1);;) {
+    const size_t slash = rest.find('/');
+    if (!is_option_group(rest.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+// Read as DOS letters, a Linux path acts: /data is /DA and /A, /tmp is /T and /P. One that names
+// something on the host, and that is not plainly options, ends the run with a pointer to the DOS
+// path that names it.
+void refuse_linux_path(Host& host, std::string_view typed) {
+  if (is_option_groups(typed)) return;
+  const HostPathLook look = host.fs.look_at_host_path(typed);
+  if (!look.exists) return;
+  const std::string such_as = look.dos_path.empty() ? "" : " such as " + look.dos_path;
+  show_usage_for(host, command_line_text(typed) + " is a Linux path; give a DOS path" + such_as +
+                           ", or map a drive (see the README)");
+}
+
 [[noreturn]] void path_too_long(Host& host, std::string_view path) {
   fatal_error(host, "Error -- path too long: " + std::string(path));
 }
@@ -215,6 +248,7 @@ OptionSet parse_command_line(Host& host, std::span<const std::string> parameters
       apply_long_option(host, options, typed);
       continue;
     }
+    if (typed[0] == '/') refuse_linux_path(host, typed);
     const std::string word = command_line_text(typed);
     if (word[0] == '/' || word[0] == '-') {
       read_option_parameter(host, options, word);

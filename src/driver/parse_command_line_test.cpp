@@ -285,19 +285,72 @@ TEST(ParseCommandLine, EveryCaseOfTheTable) {
   }
 }
 
-TEST(ParseCommandLine, VersionIsOneLinuxLineWhereverItStands) {
-  for (const std::vector<std::string>& words :
-       std::vector<std::vector<std::string>>{{"--version"}, {"X", "--version", "/X"}}) {
+// A word in option position that names something on the host, and is not made only of options.
+TEST(ParseCommandLine, ALinuxPathIsNamedNotReadAsOptions) {
+  struct HostCase {
+    std::vector<std::string> words;
+    void (*expect)(OptionSet&);  // nullptr: refused with `note`
+    std::string note = "";
+  };
+  const std::string docs = "/home/ann/arcs/docs.arc";
+  const HostCase cases[] = {
+      {{docs},
+       nullptr,
+       "korvelin: /home/ann/arcs/docs.arc is a Linux path; give a DOS path such as "
+       "C:\\HOME\\ANN\\ARCS\\DOCS.ARC, or map a drive (see the README)\r\n"},
+      {{"X", "/data"},
+       nullptr,
+       "korvelin: /data is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+      {{"/L", "/dist/"},
+       nullptr,
+       "korvelin: /dist/ is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+      // Option groups stay options, also where the host has such a path.
+      {{"/DD/T"}, [](OptionSet& o) { o.delete_from_directory = o.test = true; }},
+      {{"/p100/s"},
+       [](OptionSet& o) { o.partition = o.subdirectories = true, o.partition_size = 102398; }},
+      {{"/,/DA/?"}, nullptr},
+      // Nothing on the host there: letters, as DOS reads them.
+      {{"/tmp"}, [](OptionSet& o) { o.test = o.partition = true; }},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.words.back());
     FakeHost h;
-    try {
-      (void)parse_command_line(h.host, words);
-      ADD_FAILURE() << "the run goes on";
-    } catch (const RunEnded& end) {
-      EXPECT_EQ(end.status, 0);
+    h.fs.add_host_path(docs, "C:\\HOME\\ANN\\ARCS\\DOCS.ARC");
+    for (const char* path : {"/data", "/dist/", "/DD/T", "/p100/s", "/,/DA/?"}) {
+      h.fs.add_host_path(path);
     }
-    h.host.out.flush();
-    EXPECT_EQ(h.console.out, "korvelin 1.0\n");
-    EXPECT_EQ(h.console.errors, "");
+    OptionSet expected;
+    expected.output_directory = "C:\\";
+    if (c.expect != nullptr) c.expect(expected);
+    try {
+      EXPECT_EQ(parse_command_line(h.host, c.words), expected);
+      EXPECT_NE(c.expect, nullptr);
+    } catch (const RunEnded& end) {
+      h.host.out.flush();
+      EXPECT_EQ(end.status, c.note.empty() ? 0 : 2);  // /? asks for the screen
+      EXPECT_EQ(h.console.out.substr(0, 17), "\aKORVELIN.EXE -- ");
+      EXPECT_EQ(h.console.errors, c.note);
+    }
+  }
+}
+
+TEST(ParseCommandLine, VersionIsOneLinuxLineWhereverItStands) {
+  for (const bool terminal : {false, true}) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--version"}, {"X", "--version", "/X"}}) {
+      FakeHost h;
+      h.console.out_terminal = terminal;
+      try {
+        (void)parse_command_line(h.host, words);
+        ADD_FAILURE() << "the run goes on";
+      } catch (const RunEnded& end) {
+        EXPECT_EQ(end.status, 0);
+      }
+      h.host.out.flush();
+      // A terminal shows the DOS view's line end as a line feed shows elsewhere.
+      EXPECT_EQ(h.console.out, terminal ? "korvelin 1.0\r\n" : "korvelin 1.0\n");
+      EXPECT_EQ(h.console.errors, "");
+    }
   }
 }
 
