@@ -290,5 +290,73 @@ TEST(RunDriver, AFailureWithTextHeldForAClosedPipeEndsQuietly) {
   }
 }
 
+// Under --keep-going an archive held by another run is named and passed over like one that
+// cannot be read; the usage screen of /C, and an output that cannot be created, still end the run.
+TEST(RunDriver, KeepingGoingPassesOverOnlyTheArchivesThatCannotBeTaken) {
+  const std::string in_use =
+      fixture::fatal_report("Error -- ARC file C:\\B.ARC is in use by another run");
+  struct Case {
+    std::vector<std::string> words;
+    bool blocked_output;
+    int status;
+    std::string out_end;
+    bool named;
+  };
+  const Case cases[] = {
+      {{"/I", "--keep-going"},
+       false,
+       1,
+       in_use + "Writing individual ARC files from: C:\\C.ARC\r\n",
+       true},
+      {{"/I"}, false, 1, in_use, false},
+      {{"/C", "--keep-going"}, false, 0, "Version 1.0\r\n", false},
+      {{"/I", "--keep-going"},
+       true,
+       1,
+       fixture::fatal_report("Error -- cannot open output file C:\\OUT\\Y.\xE0"
+                             "00"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words.back() + (c.blocked_output ? " blocked" : ""));
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", fixture::make_archive({fixture::member("X.TXT", "x")}));
+    h.fs.add_file("C:\\B.ARC", fixture::make_archive({fixture::member("Z.TXT", "z")}));
+    h.fs.add_file("C:\\C.ARC", fixture::make_archive({fixture::member("Y.TXT", "y")}));
+    h.fs.hold_lock("C:\\B.ARC", LockKind::exclusive);
+    h.fs.add_directory("C:\\OUT");
+    if (c.blocked_output)
+      h.fs.add_directory(
+          "C:\\OUT\\Y.\xE0"
+          "00");
+    std::vector<std::string> words = {"C:\\*", "C:\\OUT\\"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(run_program(h.host, words), c.status);
+    const size_t at = h.console.out.find(c.out_end);
+    EXPECT_NE(at, std::string::npos) << h.console.out;
+    if (c.status == 1 && !c.blocked_output && c.named) {
+      EXPECT_TRUE(h.console.out.ends_with(kClosing));
+      EXPECT_EQ(h.fs.contents("C:\\OUT\\Y.\xE0"
+                              "00")
+                    .size(),
+                32U);
+    }
+    const bool named = h.console.errors.find("korvelin: while reading C:\\B.ARC (/C/B.ARC)\n") !=
+                       std::string::npos;
+    EXPECT_EQ(named, c.named) << h.console.errors;
+  }
+}
+
+TEST(RunDriver, TextForLinuxToolsClearsNoScreenAndSoundsNoTone) {
+  for (const std::string form : {"--utf8", "--json"}) {
+    DriverRun run({"NOTHING", "/L", form});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.h.console.screen, "");
+    EXPECT_TRUE(run.h.console.tones.empty());
+    EXPECT_EQ(run.h.console.out, form == "--json" ? "" : "\nKORVELIN processing done.\n\n");
+    EXPECT_EQ(run.h.console.errors, "No ARC file matches C:\\WORK\\NOTHING.ARC\n");
+  }
+}
+
 }  // namespace
 }  // namespace korvelin
