@@ -7,13 +7,20 @@ namespace korvelin {
 void TextStream::set_form(OutputForm form) {
   form_ = form;
   if (form != OutputForm::dos) console_.use_linux_text();
-  if (form == OutputForm::json) data_.reserve(kStreamBufferBytes);
+  // Standard error is sent each line as it ends, so the text needs no room of its own: the rows
+  // take it, and a run holds no more than before.
+  if (form == OutputForm::json) {
+    std::string().swap(pending_);
+    data_.reserve(kStreamBufferBytes);
+  }
 }
 
 void TextStream::write_data(std::string_view data) {
   if (!pending_.empty()) flush();  // text written before goes first
+  // Sent before it would outgrow its room, so that the buffer never grows.
+  if (data_.size() + data.size() > kStreamBufferBytes) flush();
   data_.append(data);
-  if (data_.size() >= kStreamBufferBytes || console_.out_is_terminal()) flush();
+  if (console_.out_is_terminal()) flush();
 }
 
 void TextStream::write(std::string_view text) {
