@@ -154,6 +154,7 @@ void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_nam
   }
   int64_t file_size = 0;
   check_io(file->size(file_size), "taking the size of an ARC file");
+  catalogue.file_size = file_size;
   const ChainWalk walk = walk_chain(*file, file_size, catalogue);
   fail_on(host, walk.end);
   if (trim && walk.end == ChainEnd::end_marker &&

@@ -5,21 +5,26 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "arc/catalogue.h"
 #include "arc/list_catalogue.h"
 #include "arc/scan_archive.h"
 #include "driver/match_list.h"
+#include "driver/name_hints.h"
 #include "driver/option_set.h"
 #include "driver/parse_command_line.h"
 #include "driver/read_ahead_window.h"
 #include "driver/show_usage.h"
+#include "dupes/comparison_heading.h"
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/delete_directory_duplicates.h"
 #include "host/dos.h"
 #include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/notes.h"
 #include "support/run_end.h"
 #include "writer/partition_archive.h"
 #include "writer/write_individual_archives.h"
@@ -32,11 +37,32 @@ namespace {
 struct RunState {
   OptionSet options;
   std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
-  std::string archive_path;  // the archive being handled, at most 79 characters
+  std::string archive_path;  // the archive being handled, at most 79 characters; empty between
   int16_t run_number = 1;    // advanced by the partition job after each archive
   int archives_found = 0;    // over every pass, to tell the user when none matched
   std::string volume_label;  // as the listings show it, found by the first one
+  bool directory_checked = false;  // the job's comparison or output directory was looked at
 };
+
+// The comparison or output directory of the job that runs, when it has one.
+std::optional<std::string_view> job_directory(const OptionSet& o) {
+  if (o.list || o.option_c) return std::nullopt;
+  if (o.individual || o.partition) return o.output_directory;
+  if (o.delete_from_directory || o.delete_from_archive) return comparison_directory(o);
+  return std::nullopt;
+}
+
+// A mistyped directory makes every member "not found" (or every output fail) without a word on
+// why: one note, before the job's first line. The job runs as it would.
+void check_job_directory(Host& host, RunState& run) {
+  if (std::exchange(run.directory_checked, true)) return;
+  const std::optional<std::string_view> directory = job_directory(run.options);
+  if (!directory || directory->empty()) return;
+  std::string path(*directory);
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  if ((host.fs.attributes(path) & kAttrDirectory) != 0 || path.size() <= 3) return;
+  write_note(host, "directory " + note_text(*directory) + " does not exist");
+}
 
 // Exactly one job per archive: a listing wins over everything, then the first job that applies.
 void dispatch(Host& host, RunState& run) {
@@ -92,7 +118,9 @@ void search_pass(Host& host, RunState& run) {
     const std::unique_ptr<File> held =
         kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
+    check_job_directory(host, run);
     dispatch(host, run);
+    run.archive_path.clear();
   }
 }
 
@@ -122,11 +150,11 @@ void report_no_match(Host& host, const std::string& template_path) {
     host.console.write_error("No ARC file template given" + std::string(kLineEnd));
   } else {
     host.console.write_error("No ARC file matches " + template_path + std::string(kLineEnd));
+    give_name_hints(host, template_path);
   }
 }
 
-void run(Host& host, std::span<const std::string> parameters) {
-  RunState run;
+void run(Host& host, std::span<const std::string> parameters, RunState& run) {
   host.console.clear_screen();  // sends whatever the stream holds first
   run.options = parse_command_line(host, parameters);
   // Under /S the walk moves the search directory; the template is named from where it began.
@@ -162,14 +190,23 @@ int report_failure(Host& host, const IoFailure& failure) {
 }
 
 // Every end that the program brings about, and the stream emptied after it, fatal or not.
+// A fatal error while an archive is at hand names it on standard error, after the fatal message
+// has gone out (standard error may be the same terminal or file), and whether or not standard
+// output still has a reader.
 int run_to_end(Host& host, std::span<const std::string> parameters) {
   int status = kStatusNormal;
+  RunState run;
   try {
-    run(host, parameters);
+    korvelin::run(host, parameters, run);
   } catch (const RunEnded& end) {
     status = end.status;
   }
-  host.out.flush();
+  const int held = host.out.flush_quietly();
+  if (status == kStatusFatal && !run.archive_path.empty()) {
+    name_failed_archive(host, run.archive_path);
+  }
+  if (held == kReaderGone) throw ReaderGone{};
+  check_io(held, "writing to standard output");
   return status;
 }
 

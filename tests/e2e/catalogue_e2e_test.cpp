@@ -141,7 +141,9 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
     const RunResult run = run_in(drive, directory, {"*", "/L"});
     EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
-    EXPECT_EQ(run.err, message + "\r\n") << directory;
+    // The fatal message, then the archive it was said of.
+    const std::string note = "korvelin: while reading C:\\" + directory + "\\";
+    EXPECT_TRUE(run.err.starts_with(message + "\r\n" + note)) << run.err;
   }
 }
 

@@ -176,7 +176,8 @@ TEST(ReadOnlyArchiveEndToEnd, IsReadByEveryJobThatDoesNotChangeIt) {
       EXPECT_EQ(run.status, 1);
       const std::string message = "Error -- cannot open input file C:\\ARCS\\A.ARC";
       EXPECT_EQ(run.out, fixture::fatal_report(message));
-      EXPECT_EQ(run.err, message + "\r\n");
+      EXPECT_EQ(run.err, message + "\r\nkorvelin: while reading C:\\ARCS\\A.ARC (" +
+                             dir.at("ARCS/A.ARC") + ")\n");
       EXPECT_EQ(tree_of(dir), before);
     }
   }
