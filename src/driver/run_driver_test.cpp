@@ -139,7 +139,9 @@ TEST(RunDriver, AMissingDirectoryOfTheJobIsNotedOnce) {
     (void)run_program(h.host, c.words);
     // The outputs then fail as ever, and that names the archive.
     EXPECT_EQ(std::count(h.console.notes.begin(), h.console.notes.end(), note), c.noted ? 1 : 0);
-    if (c.noted) EXPECT_EQ(h.console.notes.front(), note);
+    if (c.noted) {
+      EXPECT_EQ(h.console.notes.front(), note);
+    }
   }
 }
 
