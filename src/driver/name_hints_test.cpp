@@ -17,16 +17,28 @@ TEST(NameHints, AHostNameIsAHintWhenItIsTheTemplateOrBeginsWithItsNameIgnoringCa
     bool hint;
   };
   const std::vector<Case> cases = {
-      {"Übersicht.arc", "\x9A" "BERSICH.ARC", true},   // typed ÜBERSICHT.ARC, cut to 8.3
-      {"übersicht.arc", "\x9A" "BERSICH.ARC", true},   // ü and Ü alike
-      {"Übersicht.arc", "\x81" "BERSICH.ARC", true},
+      {"Übersicht.arc",
+       "\x9A"
+       "BERSICH.ARC",
+       true},  // typed ÜBERSICHT.ARC, cut to 8.3
+      {"übersicht.arc",
+       "\x9A"
+       "BERSICH.ARC",
+       true},  // ü and Ü alike
+      {"Übersicht.arc",
+       "\x81"
+       "BERSICH.ARC",
+       true},
       {"MixedCase.Arc", "MIXEDCAS.ARC", true},
       {"verylongname.arc", "VERYLONG.ARC", true},
       {"Notes.Arc", "NOTES.ARC", true},
-      {"readme.first", "READ*.ARC", true},           // the name up to its first wildcard
-      {"uebersicht.arc", "\x9A" "BERSICH.ARC", false},
-      {"other.arc", "*.ARC", false},                 // a name of wildcards alone begins nothing
-      {"日本.arc", "??.ARC", false},                   // no DOS form at all
+      {"readme.first", "READ*.ARC", true},  // the name up to its first wildcard
+      {"uebersicht.arc",
+       "\x9A"
+       "BERSICH.ARC",
+       false},
+      {"other.arc", "*.ARC", false},  // a name of wildcards alone begins nothing
+      {"日本.arc", "??.ARC", false},  // no DOS form at all
       {"VERY.ARC", "VERYLONG.ARC", false},
   };
   for (const Case& c : cases) {

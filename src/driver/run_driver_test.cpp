@@ -100,8 +100,9 @@ TEST(RunDriver, AFatalErrorNamesTheArchiveAtHand) {
   h.fs.add_file("C:\\BBS\\OLD\\B3.ARC", good);
   h.fs.set_host_name("C:\\BBS", "bbs");
   EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\BBS\\*", "/L", "/S"}), 1);
-  EXPECT_EQ(h.console.errors, "Error -- file is not a recognized ARC file.\r\n"
-                              "korvelin: while reading C:\\BBS\\OLD\\B2.ARC (/C/bbs/OLD/B2.ARC)\n");
+  EXPECT_EQ(h.console.errors,
+            "Error -- file is not a recognized ARC file.\r\n"
+            "korvelin: while reading C:\\BBS\\OLD\\B2.ARC (/C/bbs/OLD/B2.ARC)\n");
   EXPECT_NE(h.console.out.find("B1.ARC"), std::string::npos);
   EXPECT_EQ(h.console.out.find("B3.ARC"), std::string::npos);
   // A usage screen or a normal end names nothing.
@@ -156,9 +157,9 @@ TEST(RunDriver, AListedMemberCutShortIsNoted) {
   for (const char* listing : {"/L", "/,"}) {
     h.console.notes.clear();
     EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\X\\*", listing}), 0);
-    EXPECT_EQ(h.console.notes,
-              (std::vector<std::string>{"korvelin: C:\\X\\DAMAGED.ARC: member CUT.TXT runs past the "
-                                        "end of the file"}));
+    EXPECT_EQ(h.console.notes, (std::vector<std::string>{
+                                   "korvelin: C:\\X\\DAMAGED.ARC: member CUT.TXT runs past the "
+                                   "end of the file"}));
     EXPECT_NE(h.console.out.find("CUT.TXT"), std::string::npos);
   }
 }

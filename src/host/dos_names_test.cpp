@@ -278,21 +278,40 @@ TEST(DosNamesTest, LettersAboveAsciiWithBothCasesMatchEitherCase) {
     EXPECT_EQ(matched_case(small), large) << small;
     EXPECT_EQ(matched_case(large), large) << large;
   }
-  const std::string lower_u = "\x81" "BERSI~1.ARC";  // üBERSI~1.ARC
-  const std::string upper_u = "\x9A" "BERSI~1.ARC";  // ÜBERSI~1.ARC
+  const std::string lower_u =
+      "\x81"
+      "BERSI~1.ARC";  // üBERSI~1.ARC
+  const std::string upper_u =
+      "\x9A"
+      "BERSI~1.ARC";  // ÜBERSI~1.ARC
   EXPECT_TRUE(has_cased_letter(lower_u));
   EXPECT_TRUE(has_cased_letter(upper_u));
-  EXPECT_FALSE(has_cased_letter("\xE1" "BUNG.ARC"));  // ß has no upper case in the code page
+  EXPECT_FALSE(
+      has_cased_letter("\xE1"
+                       "BUNG.ARC"));  // ß has no upper case in the code page
   EXPECT_TRUE(same_dos_name(lower_u, upper_u));
   EXPECT_TRUE(same_dos_name(upper_u, lower_u));
-  EXPECT_FALSE(same_dos_name("\x83" "X", "AX"));  // â has no upper case of its own
+  EXPECT_FALSE(
+      same_dos_name("\x83"
+                    "X",
+                    "AX"));  // â has no upper case of its own
   EXPECT_FALSE(same_dos_name(lower_u, upper_u + "X"));
-  for (const auto& [pattern, name] : std::vector<std::pair<std::string, std::string>>{
-           {lower_u, upper_u}, {upper_u, lower_u}, {"\x81" "BER*.*", upper_u},
-           {"?" "BERSI~1.ARC", upper_u}, {"*.\x82X", "A.\x90X"}}) {
+  for (const auto& [pattern, name] :
+       std::vector<std::pair<std::string, std::string>>{{lower_u, upper_u},
+                                                        {upper_u, lower_u},
+                                                        {"\x81"
+                                                         "BER*.*",
+                                                         upper_u},
+                                                        {"?"
+                                                         "BERSI~1.ARC",
+                                                         upper_u},
+                                                        {"*.\x82X", "A.\x90X"}}) {
     EXPECT_TRUE(wildcard_match(pattern, name)) << pattern << " " << name;
   }
-  EXPECT_FALSE(wildcard_match("\x81" "BER*.*", "UBERSI~1.ARC"));
+  EXPECT_FALSE(
+      wildcard_match("\x81"
+                     "BER*.*",
+                     "UBERSI~1.ARC"));
 }
 
 // A DOS name that differs from an entry's only in the case of such letters finds the entry, in
@@ -302,16 +321,36 @@ TEST(DirListingTest, FindsNamesAsDosMatchedThem) {
                       {"über.arc", HostType::regular},
                       {"ÜBER.ARC", HostType::regular},
                       {"élan.arc", HostType::regular}});
-  EXPECT_EQ(host_of(listing, "\x81" "BERSI~1.ARC"), "Übersicht.arc");
-  EXPECT_EQ(host_of(listing, "\x9A" "BERSI~1.ARC"), "Übersicht.arc");
-  EXPECT_EQ(host_of(listing, "\x81" "BER.ARC"), "über.arc");
-  EXPECT_EQ(host_of(listing, "\x9A" "BER.ARC"), "ÜBER.ARC");
-  EXPECT_EQ(host_of(listing, "\x90" "LAN.ARC"), "élan.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x81"
+                    "BERSI~1.ARC"),
+            "Übersicht.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x9A"
+                    "BERSI~1.ARC"),
+            "Übersicht.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x81"
+                    "BER.ARC"),
+            "über.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x9A"
+                    "BER.ARC"),
+            "ÜBER.ARC");
+  EXPECT_EQ(host_of(listing,
+                    "\x90"
+                    "LAN.ARC"),
+            "élan.arc");
   EXPECT_EQ(host_of(listing, "ELAN.ARC"), "(none)");
   // The names shown stay as they are.
-  EXPECT_EQ(listing.entry("élan.arc")->dos, "\x82" "LAN.ARC");
+  EXPECT_EQ(listing.entry("élan.arc")->dos,
+            "\x82"
+            "LAN.ARC");
   listing.add("Ölung.arc", HostType::regular);
-  EXPECT_EQ(host_of(listing, "\x94" "LUNG.ARC"), "Ölung.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x94"
+                    "LUNG.ARC"),
+            "Ölung.arc");
 }
 
 }  // namespace

@@ -142,8 +142,9 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
     EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
     // The fatal message, then the archive it was said of.
-    const std::string note = "korvelin: while reading C:\\" + directory + "\\";
-    EXPECT_TRUE(run.err.starts_with(message + "\r\n" + note)) << run.err;
+    std::string expected = message + "\r\nkorvelin: while reading C:\\";
+    expected += directory + "\\";
+    EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
   }
 }
 

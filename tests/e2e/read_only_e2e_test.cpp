@@ -69,14 +69,9 @@ RunSpec plain(const TempDir& dir, std::vector<std::string> args) {
 RunSpec in_read_only_mount(const TempDir& dir, std::vector<std::string> args) {
   RunSpec spec = dir.invocation({});
   spec.program = "/usr/bin/unshare";
-  spec.args = {"-m",
-               "sh",
-               "-c",
-               "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && "
-               "exec \"$@\"",
-               "sh",
-               dir.at("ARCS"),
-               KORVELIN_BINARY};
+  const std::string script =
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+  spec.args = {"-m", "sh", "-c", script, "sh", dir.at("ARCS"), KORVELIN_BINARY};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
