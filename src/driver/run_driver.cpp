@@ -8,98 +8,41 @@
 #include <string_view>
 #include <utility>
 
-#include "arc/catalogue.h"
-#include "arc/list_catalogue.h"
 #include "arc/scan_archive.h"
+#include "driver/jobs.h"
 #include "driver/match_list.h"
 #include "driver/name_hints.h"
-#include "driver/option_set.h"
 #include "driver/parse_command_line.h"
 #include "driver/read_ahead_window.h"
-#include "driver/show_usage.h"
-#include "dupes/comparison_heading.h"
-#include "dupes/delete_archive_duplicates.h"
-#include "dupes/delete_directory_duplicates.h"
+#include "driver/run_state.h"
 #include "host/dos.h"
 #include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
 #include "support/notes.h"
 #include "support/run_end.h"
-#include "writer/partition_archive.h"
-#include "writer/write_individual_archives.h"
 
 namespace korvelin {
 
 namespace {
 
-// What lives for the whole run besides the host.
-struct RunState {
-  OptionSet options;
-  std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
-  std::string archive_path;  // the archive being handled, at most 79 characters; empty between
-  int16_t run_number = 1;    // advanced by the partition job after each archive
-  int archives_found = 0;    // over every pass, to tell the user when none matched
-  std::string volume_label;  // as the listings show it, found by the first one
-  bool directory_checked = false;  // the job's comparison or output directory was looked at
-};
-
-// The comparison or output directory of the job that runs, when it has one.
-std::optional<std::string_view> job_directory(const OptionSet& o) {
-  if (o.list || o.option_c) return std::nullopt;
-  if (o.individual || o.partition) return o.output_directory;
-  if (o.delete_from_directory || o.delete_from_archive) return comparison_directory(o);
-  return std::nullopt;
-}
-
 // A mistyped directory makes every member "not found" (or every output fail) without a word on
-// why: one note, before the job's first line. The job runs as it would.
+// why: one note, before the first job's first line. The job runs as it would.
 void check_job_directory(Host& host, RunState& run) {
   if (std::exchange(run.directory_checked, true)) return;
-  const std::optional<std::string_view> directory = job_directory(run.options);
-  if (!directory || directory->empty()) return;
-  std::string path(*directory);
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  if ((host.fs.attributes(path) & kAttrDirectory) != 0 || path.size() <= 3) return;
-  write_note(host, "directory " + note_text(*directory) + " does not exist");
+  const auto directory_of = chosen_job(run.options).directory;
+  if (directory_of == nullptr) return;
+  const std::string_view directory = directory_of(run.options);
+  // A drive's root is there whenever the drive is.
+  if (directory.size() <= 3) return;
+  const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
+  if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
+  write_note(host, "directory " + note_text(directory) + " does not exist");
 }
 
-// Exactly one job per archive: a listing wins over everything, then the first job that applies.
+// Exactly one job per archive: the first row whose option is given.
 void dispatch(Host& host, RunState& run) {
-  const OptionSet& o = run.options;
-  Catalogue& catalogue = *run.catalogue;
-  const std::string_view path = run.archive_path;
-  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
-  if (o.option_c) show_usage(host, kStatusNormal);
-  if (o.individual) return write_individual_archives(host, o, catalogue, path);
-  if (o.partition) return partition_archive(host, o, catalogue, run.run_number, path);
-  if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, path);
-  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
-}
-
-// Whether the run's job reads the archive again after the scan, or decides on its members.
-bool job_reads_again(const OptionSet& o) {
-  return !o.list &&
-         (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
-}
-
-// Whether the run changes the archive: the /A trim, or the /DA rewrite, without /T. Every other
-// run opens it for reading only, so that an archive the process may not write is still read.
-bool run_changes_archive(const OptionSet& o) {
-  const bool rewrites = job_reads_again(o) && !o.individual && !o.partition &&
-                        !o.delete_from_directory && !o.option_c;
-  return !o.test && (o.trim || rewrites);
-}
-
-// How the run holds an archive while it scans it and does its job. A run that changes the
-// archive holds it alone; one whose job reads it again after the scan, or decides on its
-// members, shares it, so that no other run can change the archive between its scan and its end:
-// runs on one archive then take effect one after another. A listing reads the archive once and
-// needs no lock.
-std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
-  if (run_changes_archive(o)) return LockKind::exclusive;
-  if (job_reads_again(o)) return LockKind::shared;
-  return std::nullopt;
+  chosen_job(run.options).run(host, run);
 }
 
 // Scans and dispatches every archive of the search directory, in name order. The list lives

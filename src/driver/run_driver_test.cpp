@@ -212,8 +212,8 @@ TEST(RunDriver, AFailureInTheMiddleOfALineIsReportedOnALineOfItsOwn) {
 }
 
 // Runs that change an archive (/A, /DA) hold it alone; runs whose job reads it again or decides
-// on its members share it; a listing needs no hold. A run that cannot have the archive ends with
-// one message before it has scanned, created or changed anything.
+// on its members share it; a listing, and the usage screen of /C, need no hold. A run that cannot
+// have the archive ends with one message before it has scanned, created or changed anything.
 TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
   struct Case {
     std::vector<std::string> words;
@@ -227,7 +227,7 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
       {{"/DA", "/T"}, LockKind::shared, false},   {{"/P"}, LockKind::exclusive, true},
       {{"/I"}, LockKind::exclusive, true},        {{"/DD"}, LockKind::exclusive, true},
       {{"/L", "/A"}, LockKind::exclusive, true},  {{"/L"}, LockKind::exclusive, false},
-      {{"/DA", "/T"}, LockKind::exclusive, true},
+      {{"/DA", "/T"}, LockKind::exclusive, true}, {{"/C", "/I"}, LockKind::exclusive, false},
   };
   const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
   for (const Case& c : cases) {

@@ -19,7 +19,12 @@ namespace korvelin {
                                                  ArchiveUse use);
 
 /// Holds the directory `directory` ("C:\OUT\") for this run, waiting for another run to let it
-/// go, or ends the run as an input/output failure.
+/// go, and saying so on standard error once the wait has lasted a second. Returns 0 or the
+/// failure number.
+[[nodiscard]] int wait_for_directory(Host& host, std::string_view directory,
+                                     std::unique_ptr<DirectoryLock>& lock);
+
+/// The same, ending the run as an input/output failure when the directory cannot be held.
 [[nodiscard]] std::unique_ptr<DirectoryLock> lock_output_directory(Host& host,
                                                                    std::string_view directory);
 

@@ -451,13 +451,14 @@ class PosixDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock) {
+int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock, bool wait) {
   const PathReach reach(path);
   if (reach.error() != 0) return reach.error();
   FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (guard.fd < 0) return errno;
   // Held only while a run writes and renames its new files, so waiting here ends.
-  while (::flock(guard.fd, LOCK_EX) != 0) {
+  while (::flock(guard.fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kBusy;
     if (errno != EINTR) return errno;
   }
   lock = std::make_unique<PosixDirectoryLock>(guard.release());

@@ -82,9 +82,10 @@ struct PendingCloses {
 [[nodiscard]] NameTarget look_at_host_name(const DirectoryHandle& directory,
                                            const std::string& name);
 
-/// Takes the exclusive lock of the directory at host path `path`, waiting for it.
-[[nodiscard]] int lock_host_directory(const std::string& path,
-                                      std::unique_ptr<DirectoryLock>& lock);
+/// Takes the exclusive lock of the directory at host path `path`, waiting for it, or with `wait`
+/// off, kBusy at once when another holds it.
+[[nodiscard]] int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock,
+                                      bool wait);
 
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);

@@ -98,7 +98,14 @@ int PosixFileSystem::lock_directory(std::string_view directory,
                                     std::unique_ptr<DirectoryLock>& lock) {
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
-  return lock_host_directory(host_path(resolved), lock);
+  return lock_host_directory(host_path(resolved), lock, true);
+}
+
+int PosixFileSystem::try_lock_directory(std::string_view directory,
+                                        std::unique_ptr<DirectoryLock>& lock) {
+  const Resolved resolved = resolve(directory, false);
+  if (resolved.error != 0) return resolved.error;
+  return lock_host_directory(host_path(resolved), lock, false);
 }
 
 int PosixFileSystem::file_id(std::string_view path, FileId& id) {

@@ -484,6 +484,27 @@ TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
   EXPECT_EQ(fs.current_directory('C'), "C:\\");
 }
 
+TEST_F(PosixFileSystemTest, AHostPathIsSeenUnderTheDeepestDriveThatHoldsIt) {
+  put("Arcs/old stuff/Docs.arc");
+  put("Arcs/README.TXT");
+  setenv("KORVELIN_DRIVE_D", host("Arcs").c_str(), 1);
+  PosixFileSystem fs;
+  const auto look = [&fs](const fs::path& path) {
+    const HostPathLook found = fs.look_at_host_path(path.string());
+    return found.exists ? "found " + found.dos_path : std::string("none");
+  };
+  EXPECT_EQ(look(host("Arcs/old stuff/Docs.arc")), "found D:\\OLDSTU~1\\DOCS.ARC");
+  EXPECT_EQ(look(host("Arcs//README.TXT")), "found D:\\README.TXT");
+  EXPECT_EQ(look(host("Arcs/old stuff/")), "found D:\\OLDSTU~1");
+  EXPECT_EQ(look(host("Arcs")), "found D:\\");
+  EXPECT_EQ(look(root_), "found C:\\");
+  // Names the host would have to resolve first give no DOS path; nothing there, no look at all.
+  EXPECT_EQ(look(host("Arcs/old stuff/../README.TXT")), "found ");
+  EXPECT_EQ(look(host("Arcs/missing.arc")), "none");
+  // Outside every drive.
+  EXPECT_EQ(look(root_.parent_path()), "found ");
+}
+
 TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
   put("x.arc", "x");
   PosixFileSystem fs;
@@ -813,6 +834,11 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<DirectoryLock> directory;
   ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
   EXPECT_EQ(directory->sync(), 0);
+  // A directory is held alone: one that does not wait is told at once that another holds it.
+  std::unique_ptr<DirectoryLock> again;
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), kBusy);
+  directory.reset();
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), 0);
 }
 
 }  // namespace
