@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arc/decode_header.h"
+#include "arc/read_trailer.h"
 #include "support/messages.h"
 #include "support/number_text.h"
 #include "support/open_file.h"
@@ -107,11 +108,15 @@ ChainWalk walk_chain(File& file, int64_t file_size, Catalogue& catalogue) {
   }
 }
 
-// Cuts the archive two bytes after the end marker's first byte (only reports it under /T). The
-// marker's full 29-byte read succeeded, so at least 27 bytes follow the marker here.
+// Cuts the bytes that belong to no archive (only reports them under /T). They begin two bytes
+// after the end marker's first byte, or after the end record of a PAK chain there; a PK-style
+// comment block there runs to the end of the file and leaves nothing to cut. The marker's full
+// 29-byte read succeeded, so at least 27 bytes follow the marker here.
 void trim_after_marker(Host& host, File& file, int64_t file_size, int64_t marker_position,
                        std::string_view archive_name, bool test) {
-  const int64_t archive_end = marker_position + 2;
+  const ArchiveTrailer trailer = read_trailer(file, file_size, marker_position);
+  const int64_t archive_end = trailer.end;
+  if (archive_end == file_size) return;
   const auto surplus = static_cast<int32_t>(file_size - archive_end);
   if (!test) check_io(file.truncate(archive_end), "trimming an ARC file");
   const std::string_view verb =
