@@ -9,6 +9,7 @@
 #include "unit/arc_fixture.h"
 #include "unit/case_name.h"
 #include "unit/report_text.h"
+#include "unit/trailer_fixture.h"
 
 namespace korvelin {
 namespace {
@@ -80,6 +81,10 @@ TEST_P(ScanExit, EndsAsDesigned) {
 
 const std::string kGood = make_archive(three_members());
 const std::string kNoMarker = make_archive(three_members(), false);
+const std::string kPak = fixture::pak_record(1, 0, "remark") + fixture::pak_record(2, 2, "DIR\\") +
+                         std::string(fixture::kPakEnd);
+const std::string kPk =
+    fixture::pk_block(std::ssize(kGood), "archive", fixture::kPkBoth, {"one", "two", "three"});
 
 std::vector<ExitCase> exit_cases() {
   const std::string pad27(27, 'j');
@@ -104,6 +109,15 @@ std::vector<ExitCase> exit_cases() {
       {"other data after the last member", kNoMarker + std::string(40, 'j'), true, false, 3,
        kChecking + kNotArc, ""},
       {"a header cut short", kNoMarker + std::string("\x1A\x08PART", 6), false, false, 3, "", ""},
+      // Comments other archivers keep after the end marker belong to the archive.
+      {"PAK chain then junk", kGood + kPak + std::string(5, 'j'), true, false, 3,
+       kChecking + "     5 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood + kPak},
+      {"PAK chain then junk under /T", kGood + kPak + std::string(5, 'j'), true, true, 3,
+       kChecking + "     5 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", ""},
+      {"PAK chain alone", kGood + kPak, true, false, 3, kChecking, ""},
+      {"PAK chain cut short", kGood + kPak.substr(0, kPak.size() - 1), true, false, 3,
+       kChecking + "    27 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood},
+      {"PK-style comments", kGood + kPk, true, false, 3, kChecking, ""},
   };
 }
 
