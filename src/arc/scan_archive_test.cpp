@@ -262,6 +262,23 @@ TEST(ScanArchive, AShortReadEndsTheCatalogueQuietly) {
   EXPECT_EQ(result.out, kChecking);
 }
 
+// Comments that a short read hid are never taken for junk: the run ends, nothing is trimmed.
+TEST(ScanArchive, AShortReadInsideCommentsEndsTheRunUntrimmed) {
+  FakeHost host;
+  const std::string bytes = kGood + kPak + std::string(30, 'j');
+  host.fs.add_file(kName, bytes);
+  // The end marker's own read is whole; the chain's end record comes short.
+  host.fs.plant_short_read(kName, std::ssize(kGood) + 27);
+  Catalogue catalogue;
+  try {
+    scan_archive(host.host, catalogue, kName, true, false);
+    FAIL() << "the scan went on";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, kShortRead);
+  }
+  EXPECT_EQ(host.fs.contents(kName), bytes);
+}
+
 TEST(ScanArchive, AFailingReadEndsTheRunAsAnInputOutputFailure) {
   FakeHost host;
   host.fs.add_file(kName, kGood);

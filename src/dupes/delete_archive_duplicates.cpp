@@ -61,6 +61,9 @@ int64_t remaining_bytes(const Catalogue& catalogue) {
 TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
                               std::string_view archive_path) {
   const std::unique_ptr<File> file = open_input_file(host, archive_path);
+  // A damaged member ends the run as the writer would, before anything is decided from where
+  // its end marker seems to be.
+  check_members_whole(*file, catalogue);
   const ArchiveTrailer trailer = trailer_after_members(*file, catalogue);
   check_io(file->close(), "closing " + std::string(archive_path));
   return plan_trailer_rewrite(trailer, catalogue, remaining_bytes(catalogue) + 2);
