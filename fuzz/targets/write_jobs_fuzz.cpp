@@ -297,8 +297,9 @@ std::string with_trailer(const std::string& archive, const Catalogue& catalogue,
   }
   const bool archive_comment = form != 2;
   const bool files = form != 1;
-  std::vector<std::string> comments;
   const int wanted = files ? std::max(count - (shortened ? 1 : 0), 0) : 0;
+  std::vector<std::string> comments;
+  comments.reserve(static_cast<size_t>(wanted));
   for (int i = 0; i < wanted; ++i) comments.push_back("comment " + std::to_string(i + 1));
   const std::string_view descriptor = off         ? std::string_view("\x02\x02\x02\x02", 4)
                                       : form == 1 ? fixture::kPkArchiveOnly
@@ -373,7 +374,7 @@ KeptTrailer pk_block_kept(const std::string& archive, size_t start, const Catalo
   }
   std::string out = archive.substr(start, (descriptor - start) + 32);
   for (int number = 1; files && number <= catalogue.count; ++number) {
-    if (catalogue[number].mark == 0) out += archive.substr(descriptor + 32 * number, 32);
+    if (catalogue[number].mark == 0) out += archive.substr(descriptor + size_t{32} * number, 32);
   }
   out += "PK\xAA\x55";
   fixture::put_le32_bytes(out, static_cast<uint32_t>(new_start + (archive_comment ? 32 : 0)));

@@ -129,7 +129,7 @@ TEST(PlanTrailerRewrite, PkKeepsTheArchiveCommentAndTheKeptMembersComments) {
     const bool archive = form != fixture::kPkFilesOnly;
     const bool files = form != fixture::kPkArchiveOnly;
     const std::string comment = archive ? "the archive" : "";
-    const auto comments = [&](std::vector<std::string> all) {
+    const auto comments = [&](const std::vector<std::string>& all) {
       return files ? all : std::vector<std::string>{};
     };
     const std::string source = kMembers + pk_block(kStart, comment, form, comments(kFileComments));
