@@ -273,6 +273,8 @@ TEST_F(ArchiveJob, TheRewriteKeepsTheCommentsOfWhatStays) {
       {pak_record(1, 1, "goes") + pak_record(1, 0, "archive") + pak_record(2, 3, "DIR\\") +
            pak_end + "junk",
        pak_record(1, 0, "archive") + pak_record(2, 2, "DIR\\") + pak_end},
+      // Fewer than 27 bytes after the end marker: too few for /A to look at, still kept.
+      {pak_record(1, 2, "hi") + pak_end, pak_record(1, 1, "hi") + pak_end},
       {fixture::pk_block(start, "archive", fixture::kPkBoth, {"one", "two", "three"}),
        fixture::pk_block(std::ssize(kept), "archive", fixture::kPkBoth, {"two", "three"})}};
   const std::string plain = old_archive;
