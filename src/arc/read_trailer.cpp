@@ -7,15 +7,11 @@
 
 namespace korvelin {
 
-namespace {
-
 void read_whole(File& archive, int64_t position, std::span<uint8_t> bytes) {
   size_t got = 0;
   check_io(archive.read_at(position, bytes, got), "reading an ARC file");
   if (got < bytes.size()) io_failure(kShortRead, "reading an ARC file");
 }
-
-}  // namespace
 
 ArchiveTrailer read_trailer(File& archive, int64_t file_size, int64_t marker_position) {
   // Only bytes inside the file's size are asked for, so a read that fails or comes back short is
