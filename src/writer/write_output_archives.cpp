@@ -160,16 +160,23 @@ struct UnfinishedOutput {
   }
 };
 
+// The comments written after the end marker: only the one output of single mode has them, the
+// pieces of an archive carry members alone.
+std::span<const TrailerPiece> kept_trailer(const WriterRequest& request) {
+  if (request.mode != WriterMode::single) return {};
+  return request.trailer;
+}
+
 int64_t trailer_bytes(const WriterRequest& request) {
   int64_t bytes = 0;
-  for (const TrailerPiece& piece : request.trailer) {
+  for (const TrailerPiece& piece : kept_trailer(request)) {
     bytes += static_cast<int64_t>(piece.bytes.size()) + piece.source_length;
   }
   return bytes;
 }
 
 void write_trailer(Writer& w) {
-  for (const TrailerPiece& piece : w.request.trailer) {
+  for (const TrailerPiece& piece : kept_trailer(w.request)) {
     if (!piece.bytes.empty()) {
       check_io(w.output->write(piece.bytes), "writing the comments of an archive");
     }
