@@ -532,11 +532,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.fs.add_file(kArchive, input.archive);
   Catalogue& catalogue = the_catalogue();
   try {
-    scan_archive(host.host, catalogue, kArchive, false, false);
+    scan_archive(host.host, catalogue, kArchive, false, false, ArchiveUse::read);
     if ((input.flags & kAppendTrailer) != 0) {
       input.archive = with_trailer(input.archive, catalogue, input.trailer);
       host.fs.add_file(kArchive, input.archive);
-      scan_archive(host.host, catalogue, kArchive, false, false);
+      scan_archive(host.host, catalogue, kArchive, false, false, ArchiveUse::read);
     }
   } catch (const RunEnded&) {
     return 0;  // no archive, or too many members: no job runs

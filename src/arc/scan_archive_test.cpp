@@ -33,7 +33,8 @@ struct ScanResult {
 ScanResult scan(FakeHost& host, Catalogue& catalogue, bool trim = false, bool test = false) {
   ScanResult result;
   try {
-    scan_archive(host.host, catalogue, kName, trim, test);
+    scan_archive(host.host, catalogue, kName, trim, test,
+                 trim && !test ? ArchiveUse::change : ArchiveUse::read);
   } catch (const RunEnded&) {
     result.ended = true;
   }
@@ -271,7 +272,7 @@ TEST(ScanArchive, AShortReadInsideCommentsEndsTheRunUntrimmed) {
   host.fs.plant_short_read(kName, std::ssize(kGood) + 27);
   Catalogue catalogue;
   try {
-    scan_archive(host.host, catalogue, kName, true, false);
+    scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change);
     FAIL() << "the scan went on";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code, kShortRead);
@@ -285,7 +286,7 @@ TEST(ScanArchive, AFailingReadEndsTheRunAsAnInputOutputFailure) {
   host.fs.plant_failure(FakeOp::read, kName, 5);
   Catalogue catalogue;
   try {
-    scan_archive(host.host, catalogue, kName, false, false);
+    scan_archive(host.host, catalogue, kName, false, false, ArchiveUse::read);
     FAIL() << "the scan went on";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code, 5);
@@ -298,7 +299,8 @@ TEST(ScanArchive, AFailingTrimEndsTheRunAsAnInputOutputFailure) {
   host.fs.add_file(kName, kGood + std::string(30, 'j'));
   host.fs.plant_failure(FakeOp::truncate, kName, 28);
   Catalogue catalogue;
-  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false), IoFailure);
+  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change),
+               IoFailure);
 }
 
 // The first 4,096 bytes are read at once; this archive has a header across that boundary and

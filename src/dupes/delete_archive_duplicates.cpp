@@ -60,7 +60,7 @@ int64_t remaining_bytes(const Catalogue& catalogue) {
 // members that stay, planned from what follows the old end marker.
 TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
                               std::string_view archive_path) {
-  const std::unique_ptr<File> file = open_input_file(host, archive_path);
+  const std::unique_ptr<File> file = open_input_file(host, archive_path, ArchiveUse::read);
   // A damaged member ends the run as the writer would, before anything is decided from where
   // its end marker seems to be.
   check_members_whole(*file, catalogue);
@@ -75,7 +75,7 @@ TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
 void finish_new_archive(Host& host, const std::string& path, std::string_view archive_path) {
   FileMode mode;
   {
-    const std::unique_ptr<File> archive = open_input_file(host, archive_path);
+    const std::unique_ptr<File> archive = open_input_file(host, archive_path, ArchiveUse::read);
     check_io(archive->mode(mode), "reading the mode of " + std::string(archive_path));
   }
   std::unique_ptr<File> file;
@@ -146,7 +146,7 @@ void erase_archive(Host& host, const Catalogue& catalogue, std::string_view arch
   const std::string archive(archive_path);
   // Every member matched, but a damaged one ended the catalogue early: the bytes after it were
   // never compared with anything, so the archive must stay.
-  const std::unique_ptr<File> file = open_input_file(host, archive);
+  const std::unique_ptr<File> file = open_input_file(host, archive, ArchiveUse::read);
   check_members_whole(*file, catalogue);
   check_io(file->close(), "closing " + archive);
   host.out.end_line();

@@ -249,6 +249,7 @@ size_t link_count(const std::string& path) {
 // Every output of /P and /I is a new file: a hard link at an output name to a file outside the
 // drive, or at the temporary name, loses its name there and nothing else.
 TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
+  KORVELIN_NEED_PEERS("arc");
   for (const std::string job : {"/P10", "/I"}) {
     SCOPED_TRACE(job);
     TempDir dir;
@@ -278,6 +279,7 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
 // A run that only reads the archive shares it; one that changes it (here the /A trim) holds it
 // alone. A run that cannot have the archive says so and creates nothing.
 TEST(WriterEndToEnd, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  KORVELIN_NEED_PEERS("arc");
   TempDir dir;
   const std::string archive = make_archive(dir);
   dir.make_directory("out");

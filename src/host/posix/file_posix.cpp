@@ -352,9 +352,12 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   struct stat seen {};
   if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISREG(seen.st_mode)) return EACCES;
-  FdGuard guard{::openat(reach.at(), reach.name(), kOpenFlags | O_NOFOLLOW)};
+  FdGuard guard{::openat(reach.at(), reach.name(), kReadOnlyFlags | O_NOFOLLOW)};
   if (guard.fd < 0) return errno;
-  if (const int refused = check_opened(guard.fd, true, opened.size, opened.id)) return refused;
+  if (const int refused =
+          check_opened(guard.fd, true, opened.size, opened.id, FileAccess::read_only)) {
+    return refused;
+  }
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
   for (;;) {
@@ -448,13 +451,14 @@ class PosixDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock) {
+int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock, bool wait) {
   const PathReach reach(path);
   if (reach.error() != 0) return reach.error();
   FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (guard.fd < 0) return errno;
   // Held only while a run writes and renames its new files, so waiting here ends.
-  while (::flock(guard.fd, LOCK_EX) != 0) {
+  while (::flock(guard.fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kBusy;
     if (errno != EINTR) return errno;
   }
   lock = std::make_unique<PosixDirectoryLock>(guard.release());
