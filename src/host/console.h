@@ -29,9 +29,9 @@ class Console {
   /// Writes bytes (code page 437, CR LF) to standard error: failure reports and the lines that
   /// scripts and users see besides a redirected standard output. Failures are ignored.
   virtual void write_error(std::string_view bytes) = 0;
-  /// Writes one line of UTF-8 text ended by LF (a note for the user) to standard error: as it is
-  /// to a file or a pipe; on a terminal with control characters as their glyphs, and, where the
-  /// locale's character set is not UTF-8, '?' for every character that is not ASCII.
+  /// Writes a note for the user on standard error: `text`, one line of UTF-8 without its end, and
+  /// a line feed; on a terminal in the locale's encoding (what it cannot show, and every control
+  /// character, as '?'), else as UTF-8. Failures are ignored.
   virtual void write_note(std::string_view text) = 0;
   /// True when standard error is the same file as standard output (same device and inode).
   [[nodiscard]] virtual bool error_is_out() = 0;

@@ -1,7 +1,6 @@
 #include "host/terminal_text.h"
 
 #include <cstdint>
-#include <optional>
 
 #include "host/cp437.h"
 
@@ -51,27 +50,6 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
       ++i;
     } else {
       append_shown(out, state.utf8, bytes[i]);
-    }
-  }
-  return out;
-}
-
-std::string terminal_note_text(bool utf8, std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    if (text[0] == kLf || (text[0] >= 32 && text[0] < 127)) {
-      out += text[0];
-      text.remove_prefix(1);
-      continue;
-    }
-    const std::optional<char32_t> character = take_utf8(text);
-    if (!utf8) {
-      out += '?';
-    } else if (character && (*character < 32 || *character == 127)) {
-      append_utf8(out, cp437_glyph(static_cast<uint8_t>(*character)));
-    } else {
-      append_utf8(out, character.value_or(U'\uFFFD'));
     }
   }
   return out;

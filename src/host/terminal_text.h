@@ -20,11 +20,6 @@ struct TerminalText {
 /// ASCII. A CR at the end is held back in `state` until the next call shows whether an LF follows.
 [[nodiscard]] std::string terminal_text(TerminalText& state, std::string_view bytes);
 
-/// UTF-8 `text` as a terminal is to show it: LF as it is, every other control character as its
-/// code page 437 glyph, a byte that starts no well-formed character as U+FFFD; without UTF-8,
-/// '?' for everything that is not printable ASCII.
-[[nodiscard]] std::string terminal_note_text(bool utf8, std::string_view text);
-
 /// What a CR still held back shows as, once no LF can follow it; empty when none is held.
 [[nodiscard]] std::string terminal_text_end(TerminalText& state);
 

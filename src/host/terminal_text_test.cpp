@@ -50,15 +50,5 @@ TEST(TerminalTextTest, LinuxLineEndsAreLineFeedsAlone) {
   EXPECT_EQ(terminal_text(state, "\nnext\r\n"), "\nnext\n");
 }
 
-TEST(TerminalTextTest, NotesShowAsTheTerminalCan) {
-  const std::string_view note =
-      "korvelin: \xC3\xBC"
-      "ber\x1b[2J \xFF\n";
-  EXPECT_EQ(terminal_note_text(true, note),
-            "korvelin: \xC3\xBC"
-            "ber←[2J \xEF\xBF\xBD\n");
-  EXPECT_EQ(terminal_note_text(false, note), "korvelin: ?ber?[2J ?\n");
-}
-
 }  // namespace
 }  // namespace korvelin

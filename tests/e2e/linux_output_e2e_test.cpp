@@ -349,6 +349,7 @@ TEST(Utf8EndToEnd, EveryJobWritesItsTextDecodedWithLineFeeds) {
   for (const std::vector<std::string>& job : jobs) {
     std::string outputs[2];
     RunResult runs[2];
+    std::string places[2];
     for (int linux = 0; linux < 2; ++linux) {
       TempDir drive;
       drive.write("A.ARC", archive + "trailing junk bytes after the end marker");
@@ -358,6 +359,7 @@ TEST(Utf8EndToEnd, EveryJobWritesItsTextDecodedWithLineFeeds) {
       std::vector<std::string> args = job;
       if (linux == 1) args.push_back("--utf8");
       runs[linux] = run_in(drive, args, "LABEL");
+      places[linux] = drive.path();
       for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.path())) {
         outputs[linux] += entry.path().string().substr(drive.path().size()) + "\n";
       }
@@ -365,7 +367,11 @@ TEST(Utf8EndToEnd, EveryJobWritesItsTextDecodedWithLineFeeds) {
     SCOPED_TRACE(job[0] + " " + job.back());
     EXPECT_EQ(runs[1].status, runs[0].status);
     EXPECT_EQ(runs[1].out, as_linux_text(runs[0].out));
-    EXPECT_EQ(runs[1].err, as_linux_text(runs[0].err));
+    std::string errors = as_linux_text(runs[0].err);  // notes name the host paths
+    for (size_t at; (at = errors.find(places[0])) != std::string::npos;) {
+      errors.replace(at, places[0].size(), places[1]);
+    }
+    EXPECT_EQ(runs[1].err, errors);
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_NE(runs[0].out.find('\r'), std::string::npos);
   }

@@ -114,13 +114,6 @@ int PosixFileSystem::file_id(std::string_view path, FileId& id) {
   return host_file_id(host_path(resolved), id);
 }
 
-// The name alone is wanted: a folder already listed tells it without a look at the file.
-std::string PosixFileSystem::host_path_of(std::string_view path) {
-  const Resolved resolved = resolve(path, false);
-  if (resolved.error != 0) return "";
-  return host_path(resolved);
-}
-
 int PosixFileSystem::erase(std::string_view path) {
   forget_found_files();
   const Resolved resolved = resolve(path, true);
