@@ -63,7 +63,8 @@ const std::string kDone = "\r\nKORVELIN processing done.\r\n\r\n";
 // Code page 437 text in UTF-8, by the C library's own table (control bytes stay themselves).
 std::string from_cp437(std::string_view bytes) {
   const iconv_t convert = iconv_open("UTF-8", "IBM437");
-  EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  const iconv_t failed = iconv_t(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
+  EXPECT_NE(convert, failed);
   std::string in(bytes);
   std::string out(bytes.size() * 4 + 4, '\0');
   char* in_at = in.data();
@@ -228,6 +229,7 @@ TEST(JsonEndToEnd, RowsHoldThePathsTheLabelAndTheDates) {
 TEST(JsonEndToEnd, AFatalErrorLeavesTheRowsBeforeItWholeAndGoesToStandardError) {
   TempDir drive;
   std::vector<MemberSpec> many;
+  many.reserve(400);
   for (int i = 0; i < 400; ++i) many.push_back(member("M" + std::to_string(i) + ".TXT", "z"));
   drive.write("A.ARC", make_archive(many));
   drive.write("B.ARC", std::string(40, 'Q'));
