@@ -160,6 +160,19 @@ TEST_F(DirectoryJob, HoldsTheDirectoryWhileItComparesAndErases) {
   }
 }
 
+// A comparison directory that is not there has nothing to hold: every member is not found.
+TEST_F(DirectoryJob, ADirectoryThatIsNotThereIsNoFailure) {
+  options = options_for("C:\\NODIR\\");
+  run();
+  EXPECT_EQ(h.console.out,
+            "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\NODIR\\\r\n\r\n"
+            "SAME.TXT     -- Matching file not found\r\n"
+            "BIGGER.TXT   -- Matching file not found\r\n"
+            "GONE.TXT     -- Matching file not found\r\n"
+            "\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
+}
+
 TEST_F(DirectoryJob, WithSubdirectoriesComparesInTheArchivesOwnDirectory) {
   options.subdirectories = true;
   add_duplicate(h.fs, "C:\\ARCS\\", rows[2]);
