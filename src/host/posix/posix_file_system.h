@@ -41,6 +41,8 @@ class PosixFileSystem : public FileSystem {
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(std::string_view from, std::string_view to) override;
+  std::optional<std::string> host_path_of(std::string_view path) override;
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path) override;
   void read_ahead_folders(std::string_view directory) override;
 
