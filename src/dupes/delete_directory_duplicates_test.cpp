@@ -155,7 +155,7 @@ TEST_F(DirectoryJob, HoldsTheDirectoryWhileItComparesAndErases) {
     EXPECT_EQ(h.fs.effects, effects);
     EXPECT_EQ(h.fs.out_at_effect.front(), 0u);
     EXPECT_EQ(h.console.errors,
-              "korvelin: waiting for another run that is writing in C:\\DIR\\\r\n");
+              "korvelin: waiting for another run that is writing in C:\\DIR\\\n");
     EXPECT_EQ(h.fs.held_directories, 0);
   }
 }
