@@ -154,8 +154,7 @@ TEST_F(DirectoryJob, HoldsTheDirectoryWhileItComparesAndErases) {
     if (!test) effects.emplace_back("erase C:\\DIR\\SAME.TXT");
     EXPECT_EQ(h.fs.effects, effects);
     EXPECT_EQ(h.fs.out_at_effect.front(), 0u);
-    EXPECT_EQ(h.console.errors,
-              "korvelin: waiting for another run that is writing in C:\\DIR\\\n");
+    EXPECT_EQ(h.console.errors, "korvelin: waiting for another run that is writing in C:\\DIR\\\n");
     EXPECT_EQ(h.fs.held_directories, 0);
   }
 }
