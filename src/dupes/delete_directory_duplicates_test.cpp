@@ -154,10 +154,22 @@ TEST_F(DirectoryJob, HoldsTheDirectoryWhileItComparesAndErases) {
     if (!test) effects.emplace_back("erase C:\\DIR\\SAME.TXT");
     EXPECT_EQ(h.fs.effects, effects);
     EXPECT_EQ(h.fs.out_at_effect.front(), 0u);
-    EXPECT_EQ(h.console.errors,
-              "korvelin: waiting for another run that is writing in C:\\DIR\\\r\n");
+    EXPECT_EQ(h.console.errors, "korvelin: waiting for another run that is writing in C:\\DIR\\\n");
     EXPECT_EQ(h.fs.held_directories, 0);
   }
+}
+
+// A comparison directory that is not there has nothing to hold: every member is not found.
+TEST_F(DirectoryJob, ADirectoryThatIsNotThereIsNoFailure) {
+  options = options_for("C:\\NODIR\\");
+  run();
+  EXPECT_EQ(h.console.out,
+            "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\NODIR\\\r\n\r\n"
+            "SAME.TXT     -- Matching file not found\r\n"
+            "BIGGER.TXT   -- Matching file not found\r\n"
+            "GONE.TXT     -- Matching file not found\r\n"
+            "\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
 }
 
 TEST_F(DirectoryJob, WithSubdirectoriesComparesInTheArchivesOwnDirectory) {

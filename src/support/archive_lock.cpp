@@ -4,6 +4,7 @@
 
 #include "host/dos.h"
 #include "support/messages.h"
+#include "support/notes.h"
 #include "support/open_file.h"
 #include "support/run_end.h"
 
@@ -52,8 +53,7 @@ int wait_for_directory(Host& host, std::string_view directory,
   }
   if (result != kBusy) return result;
   // A run may wait behind one that was stopped, or that waits for a key: the user sees why.
-  host.console.write_error("korvelin: waiting for another run that is writing in " +
-                           std::string(directory) + std::string(kLineEnd));
+  write_note(host, "waiting for another run that is writing in " + note_text(directory));
   return host.fs.lock_directory(directory, lock);
 }
 

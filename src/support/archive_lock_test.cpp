@@ -14,7 +14,7 @@ namespace korvelin {
 namespace {
 
 constexpr std::string_view kNote =
-    "korvelin: waiting for another run that is writing in C:\\OUT\\\r\n";
+    "korvelin: waiting for another run that is writing in C:\\OUT\\\n";
 
 // Another run holds C:\OUT\ until this one has paused `held_ms`: a short wait goes unsaid, one of
 // a second is said once on standard error, and the run goes on waiting until it has the folder.

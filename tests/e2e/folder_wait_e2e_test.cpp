@@ -73,7 +73,7 @@ TEST(FolderWaitE2e, AWaitIsSaidAfterASecondAndCtrlCEndsIt) {
     HeldFolder other(dir.at(c.folder));
     ASSERT_TRUE(other.held());
     const std::string note =
-        "korvelin: waiting for another run that is writing in C:\\" + c.folder + "\\\r\n";
+        "korvelin: waiting for another run that is writing in C:\\" + c.folder + "\\\n";
     RunSpec invocation = dir.invocation(c.args);
     invocation.stdout_path = dir.at("stdout.txt");
     const auto start = std::chrono::steady_clock::now();
