@@ -249,6 +249,10 @@ size_t link_count(const std::string& path) {
 // Every output of /P and /I is a new file: a hard link at an output name to a file outside the
 // drive, or at the temporary name, loses its name there and nothing else.
 TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
+  // A user's files of the names other writers use for their temporary files stay; a temporary
+  // file that a killed run left, here another name of a file outside, goes, its file untouched.
+  const std::vector<std::string> users = {"~!~.ARC", "~!~.arc"};
+  const std::string stale = ".korvelin-0123456789abcdef.tmp";
   for (const std::string job : {"/P10", "/I"}) {
     SCOPED_TRACE(job);
     TempDir dir;
@@ -256,7 +260,9 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
     const std::string archive = make_archive(dir);
     std::vector<std::string> names = first_output_names(dir, job);
     ASSERT_GE(names.size(), 4u);
-    names.emplace_back("~!~.ARC");
+    const size_t outputs = names.size();
+    names.insert(names.end(), users.begin(), users.end());
+    names.push_back(stale);
     dir.make_directory("again");
     for (const std::string& name : names) {
       const std::string kept = outside.write(name, "outside " + name);
@@ -264,13 +270,19 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
     }
     const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\AGAIN\\", job}));
     EXPECT_EQ(run.status, 0) << run.out;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
       EXPECT_EQ(outside.read(name), "outside " + name);
-      EXPECT_EQ(link_count(outside.at(name)), 1u) << name;
-      if (name == "~!~.ARC") continue;
-      EXPECT_EQ(dir.read("again/" + name), dir.read("first/" + name)) << name;
+      const bool user = i >= outputs && name != stale;
+      EXPECT_EQ(link_count(outside.at(name)), user ? 2u : 1u) << name;
+      if (i < outputs) {
+        EXPECT_EQ(dir.read("again/" + name), dir.read("first/" + name)) << name;
+      }
     }
-    EXPECT_FALSE(dir.exists("again/~!~.ARC"));
+    EXPECT_FALSE(dir.exists("again/" + stale));
+    const auto left = fs::directory_iterator(dir.at("again"));
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::begin(left), fs::end(left))),
+              outputs + users.size());
     EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
   }
 }

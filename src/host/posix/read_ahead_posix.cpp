@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "host/posix/host_calls.h"
+#include "host/posix/open_regular.h"
 #include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
@@ -25,8 +26,8 @@ bool warm_file(const WarmRequest& request) {
   }
   // What was listed as a regular file may have been replaced since: the open neither follows a
   // link nor waits on a FIFO, and nothing is read before the open file shows itself regular.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (open_regular(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, false, fd) != 0) return false;
   bool cached = false;
   struct stat opened {};
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {

@@ -94,19 +94,15 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
     bool listed_regular;
     Events expected;
   };
-  const Case cases[] = {
-      {"a.arc", true, {"open a.arc"}},
-      {"a.arc", false, {"open a.arc"}},
-      {"pipe.arc", false, {}},
-      {"topipe.arc", false, {}},
-      {"topipe.arc", true, {}},
-      {"toa.arc", false, {}},
-      {"toa.arc", true, {}},
-      {"dir.arc", false, {}},
-      {"missing.arc", false, {}},
-      {"missing.arc", true, {}},
-      {"pipe.arc", true, {"open pipe.arc"}},  // replaced since it was listed: opened, not read
-  };
+  const Case cases[] =
+      {
+          {"a.arc", true, {"open a.arc"}}, {"a.arc", false, {"open a.arc"}},
+          {"pipe.arc", false, {}},         {"topipe.arc", false, {}},
+          {"topipe.arc", true, {}},        {"toa.arc", false, {}},
+          {"toa.arc", true, {}},           {"dir.arc", false, {}},
+          {"missing.arc", false, {}},      {"missing.arc", true, {}},
+          {"pipe.arc", true, {}},  // replaced since it was listed: never opened
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.listed_regular ? " listed regular" : ""));
     static_cast<void>(warm_file({host(c.name), c.listed_regular}));
