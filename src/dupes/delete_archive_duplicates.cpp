@@ -154,12 +154,14 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   // Under /T nothing goes, so no file needs telling from the archive.
   const std::optional<FileId> archive =
       options.test ? std::nullopt : archive_identity(host, archive_path);
+  ArchiveSource source{.path = archive_path};
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());
-    const MemberMatch match = match_member(host, entry, path);
+    const MemberMatch match = match_member(host, entry, path, source);
     if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
+  source.file.reset();
   if (options.test) {
     write_framed(host, test_banner("Test specified -- ARC file not changed"));
   } else if (marked == 0) {

@@ -213,6 +213,8 @@ TEST(SamplePeers, CompressedMembersMatchTheirUnpackedFiles) {
 struct Member {
   std::string name;
   std::string data;
+  char method = '\x02';    ///< stored; any other is taken as compressed, its data as they are
+  std::string original{};  ///< what a compressed member unpacks to
 };
 
 void put_le(std::string& bytes, uint32_t value, int width) {
@@ -229,17 +231,19 @@ uint16_t check_word(std::string_view bytes) {
   return crc;
 }
 
-// One stored member (method 2) dated kStampSeconds: header, then data.
+// One member dated kStampSeconds: header, then data. A stored one (method 2) unpacks to its
+// data, a compressed one to its original.
 std::string member_bytes(const Member& member) {
-  std::string bytes = {'\x1A', '\x02'};
+  const std::string& original = member.method == '\x02' ? member.data : member.original;
+  std::string bytes = {'\x1A', member.method};
   std::string name = member.name;
   name.resize(13, '\0');
   bytes += name;
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   put_le(bytes, kPackedStamp >> 16, 2);
   put_le(bytes, kPackedStamp & 0xFFFF, 2);
-  put_le(bytes, check_word(member.data), 2);
-  put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
+  put_le(bytes, check_word(original), 2);
+  put_le(bytes, static_cast<uint32_t>(original.size()), 4);
   return bytes + member.data;
 }
 
@@ -552,6 +556,49 @@ TEST_F(ContentsCheck, VerifyShowsTheRemarkBeforeTheQuestionAndTheAnswerDecides) 
       << result.screen;
   EXPECT_TRUE(in_out("SAME.TXT") && in_out("EDITED.TXT") && in_out("PIPE.TXT"));
   EXPECT_FALSE(in_out("LONG.DAT"));
+}
+
+// Other bytes of the same size and check word: the first byte changed, two more set to match.
+std::string colliding(const std::string& bytes) {
+  std::string other = bytes;
+  other[0] = static_cast<char>(other[0] ^ 0x55);
+  for (uint32_t value = 0; value < 0x10000; ++value) {
+    other[1] = static_cast<char>(value & 0xFF);
+    other[2] = static_cast<char>(value >> 8);
+    if (check_word(other) == check_word(bytes)) return other;
+  }
+  return other;
+}
+
+// A file that agrees with a member in size, date, time and check word but not in its bytes: a
+// stored member's bytes tell them apart, a compressed member's check word cannot.
+TEST(CraftedArchive, ACheckWordCollisionIsCaughtOnlyBesideAStoredMember) {
+  std::mt19937 random(17);
+  const std::string original = random_bytes(5000, random);
+  const std::string other = colliding(original);
+  ASSERT_NE(other, original);
+  ASSERT_EQ(check_word(other), check_word(original));
+  const Member stored{"STORED.TXT", original};
+  const Member packed{"PACKED.TXT", random_bytes(3000, random), '\x08', original};
+  for (const std::string option : {"/DD", "/DA"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const std::string archive = archive_bytes({stored, packed});
+    dir.write("ARCS/DOCS.ARC", archive);
+    add_duplicate(dir, "OUT", {stored.name, other});
+    add_duplicate(dir, "OUT", {packed.name, other});
+    const RunResult result = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option}));
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("STORED.TXT   -- File contents differ -- file NOT deleted\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(dir.read("OUT/STORED.TXT"), other);
+    if (option == "/DD") {
+      EXPECT_FALSE(dir.exists("OUT/PACKED.TXT"));
+    } else {
+      EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes({stored}));
+    }
+  }
 }
 
 size_t link_count(const std::string& path) {
