@@ -113,7 +113,8 @@ void create_placed_output(Writer& w, const std::string& path, const NameTarget& 
 // Moves a finished partition or individual output to its name, through the folder it was made
 // in; it stays open until then, so that no other file that took its name meanwhile goes there.
 void place_output(Writer& w) {
-  check_io(w.host.fs.move_over(*w.output, w.final_path), "renaming the new " + w.final_path);
+  check_io(w.host.fs.move_over(*w.output, w.final_path),
+           "renaming the new file to " + w.final_path);
   check_io(w.output->close(), "closing " + w.final_path);
   w.output.reset();
 }

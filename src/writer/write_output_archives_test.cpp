@@ -89,6 +89,28 @@ TestArchive three_members() {
       {{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')}, {"C.DOC", filler(20, 'c')}});
 }
 
+// A folder that refuses new files: the refusal names the output the user asked for, not the
+// temporary file it is written through.
+TEST(WriteOutputArchives, AFolderThatRefusesNewFilesNamesTheOutput) {
+  const struct {
+    WriterMode mode;
+    const char* output;
+    const char* name;
+  } cases[] = {{WriterMode::partition, "C:\\OUT\\T~", "C:\\OUT\\T~01~001.ARC"},
+               {WriterMode::individual, "C:\\OUT\\",
+                "C:\\OUT\\A.\xE0"
+                "00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterRun w(three_members());
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    w.h.fs.plant_failure(FakeOp::create, "C:\\OUT\\" + std::string(kFakeTemporaryMark), EACCES);
+    EXPECT_EQ(w.run_to_fatal(c.mode, c.output, false),
+              fixture::fatal_report(std::string("Error -- cannot open output file ") + c.name));
+    EXPECT_TRUE(w.h.fs.effects.empty());
+  }
+}
+
 TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
   struct Case {
     bool test;

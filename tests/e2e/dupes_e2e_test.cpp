@@ -384,6 +384,11 @@ TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
   }
 }
 
+size_t link_count(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
+}
+
 // --- The /DA rewrite on the host: six members, the files of the first three unchanged. ---
 
 struct Rewrite : ::testing::Test {
@@ -443,6 +448,56 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   }
   EXPECT_FALSE(real_fd.empty()) << dir.read("trace.txt");
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
+}
+
+// Another process that may write in the archive's folder acts while the rewrite is held before
+// its flush: it puts another name of a file outside the drive at the temporary name, or swaps
+// the folder for a link to a folder outside. The run never gives the outside file the archive's
+// mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
+TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
+  KORVELIN_NEED_PEERS("strace");
+  for (const bool swap_folder : {false, true}) {
+    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+    TempDir work;
+    TempDir outside;
+    for (int i = 0; i < 3; ++i) add_duplicate(work, "OUT", members[i]);
+    work.write("ARCS/DOCS.ARC", old_archive);
+    const std::string secret = outside.write("DOCS.ARC", "outside");
+    ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
+    const std::string arcs = work.at("ARCS");
+    Bystander bystander(arcs, "~!~.ARC", [&] {
+      if (swap_folder) {
+        fs::rename(arcs, work.at("HELD"));
+        fs::create_symlink(outside.path(), arcs);
+      } else {
+        fs::remove(arcs + "/~!~.ARC");
+        fs::create_hard_link(secret, arcs + "/~!~.ARC");
+      }
+    });
+    const RunResult run = run_korvelin(under_strace(
+        job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
+        {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=1000000"}));
+    ASSERT_TRUE(bystander.acted());
+    EXPECT_EQ(outside.read("DOCS.ARC"), "outside");
+    EXPECT_EQ(fs::status(secret).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (swap_folder) {
+      // The rewrite took its name in the folder it was made in, which the run held open.
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(work.read("HELD/DOCS.ARC"), new_archive);
+      EXPECT_FALSE(work.exists("HELD/~!~.ARC"));
+    } else {
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
+                             "name) while renaming C:\\ARCS\\~!~.ARC to C:\\ARCS\\DOCS.ARC\r\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
+      EXPECT_EQ(work.read("ARCS/DOCS.ARC"), old_archive);
+      // The other process's file stays where it put it.
+      EXPECT_EQ(link_count(secret), 2u);
+    }
+  }
 }
 
 TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
@@ -599,11 +654,6 @@ TEST(CraftedArchive, ACheckWordCollisionIsCaughtOnlyBesideAStoredMember) {
       EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes({stored}));
     }
   }
-}
-
-size_t link_count(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
 }
 
 // The new archive is a new file: a hard link from outside the drive at the archive's name, or

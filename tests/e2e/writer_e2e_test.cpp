@@ -287,6 +287,56 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
   }
 }
 
+// Another process that may write in the output folder acts while /P is held after it made its
+// temporary file: it puts another name of a file outside the drive at the temporary name, or
+// swaps the folder for a link to a folder outside. No file outside changes, and the run reports
+// what happened: the failure, or the outputs in the folder it held.
+TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
+  KORVELIN_NEED_PEERS("arc", "strace");
+  for (const bool swap_folder : {false, true}) {
+    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+    TempDir dir;
+    TempDir outside;
+    (void)make_archive(dir);
+    std::vector<std::string> names = first_output_names(dir, "/P10");
+    std::sort(names.begin(), names.end());
+    const std::string secret = outside.write("SECRET", "outside");
+    for (const std::string& name : names) (void)outside.write(name, "outside " + name);
+    const std::string out = dir.make_directory("out");
+    Bystander bystander(out, ".korvelin-", [&] {
+      if (swap_folder) {
+        fs::rename(out, dir.at("held"));
+        fs::create_symlink(outside.path(), out);
+        return;
+      }
+      for (const auto& entry : fs::directory_iterator(out)) {
+        fs::remove(entry.path());
+        fs::create_hard_link(secret, entry.path());
+      }
+    });
+    const RunResult run = run_korvelin(
+        under_strace(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}),
+                     {"-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:delay_enter=300000"}));
+    ASSERT_TRUE(bystander.acted());
+    EXPECT_EQ(outside.read("SECRET"), "outside");
+    for (const std::string& name : names) EXPECT_EQ(outside.read(name), "outside " + name);
+    if (swap_folder) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      for (const std::string& name : names) {
+        EXPECT_EQ(dir.read("held/" + name), dir.read("first/" + name)) << name;
+      }
+    } else {
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
+                             "name) while renaming the new file to C:\\OUT\\" +
+                             names.front()),
+                std::string::npos)
+          << run.out;
+      EXPECT_FALSE(dir.exists("out/" + names.front()));
+    }
+  }
+}
+
 // A run that only reads the archive shares it; one that changes it (here the /A trim) holds it
 // alone. A run that cannot have the archive says so and creates nothing.
 TEST(WriterEndToEnd, AnArchiveHeldByAnotherRunIsLeftAlone) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/read_ahead_opener.h"
 #include "host/posix/read_ahead_pool.h"
@@ -115,6 +116,30 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
 // The file system hands on what the listing shows as a regular file, by its host name, and
 // nothing else, also for a pattern. A single file is opened ahead as the program's own open would
 // open it (for reading and writing): its close is the only other thing that happens to it.
+// A FIFO that takes an archive's name after the search found a regular file is never opened:
+// not by the program's open of either kind, nor by an open ahead, nor by the contents check.
+TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\A.ARC", 0, found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  fs::rename(root_ / "pipe.arc", root_ / "a.arc");
+  (void)events();
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  ASSERT_EQ(fs.search("C:\\*.ARC", 0, found), 0);
+  fs::rename(root_ / "a.arc", root_ / "b.arc");
+  ASSERT_EQ(mkfifo((root_ / "a.arc").c_str(), 0644), 0);
+  (void)events();
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  OpenedAhead opened;
+  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened), 0);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(events(), Events{});
+}
+
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
