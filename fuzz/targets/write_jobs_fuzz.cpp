@@ -382,7 +382,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.fs.add_file(kArchive, input.archive);
   Catalogue& catalogue = the_catalogue();
   try {
-    scan_archive(host.host, catalogue, kArchive, false, false);
+    scan_archive(host.host, catalogue, kArchive, false, false, ArchiveUse::read);
   } catch (const RunEnded&) {
     return 0;  // no archive, or too many members: no job runs
   }

@@ -145,9 +145,9 @@ void fail_on(Host& host, ChainEnd end) {
 }  // namespace
 
 void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_name, bool trim,
-                  bool test) {
+                  bool test, ArchiveUse use) {
   catalogue.count = 0;
-  const std::unique_ptr<File> file = open_input_file(host, archive_name);
+  const std::unique_ptr<File> file = open_input_file(host, archive_name, use);
   if (trim) {
     host.out.write("Checking for non-ARC bytes in: ");
     host.out.line(archive_name);

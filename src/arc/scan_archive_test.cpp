@@ -32,7 +32,8 @@ struct ScanResult {
 ScanResult scan(FakeHost& host, Catalogue& catalogue, bool trim = false, bool test = false) {
   ScanResult result;
   try {
-    scan_archive(host.host, catalogue, kName, trim, test);
+    scan_archive(host.host, catalogue, kName, trim, test,
+                 trim && !test ? ArchiveUse::change : ArchiveUse::read);
   } catch (const RunEnded&) {
     result.ended = true;
   }
@@ -254,7 +255,7 @@ TEST(ScanArchive, AFailingReadEndsTheRunAsAnInputOutputFailure) {
   host.fs.plant_failure(FakeOp::read, kName, 5);
   Catalogue catalogue;
   try {
-    scan_archive(host.host, catalogue, kName, false, false);
+    scan_archive(host.host, catalogue, kName, false, false, ArchiveUse::read);
     FAIL() << "the scan went on";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code, 5);
@@ -267,7 +268,8 @@ TEST(ScanArchive, AFailingTrimEndsTheRunAsAnInputOutputFailure) {
   host.fs.add_file(kName, kGood + std::string(30, 'j'));
   host.fs.plant_failure(FakeOp::truncate, kName, 28);
   Catalogue catalogue;
-  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false), IoFailure);
+  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change),
+               IoFailure);
 }
 
 // The first 4,096 bytes are read at once; this archive has a header across that boundary and

@@ -6,64 +6,25 @@
 #include <new>
 #include <optional>
 
-#include "arc/catalogue.h"
-#include "arc/list_catalogue.h"
 #include "arc/scan_archive.h"
+#include "driver/jobs.h"
 #include "driver/match_list.h"
-#include "driver/option_set.h"
 #include "driver/parse_command_line.h"
 #include "driver/read_ahead_window.h"
-#include "driver/show_usage.h"
-#include "dupes/delete_archive_duplicates.h"
-#include "dupes/delete_directory_duplicates.h"
+#include "driver/run_state.h"
 #include "host/dos.h"
 #include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
 #include "support/run_end.h"
-#include "writer/partition_archive.h"
-#include "writer/write_individual_archives.h"
 
 namespace korvelin {
 
 namespace {
 
-// What lives for the whole run besides the host.
-struct RunState {
-  OptionSet options;
-  std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
-  std::string archive_path;  // the archive being handled, at most 79 characters
-  int16_t run_number = 1;    // advanced by the partition job after each archive
-  int archives_found = 0;    // over every pass, to tell the user when none matched
-  std::string volume_label;  // as the listings show it, found by the first one
-};
-
-// Exactly one job per archive: a listing wins over everything, then the first job that applies.
+// Exactly one job per archive: the first row whose option is given.
 void dispatch(Host& host, RunState& run) {
-  const OptionSet& o = run.options;
-  Catalogue& catalogue = *run.catalogue;
-  const std::string_view path = run.archive_path;
-  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
-  if (o.option_c) show_usage(host, kStatusNormal);
-  if (o.individual) return write_individual_archives(host, o, catalogue, path);
-  if (o.partition) return partition_archive(host, o, catalogue, run.run_number, path);
-  if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, path);
-  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
-}
-
-// How the run holds an archive while it scans it and does its job. A run that changes the
-// archive (the /A trim, the /DA rewrite) holds it alone; one whose job reads it again after the
-// scan, or decides on its members, shares it, so that no other run can change the archive between
-// its scan and its end: runs on one archive then take effect one after another. A listing reads
-// the archive once and needs no lock.
-std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
-  const bool jobs_read_again =
-      !o.list && (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
-  const bool rewrites =
-      jobs_read_again && !o.individual && !o.partition && !o.delete_from_directory && !o.option_c;
-  if (!o.test && (o.trim || rewrites)) return LockKind::exclusive;
-  if (jobs_read_again) return LockKind::shared;
-  return std::nullopt;
+  chosen_job(run.options).run(host, run);
 }
 
 // Scans and dispatches every archive of the search directory, in name order. The list lives
@@ -78,9 +39,10 @@ void search_pass(Host& host, RunState& run) {
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
     const std::optional<LockKind> kind = archive_lock_kind(run.options);
+    const ArchiveUse use = run_changes_archive(run.options) ? ArchiveUse::change : ArchiveUse::read;
     const std::unique_ptr<File> held =
-        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
-    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
+        kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
+    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
     dispatch(host, run);
   }
 }

@@ -136,8 +136,8 @@ TEST(RunDriver, AFailureInTheMiddleOfALineIsReportedOnALineOfItsOwn) {
 }
 
 // Runs that change an archive (/A, /DA) hold it alone; runs whose job reads it again or decides
-// on its members share it; a listing needs no hold. A run that cannot have the archive ends with
-// one message before it has scanned, created or changed anything.
+// on its members share it; a listing, and the usage screen of /C, need no hold. A run that cannot
+// have the archive ends with one message before it has scanned, created or changed anything.
 TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
   struct Case {
     std::vector<std::string> words;
@@ -151,7 +151,7 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
       {{"/DA", "/T"}, LockKind::shared, false},   {{"/P"}, LockKind::exclusive, true},
       {{"/I"}, LockKind::exclusive, true},        {{"/DD"}, LockKind::exclusive, true},
       {{"/L", "/A"}, LockKind::exclusive, true},  {{"/L"}, LockKind::exclusive, false},
-      {{"/DA", "/T"}, LockKind::exclusive, true},
+      {{"/DA", "/T"}, LockKind::exclusive, true}, {{"/C", "/I"}, LockKind::exclusive, false},
   };
   const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
   for (const Case& c : cases) {
@@ -172,6 +172,36 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
       EXPECT_TRUE(h.fs.effects.empty());
     } else {
       EXPECT_EQ(h.console.out.find(refusal), std::string::npos) << h.console.out;
+    }
+    EXPECT_EQ(h.fs.contents("C:\\A.ARC"), archive + "junk");
+  }
+}
+
+// An archive the process may not write is read by every run that does not change it; the trim and
+// the rewrite are refused before anything is read or changed.
+TEST(RunDriver, AReadOnlyArchiveIsReadByEveryRunThatDoesNotChangeIt) {
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"/L"}, false}, {{"/,"}, false},      {{"/A", "/T"}, false},  {{"/P"}, false},
+      {{"/I"}, false}, {{"/DD"}, false},     {{"/DA", "/T"}, false}, {{"/DA", "/DD"}, false},
+      {{"/A"}, true},  {{"/L", "/A"}, true}, {{"/P", "/A"}, true},   {{"/DA"}, true},
+  };
+  const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
+  for (const auto& [options, refused] : cases) {
+    SCOPED_TRACE(options[0] + (options.size() > 1 ? options[1] : ""));
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", archive + "junk", 0, kAttrArchive | kAttrReadOnly);
+    h.fs.add_file("C:\\CMP\\X.TXT", "x");
+    std::vector<std::string> words = {"C:\\A.ARC", "C:\\OUT\\"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.emplace_back("/F");
+    h.fs.add_directory("C:\\OUT");
+    if (options[0] == "/DD" || options[0] == "/DA") words[1] = "C:\\CMP\\";
+    const int status = run_program(h.host, words);
+    const std::string refusal = fixture::fatal_report("Error -- cannot open input file C:\\A.ARC");
+    EXPECT_EQ(status, refused ? 1 : 0) << h.console.out;
+    if (refused) {
+      EXPECT_EQ(h.console.out, refusal);
+      EXPECT_TRUE(h.fs.effects.empty());
     }
     EXPECT_EQ(h.fs.contents("C:\\A.ARC"), archive + "junk");
   }

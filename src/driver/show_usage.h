@@ -1,6 +1,8 @@
 #pragma once
 // The usage screen.
 
+#include <string_view>
+
 #include "support/host_services.h"
 
 namespace korvelin {
@@ -8,5 +10,9 @@ namespace korvelin {
 /// Writes the bell and the usage screen on the main stream and ends the run with `status`: 0 when
 /// the screen was asked for, 2 when it stands for a parameter not understood.
 [[noreturn]] void show_usage(Host& host, int status);
+
+/// Writes "korvelin: ", `why` and a line end on standard error, then shows the usage screen for a
+/// parameter not understood (status 2).
+[[noreturn]] void show_usage_for(Host& host, std::string_view why);
 
 }  // namespace korvelin

@@ -61,7 +61,7 @@ void finish_new_archive(Host& host, File& file, const std::string& temporary,
                         std::string_view archive_path) {
   FileMode mode;
   {
-    const std::unique_ptr<File> archive = open_input_file(host, archive_path);
+    const std::unique_ptr<File> archive = open_input_file(host, archive_path, ArchiveUse::read);
     check_io(archive->mode(mode), "reading the mode of " + std::string(archive_path));
   }
   check_io(file.set_mode(mode), "setting the mode of " + temporary);
@@ -129,7 +129,7 @@ void erase_archive(Host& host, const Catalogue& catalogue, std::string_view arch
   const std::string archive(archive_path);
   // Every member matched, but a damaged one ended the catalogue early: the bytes after it were
   // never compared with anything, so the archive must stay.
-  const std::unique_ptr<File> file = open_input_file(host, archive);
+  const std::unique_ptr<File> file = open_input_file(host, archive, ArchiveUse::read);
   check_members_whole(*file, catalogue);
   check_io(file->close(), "closing " + archive);
   host.out.end_line();

@@ -42,7 +42,7 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
   }
   std::vector<DirEntry> found;
   if (host.fs.search(candidate_path, kAttrAll, found) != 0 || found.empty()) {
-    host.out.line(" -- Matching file not found");
+    host.out.line(kNotFoundRemark);
     match.absent = true;
     return match;
   }

@@ -11,6 +11,9 @@
 
 namespace korvelin {
 
+/// The remark on a member whose file is not there.
+inline constexpr std::string_view kNotFoundRemark = " -- Matching file not found";
+
 /// What the comparison of one member found.
 struct MemberMatch {
   bool absent = false;       ///< no file to act on: none found, or the name is not plain

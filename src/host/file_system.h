@@ -34,6 +34,12 @@ struct NameTarget {
   std::optional<FileId> file;
 };
 
+/// What a path of the host itself names: one typed on a Linux command line.
+struct HostPathLook {
+  bool exists = false;   ///< an entry is at the path (a dangling link counts)
+  std::string dos_path;  ///< the DOS path that the drive mapping gives it; empty when it gives none
+};
+
 /// Who may open a new file: its owner alone, or whom the process's umask lets.
 enum class NewFile { owner_only, ordinary };
 
@@ -59,6 +65,8 @@ class FileSystem {
   [[nodiscard]] virtual char current_drive() = 0;
   /// The current directory of `drive`: "C:\ARCS\OLD", or "C:\" at the root.
   [[nodiscard]] virtual std::string current_directory(char drive) = 0;
+  /// Looks at `host_path` ("/home/ann/arcs/docs.arc"), exactly as given, without opening it.
+  [[nodiscard]] virtual HostPathLook look_at_host_path(std::string_view host_path) = 0;
   /// Bytes free for the user on drive `drive` (1 is A:), capped at 2,147,483,647; -1 when the
   /// drive is not mapped or cannot be asked.
   [[nodiscard]] virtual int32_t free_space(int drive) = 0;
@@ -102,6 +110,9 @@ class FileSystem {
   /// it.
   [[nodiscard]] virtual int lock_directory(std::string_view directory,
                                            std::unique_ptr<DirectoryLock>& lock) = 0;
+  /// The same without waiting: kBusy at once while another run holds it.
+  [[nodiscard]] virtual int try_lock_directory(std::string_view directory,
+                                               std::unique_ptr<DirectoryLock>& lock) = 0;
   /// Which file on the host `path` names (through a link).
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.

@@ -98,6 +98,12 @@ int FlushingFileSystem::lock_directory(std::string_view directory,
   return inner_.lock_directory(directory, lock);
 }
 
+int FlushingFileSystem::try_lock_directory(std::string_view directory,
+                                           std::unique_ptr<DirectoryLock>& lock) {
+  before_change(out_);
+  return inner_.try_lock_directory(directory, lock);
+}
+
 int FlushingFileSystem::erase(std::string_view path) {
   before_change(out_);
   return inner_.erase(path);

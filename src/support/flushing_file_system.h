@@ -34,6 +34,9 @@ class FlushingFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }
+  HostPathLook look_at_host_path(std::string_view host_path) override {
+    return inner_.look_at_host_path(host_path);
+  }
   int32_t free_space(int drive) override { return inner_.free_space(drive); }
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
@@ -42,6 +45,7 @@ class FlushingFileSystem : public FileSystem {
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
   int replace(File& file, std::string_view to) override;

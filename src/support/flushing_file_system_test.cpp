@@ -61,6 +61,12 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
          EXPECT_EQ(host.fs.lock_directory("C:\\", lock), 0);
        },
        kHeld},
+      {"try to lock directory",
+       [](Host& host) {
+         std::unique_ptr<DirectoryLock> lock;
+         EXPECT_EQ(host.fs.try_lock_directory("C:\\", lock), 0);
+       },
+       kHeld},
       {"set mode",
        [](Host& host) {
          const std::unique_ptr<File> file = opened(host, "C:\\A.ARC");

@@ -6,7 +6,7 @@
 
 namespace korvelin {
 
-void fatal_error(Host& host, std::string_view message) {
+void fatal_error(Host& host, std::string_view message, int status) {
   // Who redirected standard output still sees why the run stopped. Written first, so that it
   // is not lost when standard output has no reader any more.
   if (!host.console.error_is_out()) {
@@ -16,7 +16,7 @@ void fatal_error(Host& host, std::string_view message) {
   host.out.end_line();
   host.out.line(message);
   host.out.end_line();
-  throw RunEnded{kStatusFatal};
+  throw RunEnded{status};
 }
 
 void closing_notice(Host& host, std::string_view message) {

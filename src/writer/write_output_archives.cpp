@@ -299,7 +299,7 @@ WriterResult write_output_archives(Host& host, const WriterRequest& request) {
            .current_group = request.first_group,
            .by_mark = members_by_mark(request.catalogue)};
   const UnfinishedOutput unfinished(w);
-  w.input = open_input_file(host, w.input_name);
+  w.input = open_input_file(host, w.input_name, ArchiveUse::read);
   check_io(w.input->id(w.input_id), "identifying " + w.input_name);
   // Before any output exists. A test run creates nothing and shows the sizes as they stand.
   if (!request.test_mode) check_members_whole(*w.input, request.catalogue);

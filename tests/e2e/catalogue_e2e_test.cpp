@@ -128,14 +128,11 @@ TEST(CatalogueEndToEnd, TrimsJunkOverADirectoryAndATree) {
 
 TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
   TempDir drive;
-  drive.write("RO/RO.ARC", small_archive("A", "a"));
-  fs::permissions(drive.at("RO/RO.ARC"), fs::perms::owner_read | fs::perms::group_read);
   drive.make_directory("DIR/OLD.ARC");
   drive.make_directory("FIFO");
   ASSERT_EQ(mkfifo(drive.at("FIFO/PIPE.ARC").c_str(), 0644), 0);
   drive.write("BAD/BAD.ARC", std::string(40, 'Q'));
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"RO", "Error -- cannot open input file C:\\RO\\RO.ARC"},
       {"DIR", "Error -- input file C:\\DIR\\OLD.ARC does not exist in current directory"},
       {"FIFO", "Error -- cannot open input file C:\\FIFO\\PIPE.ARC"},
       {"BAD", "Error -- file is not a recognized ARC file."},

@@ -247,8 +247,9 @@ size_t link_count(const std::string& path) {
 }
 
 // Every output of /P and /I is a new file: a hard link at an output name to a file outside the
-// drive, or at the temporary name, loses its name there and nothing else.
+// drive loses its name there and nothing else.
 TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
+  KORVELIN_NEED_PEERS("arc");
   // A user's files of the names other writers use for their temporary files stay; a temporary
   // file that a killed run left, here another name of a file outside, goes, its file untouched.
   const std::vector<std::string> users = {"~!~.ARC", "~!~.arc"};
@@ -340,6 +341,7 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
 // A run that only reads the archive shares it; one that changes it (here the /A trim) holds it
 // alone. A run that cannot have the archive says so and creates nothing.
 TEST(WriterEndToEnd, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  KORVELIN_NEED_PEERS("arc");
   TempDir dir;
   const std::string archive = make_archive(dir);
   dir.make_directory("out");

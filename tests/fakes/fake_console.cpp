@@ -18,8 +18,9 @@ int FakeConsole::read_key() {
   return key;
 }
 
-void FakeConsole::pause(int) {
+void FakeConsole::pause(int milliseconds) {
   ++pauses;
+  paused_ms += milliseconds;
   if (on_pause) on_pause(pauses);
 }
 

@@ -24,8 +24,10 @@ class FakeConsole : public Console {
   std::vector<size_t> out_at_key_read;
   /// Tones sounded: hertz and milliseconds.
   std::vector<std::pair<int, int>> tones;
-  /// Pauses made, and a hook called after each with the number of pauses so far.
+  /// Pauses made, how long they took together, and a hook called after each with the number of
+  /// pauses so far.
   int pauses = 0;
+  int paused_ms = 0;
   std::function<void(int)> on_pause;
   /// When not 0, write_out fails with this number.
   int fail_writes_with = 0;

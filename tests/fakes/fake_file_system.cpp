@@ -284,6 +284,14 @@ void FakeFileSystem::hold_lock(std::string_view path, LockKind kind) {
   if (kind == LockKind::shared) ++held.shared;
 }
 
+void FakeFileSystem::hold_directory(std::string_view directory) {
+  held_by_others_.insert(key_of(directory));
+}
+
+void FakeFileSystem::let_go_of_directory(std::string_view directory) {
+  held_by_others_.erase(key_of(directory));
+}
+
 void FakeFileSystem::set_permissions(std::string_view path, uint32_t permissions) {
   node(path)->permissions = permissions;
 }
@@ -397,6 +405,16 @@ char FakeFileSystem::current_drive() {
 std::string FakeFileSystem::current_directory(char drive) {
   const auto found = drives_.find(drive);
   return std::string(1, drive) + ":" + (found == drives_.end() ? "\\" : found->second.current);
+}
+
+void FakeFileSystem::add_host_path(std::string_view host_path, std::string_view dos_path) {
+  host_paths_[std::string(host_path)] = dos_path;
+}
+
+HostPathLook FakeFileSystem::look_at_host_path(std::string_view host_path) {
+  const auto found = host_paths_.find(host_path);
+  if (found == host_paths_.end()) return {};
+  return {.exists = true, .dos_path = found->second};
 }
 
 int32_t FakeFileSystem::free_space(int drive) {
@@ -534,9 +552,17 @@ int FakeFileSystem::lock_directory(std::string_view directory,
   const std::string key = key_of(directory);
   if (const int code = planted(FakeOp::lock, key)) return code;
   if (!is_directory(key)) return ENOENT;
+  // The other run lets go at last: a real wait ends when it does.
+  if (held_by_others_.erase(key) != 0) record("wait " + key);
   ++held_directories;
   lock = std::make_unique<FakeDirectoryLock>(*this, key);
   return 0;
+}
+
+int FakeFileSystem::try_lock_directory(std::string_view directory,
+                                       std::unique_ptr<DirectoryLock>& lock) {
+  if (held_by_others_.contains(key_of(directory))) return kBusy;
+  return lock_directory(directory, lock);
 }
 
 int FakeFileSystem::file_id(std::string_view path, FileId& id) {

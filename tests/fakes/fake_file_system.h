@@ -64,11 +64,18 @@ class FakeFileSystem : public FileSystem {
   void plant_short_read(std::string_view path, int64_t limit);
   /// Has another run hold a lock of `kind` on the file at `path` (as long as the file lives).
   void hold_lock(std::string_view path, LockKind kind);
+  /// Has another run hold the directory `directory` until `let_go_of_directory`; a lock that
+  /// waits for it takes it at once, recording "wait" and the directory.
+  void hold_directory(std::string_view directory);
+  void let_go_of_directory(std::string_view directory);
   /// Gives the file at `path` these permission bits.
   void set_permissions(std::string_view path, uint32_t permissions);
   /// Makes the two paths one file, as a link between them: `file_id`, `look_at_name` and the open
   /// files' `id` give both the same identity.
   void link_same(std::string_view a, std::string_view b);
+  /// Has the host hold an entry at the host path `host_path`, which the drive mapping shows as
+  /// `dos_path` (empty: under none).
+  void add_host_path(std::string_view host_path, std::string_view dos_path = "");
 
   // Inspection.
   [[nodiscard]] bool exists(std::string_view path) const;
@@ -116,6 +123,7 @@ class FakeFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override;
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
@@ -124,6 +132,7 @@ class FakeFileSystem : public FileSystem {
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(File& file, std::string_view to) override;
@@ -175,6 +184,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;
+  std::map<std::string, std::string, std::less<>> host_paths_;  // host path: its DOS path
+  std::set<std::string, std::less<>> held_by_others_;  // directories, by key
 };
 
 }  // namespace korvelin

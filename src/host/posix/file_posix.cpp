@@ -402,10 +402,13 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   if (reach.error() != 0) return reach.error();
   // Opening a FIFO or a device may act on it: only a regular file, not a link, is opened.
   FdGuard guard{-1};
-  if (const int error = open_regular(reach.at(), reach.name(), kOpenFlags, false, guard.fd)) {
+  if (const int error = open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd)) {
     return error == ELOOP ? EACCES : error;
   }
-  if (const int refused = check_opened(guard.fd, true, opened.size, opened.id)) return refused;
+  if (const int refused =
+          check_opened(guard.fd, true, opened.size, opened.id, FileAccess::read_only)) {
+    return refused;
+  }
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
   for (;;) {
@@ -496,14 +499,16 @@ class PosixDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-int lock_host_directory(const DirectoryHandle& directory, std::unique_ptr<DirectoryLock>& lock) {
+int lock_host_directory(const DirectoryHandle& directory, std::unique_ptr<DirectoryLock>& lock,
+                        bool wait) {
   if (directory.fd() < 0) return directory.error();
   // The folder as the program holds it open, not its path again: the lock and the flush of its
   // entries are of the folder the new files are made and renamed in.
   FdGuard guard{::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (guard.fd < 0) return errno;
   // Held only while a run writes and renames its new files, so waiting here ends.
-  while (::flock(guard.fd, LOCK_EX) != 0) {
+  while (::flock(guard.fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kBusy;
     if (errno != EINTR) return errno;
   }
   lock = std::make_unique<PosixDirectoryLock>(guard.release());

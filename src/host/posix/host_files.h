@@ -41,9 +41,9 @@ struct OpenedAhead {
   ~OpenedAhead();
 };
 
-/// Opens the file at `host_path` for reading and writing as open_listed_file does, after a look
-/// that it is a regular file still (nothing else is ever opened), and reads up to `block_bytes`
-/// of its start. 0, or the reason it was not opened.
+/// Opens the file at `host_path` for reading only, as open_listed_file does for a run that writes
+/// nothing, after a look that it is a regular file still (nothing else is ever opened), and reads
+/// up to `block_bytes` of its start. 0, or the reason it was not opened.
 [[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
 
 /// Descriptors of files opened ahead that the program has closed, for the threads that open
@@ -106,9 +106,10 @@ void remove_stale_host_temporaries(const DirectoryHandle& directory);
 [[nodiscard]] NameTarget look_at_host_name(const DirectoryHandle& directory,
                                            const std::string& name);
 
-/// Takes the exclusive lock of the open directory `directory`, waiting for it.
+/// Takes the exclusive lock of the open directory `directory`, waiting for it, or with `wait`
+/// off, kBusy at once when another holds it.
 [[nodiscard]] int lock_host_directory(const DirectoryHandle& directory,
-                                      std::unique_ptr<DirectoryLock>& lock);
+                                      std::unique_ptr<DirectoryLock>& lock, bool wait);
 
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);

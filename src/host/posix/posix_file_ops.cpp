@@ -30,7 +30,8 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   const std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
   // A file opened ahead for this path is the same open, made earlier: the listing and the names
   // have not changed since (every change drops it). Anything unusual falls to the open below.
-  if (opener_ && access == FileAccess::read_write) {
+  // Only runs that write nothing read ahead, and they open their archives for reading only.
+  if (opener_ && access == FileAccess::read_only) {
     if (std::optional<OpenedAhead> opened = opener_->take(path)) {
       file = file_opened_ahead(std::move(*opened), opener_->closes());
       return kOk;
@@ -121,8 +122,14 @@ int PosixFileSystem::lock_directory(std::string_view directory,
                                     std::unique_ptr<DirectoryLock>& lock) {
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
-  if (!resolved.root) return ENOTDIR;
-  return lock_host_directory(cache_.directory_handle(resolved.parent), lock);
+  return lock_host_directory(cache_.directory_handle(host_path(resolved)), lock, true);
+}
+
+int PosixFileSystem::try_lock_directory(std::string_view directory,
+                                        std::unique_ptr<DirectoryLock>& lock) {
+  const Resolved resolved = resolve(directory, false);
+  if (resolved.error != 0) return resolved.error;
+  return lock_host_directory(cache_.directory_handle(host_path(resolved)), lock, false);
 }
 
 int PosixFileSystem::file_id(std::string_view path, FileId& id) {

@@ -30,6 +30,7 @@ class PosixFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override { return drives_.current_drive(); }
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
@@ -38,6 +39,7 @@ class PosixFileSystem : public FileSystem {
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
   int replace(File& file, std::string_view to) override;
@@ -82,6 +84,8 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] int place(File& file, const Resolved& target, Folder folder,
                           const std::string& name);
   void find_current_directory();
+  /// The drive whose directory holds the host path `path` most deeply; 0 when none does.
+  [[nodiscard]] char drive_holding(std::string_view path) const;
   [[nodiscard]] std::string dos_directory(char drive, std::string_view host_rest);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   /// Where a search puts what it finds: whole entries, or names and kinds only.

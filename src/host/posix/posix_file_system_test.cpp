@@ -493,6 +493,27 @@ TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
   EXPECT_EQ(fs.current_directory('C'), "C:\\");
 }
 
+TEST_F(PosixFileSystemTest, AHostPathIsSeenUnderTheDeepestDriveThatHoldsIt) {
+  put("Arcs/old stuff/Docs.arc");
+  put("Arcs/README.TXT");
+  setenv("KORVELIN_DRIVE_D", host("Arcs").c_str(), 1);
+  PosixFileSystem fs;
+  const auto look = [&fs](const fs::path& path) {
+    const HostPathLook found = fs.look_at_host_path(path.string());
+    return found.exists ? "found " + found.dos_path : std::string("none");
+  };
+  EXPECT_EQ(look(host("Arcs/old stuff/Docs.arc")), "found D:\\OLDSTU~1\\DOCS.ARC");
+  EXPECT_EQ(look(host("Arcs//README.TXT")), "found D:\\README.TXT");
+  EXPECT_EQ(look(host("Arcs/old stuff/")), "found D:\\OLDSTU~1");
+  EXPECT_EQ(look(host("Arcs")), "found D:\\");
+  EXPECT_EQ(look(root_), "found C:\\");
+  // Names the host would have to resolve first give no DOS path; nothing there, no look at all.
+  EXPECT_EQ(look(host("Arcs/old stuff/../README.TXT")), "found ");
+  EXPECT_EQ(look(host("Arcs/missing.arc")), "none");
+  // Outside every drive.
+  EXPECT_EQ(look(root_.parent_path()), "found ");
+}
+
 TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
   put("x.arc", "x");
   PosixFileSystem fs;
@@ -787,7 +808,8 @@ TEST_F(PosixFileSystemTest, ALookAtANameTellsWhatMayBeReplacedAndWhereItLeads) {
 }
 
 // Locks follow the file, not the name: two opens of one file exclude each other as two runs
-// would; ids tell whether a name still leads to the file that was locked.
+// would, also when one of them may only read; ids tell whether a name still leads to the file that
+// was locked.
 TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   put("a.arc", "a");
   put("b.arc", "b");
@@ -795,7 +817,7 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<File> first;
   std::unique_ptr<File> second;
   ASSERT_EQ(fs.open("C:\\A.ARC", first), 0);
-  ASSERT_EQ(fs.open("C:\\A.ARC", second), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\A.ARC", second), 0);
   ASSERT_EQ(first->lock(LockKind::shared), 0);
   EXPECT_EQ(second->lock(LockKind::shared), 0);
   std::unique_ptr<File> third;
@@ -821,6 +843,11 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<DirectoryLock> directory;
   ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
   EXPECT_EQ(directory->sync(), 0);
+  // A directory is held alone: one that does not wait is told at once that another holds it.
+  std::unique_ptr<DirectoryLock> again;
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), kBusy);
+  directory.reset();
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), 0);
 }
 
 }  // namespace

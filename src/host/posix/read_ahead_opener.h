@@ -50,6 +50,12 @@ class ReadAheadOpener {
   [[nodiscard]] uint32_t room() const;
   /// Drops and closes every file asked for.
   void drop_all();
+  /// Requests made so far, and those of them that a thread has begun.
+  struct Counts {
+    uint32_t asked;
+    uint32_t begun;
+  };
+  [[nodiscard]] Counts counts() const { return {asked_.load(), claimed_.load()}; }
   /// Where the files taken leave their descriptors to be closed by the threads.
   [[nodiscard]] const std::shared_ptr<PendingCloses>& closes() const { return closes_; }
 

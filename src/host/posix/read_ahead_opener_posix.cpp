@@ -173,9 +173,11 @@ void ReadAheadOpener::add_thread() {
 
 void ReadAheadOpener::work() {
   for (;;) {
+    // The claim count first: read after it, the count of requests is at least what it was then,
+    // so a claim that still finds the claim count unchanged is of a request already made.
+    uint32_t claimed = claimed_.load();
     const uint32_t asked = asked_.load();
     if (stopping_.load()) return;
-    uint32_t claimed = claimed_.load();
     if (claimed == asked) {
       // Counted as sleeping before the last look at the count: a request made after the count
       // was read either is seen here or sees this thread asleep and wakes one.

@@ -113,9 +113,6 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
   EXPECT_TRUE(warm_file({host("a.arc"), true}));
 }
 
-// The file system hands on what the listing shows as a regular file, by its host name, and
-// nothing else, also for a pattern. A single file is opened ahead as the program's own open would
-// open it (for reading and writing): its close is the only other thing that happens to it.
 // A FIFO that takes an archive's name after the search found a regular file is never opened:
 // not by the program's open of either kind, nor by an open ahead, nor by the contents check.
 TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
@@ -140,6 +137,10 @@ TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
   EXPECT_EQ(events(), Events{});
 }
 
+// The file system hands on what the listing shows as a regular file, by its host name, and
+// nothing else, also for a pattern. A single file is opened ahead as the program's own open of a
+// run that writes nothing opens it, for reading only: nothing else happens to it, not even the
+// close of a descriptor that could write.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
@@ -153,7 +154,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
     // The threads take requests in order: once the last is done, the others were begun.
     EXPECT_EQ(events(5000), Events{"open a.arc"});
   }
-  EXPECT_EQ(events(), Events{"close a.arc"});
+  EXPECT_EQ(events(), Events{});
 
   PosixFileSystem fs;
   std::vector<DirEntry> found;
@@ -196,6 +197,8 @@ std::string read_all(File& file, int64_t position, size_t size) {
 TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   const std::string content = numbered_bytes(20000);
   std::ofstream(root_ / "big.arc", std::ios::binary) << content;
+  // Opened ahead as the program's own open of a run that writes nothing opens it: for reading.
+  fs::permissions(root_ / "big.arc", fs::perms::owner_read | fs::perms::group_read);
   struct stat before {};
   ASSERT_EQ(stat(host("big.arc").c_str(), &before), 0);
   static_cast<void>(events());
@@ -207,7 +210,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
 
   std::unique_ptr<File> file;
-  ASSERT_EQ(fs.open("C:\\BIG.ARC", file), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\BIG.ARC", file), 0);
   int64_t size = 0;
   ASSERT_EQ(file->size(size), 0);
   EXPECT_EQ(size, 20000);
@@ -223,7 +226,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   }
   // The next open of the path is the program's own: the file is gone.
   std::unique_ptr<File> again;
-  EXPECT_EQ(fs.open("C:\\BIG.ARC", again), ENOENT);
+  EXPECT_EQ(fs.open_read_only("C:\\BIG.ARC", again), ENOENT);
 }
 
 // What the listing showed as a regular file and is something else now is not opened ahead,
@@ -278,8 +281,8 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
 
       std::unique_ptr<File> expected;
       std::unique_ptr<File> taken;
-      const int plain_result = plain.open("C:\\R.ARC", expected);
-      EXPECT_EQ(ahead.open("C:\\R.ARC", taken), plain_result);
+      const int plain_result = plain.open_read_only("C:\\R.ARC", expected);
+      EXPECT_EQ(ahead.open_read_only("C:\\R.ARC", taken), plain_result);
       if (plain_result == 0) {
         EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
       }
@@ -311,7 +314,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
       }
       if (wait) {
         std::unique_ptr<File> file;
-        ASSERT_EQ(fs.open("C:\\" + last, file), 0);
+        ASSERT_EQ(fs.open_read_only("C:\\" + last, file), 0);
         EXPECT_EQ(file->close(), 0);
         // The directory kept open, and the files held that were asked for last.
         EXPECT_LE(open_descriptors(), before + 1 + ReadAheadOpener::kHeld);
