@@ -185,7 +185,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;
   std::map<std::string, std::string, std::less<>> host_paths_;  // host path: its DOS path
-  std::set<std::string, std::less<>> held_by_others_;  // directories, by key
+  std::set<std::string, std::less<>> held_by_others_;           // directories, by key
 };
 
 }  // namespace korvelin
