@@ -296,12 +296,10 @@ struct FdGuard {
   int release() { return std::exchange(fd, -1); }
 };
 
-// The open descriptor names a regular file that DOS may open with `access`, of a size DOS can
-// express; `size` and `id` are what the check saw.
-int check_opened(int fd, bool size_limit, int64_t& size, FileId& id,
+// The regular file the host told of as `st` is one that DOS may open with `access`, of a size
+// DOS can express; `size` and `id` are what the check saw.
+int check_opened(const struct stat& st, bool size_limit, int64_t& size, FileId& id,
                  FileAccess access = FileAccess::read_write) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
   if (access == FileAccess::read_write && (st.st_mode & S_IWUSR) == 0) return EACCES;
@@ -343,13 +341,14 @@ int open_checked(const DirectoryHandle& directory, const std::string& name, File
                  bool follow, std::unique_ptr<File>& file) {
   if (directory.fd() < 0) return directory.error();
   FdGuard guard{-1};
+  struct stat st {};
   if (const int error =
-          open_regular(directory.fd(), name.c_str(), open_flags(access), follow, guard.fd)) {
+          open_regular(directory.fd(), name.c_str(), open_flags(access), follow, guard.fd, st)) {
     return error;
   }
   int64_t size = 0;
   FileId id;
-  if (const int refused = check_opened(guard.fd, true, size, id, access)) return refused;
+  if (const int refused = check_opened(st, true, size, id, access)) return refused;
   file = std::make_unique<PosixFile>(guard.release(), size, id);
   return kOk;
 }
@@ -402,11 +401,12 @@ int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& op
   if (reach.error() != 0) return reach.error();
   // Opening a FIFO or a device may act on it: only a regular file, not a link, is opened.
   FdGuard guard{-1};
-  if (const int error = open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd)) {
+  struct stat st {};
+  if (const int error =
+          open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd, st)) {
     return error == ELOOP ? EACCES : error;
   }
-  if (const int refused =
-          check_opened(guard.fd, true, opened.size, opened.id, FileAccess::read_only)) {
+  if (const int refused = check_opened(st, true, opened.size, opened.id, FileAccess::read_only)) {
     return refused;
   }
   opened.first_block.resize(
@@ -604,11 +604,11 @@ uint64_t fresh_value() {
 // temporary file locked for as long as it is open.
 void remove_if_stale(int folder, const std::string& name) {
   FdGuard guard{-1};
-  if (open_regular(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false, guard.fd) != 0) {
+  struct stat st {};
+  if (open_regular(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false, guard.fd, st) !=
+      0) {
     return;
   }
-  struct stat st {};
-  if (::fstat(guard.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0) return;
   if (still_named(guard.fd, folder, name) == kOk) (void)::unlinkat(folder, name.c_str(), 0);
 }

@@ -1,7 +1,6 @@
 #include "host/posix/open_regular.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,35 +9,53 @@
 
 namespace korvelin {
 
-int open_regular(int at, const char* name, int flags, bool follow, int& fd) {
+namespace {
+
+// Why an entry that the host tells of as `st` is not opened, or 0 for a regular file.
+int refusal(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  return S_ISREG(st.st_mode) ? 0 : EACCES;
+}
+
+// Without /proc: the name again, which a file swapped in since could answer. The open neither
+// follows a link nor blocks, and what it opened is looked at before it is kept.
+int open_again(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
+  fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno;
+  const int refused = ::fstat(fd, &seen) != 0 ? errno : refusal(seen);
+  if (refused != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return refused;
+}
+
+// The folder of this process's descriptors, looked up once: an open through it names only the
+// descriptor, not /proc and the process again. -1 where there is no /proc.
+int descriptors() {
+  static const int folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return folder;
+}
+
+}  // namespace
+
+int open_regular(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
   fd = -1;
   // An open of a FIFO or a device may act on it (release a writer, rewind a tape); a path alone
   // does not, and the look at it sees the very entry that is then opened.
+  if (descriptors() < 0) return open_again(at, name, flags, follow, fd, seen);
   const int path = ::openat(at, name, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (path < 0) return errno;
-  struct stat st {};
-  int refused = 0;
-  if (::fstat(path, &st) != 0) {
-    refused = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    refused = EISDIR;
-  } else if (S_ISLNK(st.st_mode)) {
-    refused = ELOOP;
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = EACCES;
-  }
+  int refused = ::fstat(path, &seen) != 0 ? errno : refusal(seen);
   if (refused == 0) {
-    std::array<char, 32> proc{};
-    (void)std::snprintf(proc.data(), proc.size(), "/proc/self/fd/%d", path);
-    fd = ::open(proc.data(), flags | O_CLOEXEC);
+    std::array<char, 16> number{};
+    (void)std::snprintf(number.data(), number.size(), "%d", path);
+    fd = ::openat(descriptors(), number.data(), flags | O_CLOEXEC);
     if (fd < 0) refused = errno;
   }
   ::close(path);
-  if (fd >= 0 || refused != ENOENT || !S_ISREG(st.st_mode)) return fd >= 0 ? 0 : refused;
-  // No /proc: the name again, which a file swapped in since could answer; the open neither
-  // follows a link nor blocks, and the caller checks what it opened.
-  fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  return fd >= 0 ? 0 : errno;
+  return refused;
 }
 
 }  // namespace korvelin

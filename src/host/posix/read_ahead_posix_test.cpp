@@ -301,6 +301,13 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
   }
+  {
+    // The one descriptor the program keeps for good, its folder of descriptors, is open from
+    // its first open of a file on.
+    PosixFileSystem fs;
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\F0.ARC", file), 0);
+  }
   const auto before = open_descriptors();
   static_cast<void>(events());
   for (const bool wait : {true, false}) {
