@@ -9,6 +9,7 @@
 #include "host/dos.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
+#include "support/notes.h"
 #include "support/number_text.h"
 
 namespace korvelin {
@@ -164,6 +165,17 @@ void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& 
   line.add_hex(entry.crc);
 }
 
+// The listing shows a member whose data the file does not hold in full as any other; the note
+// tells the user that it is cut short. The scan found its header, so its start lies in the file.
+void note_cut_members(Host& host, const Catalogue& catalogue, std::string_view archive_name) {
+  for (int number = 1; number <= catalogue.count; ++number) {
+    const CatalogueEntry& entry = catalogue[number];
+    if (int64_t{entry.header_offset} + entry.stored_length <= catalogue.file_size) continue;
+    write_note(host, note_text(archive_name) + ": member " + note_text(entry.name.view()) +
+                         " runs past the end of the file");
+  }
+}
+
 }  // namespace
 
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,
@@ -180,6 +192,7 @@ void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view arc
     line.add(kLineEnd);
     host.out.write(line.view());  // the stream sends each line as it ends
   }
+  note_cut_members(host, catalogue, archive_name);
 }
 
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,

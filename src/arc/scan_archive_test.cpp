@@ -9,6 +9,7 @@
 #include "unit/arc_fixture.h"
 #include "unit/case_name.h"
 #include "unit/report_text.h"
+#include "unit/trailer_fixture.h"
 
 namespace korvelin {
 namespace {
@@ -81,6 +82,10 @@ TEST_P(ScanExit, EndsAsDesigned) {
 
 const std::string kGood = make_archive(three_members());
 const std::string kNoMarker = make_archive(three_members(), false);
+const std::string kPak = fixture::pak_record(1, 0, "remark") + fixture::pak_record(2, 2, "DIR\\") +
+                         std::string(fixture::kPakEnd);
+const std::string kPk =
+    fixture::pk_block(std::ssize(kGood), "archive", fixture::kPkBoth, {"one", "two", "three"});
 
 std::vector<ExitCase> exit_cases() {
   const std::string pad27(27, 'j');
@@ -105,6 +110,15 @@ std::vector<ExitCase> exit_cases() {
       {"other data after the last member", kNoMarker + std::string(40, 'j'), true, false, 3,
        kChecking + kNotArc, ""},
       {"a header cut short", kNoMarker + std::string("\x1A\x08PART", 6), false, false, 3, "", ""},
+      // Comments other archivers keep after the end marker belong to the archive.
+      {"PAK chain then junk", kGood + kPak + std::string(5, 'j'), true, false, 3,
+       kChecking + "     5 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood + kPak},
+      {"PAK chain then junk under /T", kGood + kPak + std::string(5, 'j'), true, true, 3,
+       kChecking + "     5 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", ""},
+      {"PAK chain alone", kGood + kPak, true, false, 3, kChecking, ""},
+      {"PAK chain cut short", kGood + kPak.substr(0, kPak.size() - 1), true, false, 3,
+       kChecking + "    27 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood},
+      {"PK-style comments", kGood + kPk, true, false, 3, kChecking, ""},
   };
 }
 
@@ -247,6 +261,23 @@ TEST(ScanArchive, AShortReadEndsTheCatalogueQuietly) {
   const ScanResult result = scan(host, catalogue, true);
   EXPECT_EQ(result.count, 1);
   EXPECT_EQ(result.out, kChecking);
+}
+
+// Comments that a short read hid are never taken for junk: the run ends, nothing is trimmed.
+TEST(ScanArchive, AShortReadInsideCommentsEndsTheRunUntrimmed) {
+  FakeHost host;
+  const std::string bytes = kGood + kPak + std::string(30, 'j');
+  host.fs.add_file(kName, bytes);
+  // The end marker's own read is whole; the chain's end record comes short.
+  host.fs.plant_short_read(kName, std::ssize(kGood) + 27);
+  Catalogue catalogue;
+  try {
+    scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change);
+    FAIL() << "the scan went on";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, kShortRead);
+  }
+  EXPECT_EQ(host.fs.contents(kName), bytes);
 }
 
 TEST(ScanArchive, AFailingReadEndsTheRunAsAnInputOutputFailure) {

@@ -4,6 +4,7 @@
 
 #include "arc/list_catalogue.h"
 #include "driver/show_usage.h"
+#include "dupes/comparison_heading.h"
 #include "dupes/delete_archive_duplicates.h"
 #include "dupes/delete_directory_duplicates.h"
 #include "support/run_end.h"
@@ -39,6 +40,10 @@ void archive_duplicates(Host& host, RunState& run) {
   delete_archive_duplicates(host, run.options, *run.catalogue, run.archive_path);
 }
 
+std::string_view output_directory(const OptionSet& options) {
+  return options.output_directory;
+}
+
 // Without a job option the archive has only been scanned (and trimmed under /A).
 void scan_only(Host& /*host*/, RunState& /*run*/) {}
 
@@ -46,14 +51,22 @@ void scan_only(Host& /*host*/, RunState& /*run*/) {}
 constexpr std::array kJobs = {
     Job{.flag = &OptionSet::list, .run = list, .hold = ArchiveHold::none, .may_read_ahead = true},
     Job{.flag = &OptionSet::option_c, .run = usage, .hold = ArchiveHold::none},
-    Job{.flag = &OptionSet::individual, .run = individual, .hold = ArchiveHold::shared},
-    Job{.flag = &OptionSet::partition, .run = partition, .hold = ArchiveHold::shared},
+    Job{.flag = &OptionSet::individual,
+        .run = individual,
+        .hold = ArchiveHold::shared,
+        .directory = output_directory},
+    Job{.flag = &OptionSet::partition,
+        .run = partition,
+        .hold = ArchiveHold::shared,
+        .directory = output_directory},
     Job{.flag = &OptionSet::delete_from_directory,
         .run = directory_duplicates,
-        .hold = ArchiveHold::shared},
+        .hold = ArchiveHold::shared,
+        .directory = comparison_directory},
     Job{.flag = &OptionSet::delete_from_archive,
         .run = archive_duplicates,
-        .hold = ArchiveHold::rewrite},
+        .hold = ArchiveHold::rewrite,
+        .directory = comparison_directory},
     Job{.flag = nullptr, .run = scan_only, .hold = ArchiveHold::none, .may_read_ahead = true},
 };
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "driver/option_set.h"
 #include "driver/run_state.h"
@@ -28,6 +29,8 @@ struct Job {
   ArchiveHold hold = ArchiveHold::none;
   /// Whether its run changes no file, so that the coming archives may be opened ahead of it.
   bool may_read_ahead = false;
+  /// The directory that it compares with or writes into ("C:\\OUT\\"), when it has one.
+  std::string_view (*directory)(const OptionSet& options) = nullptr;
 };
 
 /// Every job, in the order in which the first one whose option is given is chosen.

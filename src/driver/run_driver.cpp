@@ -5,10 +5,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "arc/scan_archive.h"
 #include "driver/jobs.h"
 #include "driver/match_list.h"
+#include "driver/name_hints.h"
 #include "driver/parse_command_line.h"
 #include "driver/read_ahead_window.h"
 #include "driver/run_state.h"
@@ -16,11 +19,26 @@
 #include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/notes.h"
 #include "support/run_end.h"
 
 namespace korvelin {
 
 namespace {
+
+// A mistyped directory makes every member "not found" (or every output fail) without a word on
+// why: one note, before the first job's first line. The job runs as it would.
+void check_job_directory(Host& host, RunState& run) {
+  if (std::exchange(run.directory_checked, true)) return;
+  const auto directory_of = chosen_job(run.options).directory;
+  if (directory_of == nullptr) return;
+  const std::string_view directory = directory_of(run.options);
+  // A drive's root is there whenever the drive is.
+  if (directory.size() <= 3) return;
+  const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
+  if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
+  write_note(host, "directory " + note_text(directory) + " does not exist");
+}
 
 // Exactly one job per archive: the first row whose option is given.
 void dispatch(Host& host, RunState& run) {
@@ -43,7 +61,9 @@ void search_pass(Host& host, RunState& run) {
     const std::unique_ptr<File> held =
         kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
     scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
+    check_job_directory(host, run);
     dispatch(host, run);
+    run.archive_path.clear();
   }
 }
 
@@ -73,11 +93,11 @@ void report_no_match(Host& host, const std::string& template_path) {
     host.console.write_error("No ARC file template given" + std::string(kLineEnd));
   } else {
     host.console.write_error("No ARC file matches " + template_path + std::string(kLineEnd));
+    give_name_hints(host, template_path);
   }
 }
 
-void run(Host& host, std::span<const std::string> parameters) {
-  RunState run;
+void run(Host& host, std::span<const std::string> parameters, RunState& run) {
   host.console.clear_screen();  // sends whatever the stream holds first
   run.options = parse_command_line(host, parameters);
   // Under /S the walk moves the search directory; the template is named from where it began.
@@ -113,14 +133,23 @@ int report_failure(Host& host, const IoFailure& failure) {
 }
 
 // Every end that the program brings about, and the stream emptied after it, fatal or not.
+// A fatal error while an archive is at hand names it on standard error, after the fatal message
+// has gone out (standard error may be the same terminal or file), and whether or not standard
+// output still has a reader.
 int run_to_end(Host& host, std::span<const std::string> parameters) {
   int status = kStatusNormal;
+  RunState run;
   try {
-    run(host, parameters);
+    korvelin::run(host, parameters, run);
   } catch (const RunEnded& end) {
     status = end.status;
   }
-  host.out.flush();
+  const int held = host.out.flush_quietly();
+  if (status == kStatusFatal && !run.archive_path.empty()) {
+    name_failed_archive(host, run.archive_path);
+  }
+  if (held == kReaderGone) throw ReaderGone{};
+  check_io(held, "writing to standard output");
   return status;
 }
 

@@ -88,6 +88,82 @@ TEST(RunDriver, ARunThatMatchedNothingSaysSoOnStandardErrorOnly) {
   }
 }
 
+// Standard error names what went wrong, one note a line, besides what it said already. The
+// fatal message comes first, then the archive the run was at: here the third of a tree, the
+// archives before it listed.
+TEST(RunDriver, AFatalErrorNamesTheArchiveAtHand) {
+  FakeHost h;
+  const std::string good = fixture::make_archive({fixture::member("X.TXT", "x")});
+  h.fs.add_file("C:\\BBS\\A.ARC", good);
+  h.fs.add_file("C:\\BBS\\OLD\\B1.ARC", good);
+  h.fs.add_file("C:\\BBS\\OLD\\B2.ARC", "PK\x03\x04" + std::string(40, 'z'));
+  h.fs.add_file("C:\\BBS\\OLD\\B3.ARC", good);
+  h.fs.set_host_name("C:\\BBS", "bbs");
+  EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\BBS\\*", "/L", "/S"}), 1);
+  EXPECT_EQ(h.console.errors,
+            "Error -- file is not a recognized ARC file.\r\n"
+            "korvelin: while reading C:\\BBS\\OLD\\B2.ARC (/C/bbs/OLD/B2.ARC)\n");
+  EXPECT_NE(h.console.out.find("B1.ARC"), std::string::npos);
+  EXPECT_EQ(h.console.out.find("B3.ARC"), std::string::npos);
+  // A usage screen or a normal end names nothing.
+  FakeHost usage;
+  usage.fs.add_file("C:\\A.ARC", good);
+  EXPECT_EQ(run_program(usage.host, std::vector<std::string>{"C:\\A.ARC", "/C"}), 0);
+  EXPECT_TRUE(usage.console.notes.empty());
+}
+
+// A comparison or output directory that is not there is said once, before the first archive's
+// job; the job runs as ever. One that exists, the search directory under /S and a job without
+// a directory say nothing.
+TEST(RunDriver, AMissingDirectoryOfTheJobIsNotedOnce) {
+  const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
+  const std::string note = "korvelin: directory C:\\NODIR\\ does not exist";
+  struct Case {
+    std::vector<std::string> words;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DD", "/T"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DA", "/T"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/P"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/I"}, true},
+      {{"C:\\*.ARC", "C:\\CMP\\", "/DD", "/T"}, false},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/L"}, false},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DD", "/T", "/S"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[1] + c.words[2]);
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", archive);
+    h.fs.add_file("C:\\B.ARC", archive);
+    h.fs.add_directory("C:\\CMP");
+    (void)run_program(h.host, c.words);
+    // The outputs then fail as ever, and that names the archive.
+    EXPECT_EQ(std::count(h.console.notes.begin(), h.console.notes.end(), note), c.noted ? 1 : 0);
+    if (c.noted) {
+      EXPECT_EQ(h.console.notes.front(), note);
+    }
+  }
+}
+
+// A listed member whose data runs past the end of the file is listed as ever, and noted.
+TEST(RunDriver, AListedMemberCutShortIsNoted) {
+  FakeHost h;
+  const std::string whole = fixture::make_archive({fixture::member("A.TXT", "aaaa")});
+  const std::string cut = fixture::make_archive(
+      {fixture::member("A.TXT", "aaaa"), fixture::member("CUT.TXT", std::string(100, 'c'))}, false);
+  h.fs.add_file("C:\\X\\DAMAGED.ARC", cut.substr(0, cut.size() - 40));
+  h.fs.add_file("C:\\X\\WHOLE.ARC", whole);
+  for (const char* listing : {"/L", "/,"}) {
+    h.console.notes.clear();
+    EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\X\\*", listing}), 0);
+    EXPECT_EQ(h.console.notes, (std::vector<std::string>{
+                                   "korvelin: C:\\X\\DAMAGED.ARC: member CUT.TXT runs past the "
+                                   "end of the file"}));
+    EXPECT_NE(h.console.out.find("CUT.TXT"), std::string::npos);
+  }
+}
+
 TEST(RunDriver, FailedOutputEndsWithItsNumberAndOneReportLine) {
   struct Case {
     std::vector<std::string> words;

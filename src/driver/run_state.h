@@ -13,10 +13,11 @@ namespace korvelin {
 struct RunState {
   OptionSet options;
   std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
-  std::string archive_path;  ///< the archive being handled, at most 79 characters
-  int16_t run_number = 1;    ///< advanced by the partition job after each archive
-  int archives_found = 0;    ///< over every pass, to tell the user when none matched
-  std::string volume_label;  ///< as the listings show it, found by the first one
+  std::string archive_path;        ///< the archive being handled, at most 79 characters; else empty
+  int16_t run_number = 1;          ///< advanced by the partition job after each archive
+  int archives_found = 0;          ///< over every pass, to tell the user when none matched
+  std::string volume_label;        ///< as the listings show it, found by the first one
+  bool directory_checked = false;  ///< the job's comparison or output directory was looked at
 };
 
 }  // namespace korvelin

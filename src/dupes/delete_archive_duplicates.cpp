@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "arc/plan_trailer_rewrite.h"
+#include "arc/read_trailer.h"
 #include "dupes/ask_delete.h"
 #include "dupes/comparison_heading.h"
 #include "dupes/match_member.h"
@@ -46,12 +48,25 @@ void decide(Host& host, const OptionSet& options, const MemberMatch& match, Cata
 }
 
 // The bytes of the members that stay, counted wide so that no stored length can wrap the sum.
-int32_t remaining_bytes(const Catalogue& catalogue) {
+int64_t remaining_bytes(const Catalogue& catalogue) {
   int64_t sum = 0;
   for (int number = 1; number <= catalogue.count; ++number) {
     if (catalogue[number].mark == 0) sum += catalogue[number].stored_length;
   }
-  return cap_dos_size(sum);
+  return sum;
+}
+
+// What the new archive keeps after its end marker: the comments of the archive and of the
+// members that stay, planned from what follows the old end marker.
+TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
+                              std::string_view archive_path) {
+  const std::unique_ptr<File> file = open_input_file(host, archive_path, ArchiveUse::read);
+  // A damaged member ends the run as the writer would, before anything is decided from where
+  // its end marker seems to be.
+  check_members_whole(*file, catalogue);
+  const ArchiveTrailer trailer = trailer_after_members(*file, catalogue);
+  check_io(file->close(), "closing " + std::string(archive_path));
+  return plan_trailer_rewrite(trailer, catalogue, remaining_bytes(catalogue) + 2);
 }
 
 // Gives the new archive the old one's permission bits, and its owner and group where the process
@@ -96,8 +111,9 @@ struct PendingArchive {
 // under that name was left by a run that did not finish, and goes. The new file stays open until
 // it has its name: the rename goes through the folder it was made in, and only when the
 // temporary name still holds it.
-void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
-  const int32_t space_needed = remaining_bytes(catalogue);
+void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
+                     const TrailerPlan& trailer) {
+  const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
   const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
   const std::string temporary = directory + std::string(kTemporaryName);
   host.out.end_line();
@@ -108,7 +124,8 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
                                                             .output_name = temporary,
                                                             .mode = WriterMode::single,
                                                             .first_group = 0,
-                                                            .space_needed = space_needed});
+                                                            .space_needed = space_needed,
+                                                            .trailer = trailer.pieces});
   File& file = *written.output;
   if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, file, temporary);
   PendingArchive pending{host, file};
@@ -168,8 +185,13 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
     write_framed(host, "No matching files in ARC to delete");
   } else if (marked == catalogue.count) {
     erase_archive(host, catalogue, archive_path);
+  } else if (const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
+             !trailer.rewritable) {
+    write_framed(host,
+                 "ARC file not changed -- its comments are in a form this program does not "
+                 "rewrite");
   } else {
-    rewrite_archive(host, catalogue, archive_path);
+    rewrite_archive(host, catalogue, archive_path, trailer);
   }
 }
 

@@ -22,6 +22,10 @@ class Console {
   /// Writes bytes (code page 437, CR LF) to standard error: failure reports and the lines that
   /// scripts and users see besides a redirected standard output. Failures are ignored.
   virtual void write_error(std::string_view bytes) = 0;
+  /// Writes a note for the user on standard error: `text`, one line of UTF-8 without its end, and
+  /// a line feed; on a terminal in the locale's encoding (what it cannot show, and every control
+  /// character, as '?'), else as UTF-8. Failures are ignored.
+  virtual void write_note(std::string_view text) = 0;
   /// True when standard error is the same file as standard output (same device and inode).
   [[nodiscard]] virtual bool error_is_out() = 0;
   /// True when standard output is a terminal (each line is then sent at its end).

@@ -34,6 +34,12 @@ struct NameTarget {
   std::optional<FileId> file;
 };
 
+/// An entry of a directory by the name the host gives it and the name the DOS view sees.
+struct NamedEntry {
+  std::string host;  ///< the host's name, as its bytes are
+  std::string dos;   ///< the DOS name or alias, code page 437
+};
+
 /// What a path of the host itself names: one typed on a Linux command line.
 struct HostPathLook {
   bool exists = false;   ///< an entry is at the path (a dangling link counts)
@@ -117,6 +123,15 @@ class FileSystem {
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.
   [[nodiscard]] virtual int erase(std::string_view path) = 0;
+  /// The host path that the DOS `path` stands for ("/home/ann/bbs/B2.ARC"), through the drive
+  /// map and the names of the directories that exist; nullopt when its drive is not mapped. A
+  /// user's note only: nothing is opened by it.
+  [[nodiscard]] virtual std::optional<std::string> host_path_of(std::string_view path) = 0;
+  /// Every entry of the directory `directory` ("C:\ARCS\") with its host name and its DOS name,
+  /// "." and ".." left out, in the host's byte order of the names. Returns 0 (nothing added when
+  /// the directory does not exist) or a failure number.
+  [[nodiscard]] virtual int list_names(std::string_view directory,
+                                       std::vector<NamedEntry>& entries) = 0;
   /// Starts reading the start of the file at `path` in the background, so that opening and
   /// reading it soon waits less; with wildcards in its last component, of the files that a search
   /// of it finds. A hint only: it opens nothing but a regular file, writes and reports nothing,

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/dos_names.h"
 
 namespace korvelin {
 
@@ -48,7 +51,14 @@ class NameIndex {
   }
 
  private:
-  static size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // Names that differ only in the case of a letter above 127 land in one chain, so that a lookup
+  // may find a DOS name as DOS matched it (see matched_case). Nearly all names are plain ASCII.
+  static size_t hash_of(std::string_view name) {
+    if (!has_cased_letter(name)) return std::hash<std::string_view>{}(name);
+    std::string matched(name);
+    for (char& c : matched) c = static_cast<char>(matched_case(static_cast<uint8_t>(c)));
+    return std::hash<std::string_view>{}(matched);
+  }
 
   void file(uint32_t index, std::string_view name) {
     const size_t mask = cells_.size() - 1;

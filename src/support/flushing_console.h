@@ -21,6 +21,7 @@ class FlushingConsole : public Console {
   int write_out(std::string_view bytes) override { return inner_.write_out(bytes); }
   int write_bell() override { return inner_.write_bell(); }
   void write_error(std::string_view bytes) override { inner_.write_error(bytes); }
+  void write_note(std::string_view text) override { inner_.write_note(text); }
   bool error_is_out() override { return inner_.error_is_out(); }
   bool out_is_terminal() override { return inner_.out_is_terminal(); }
   bool has_terminal() override { return inner_.has_terminal(); }

@@ -27,6 +27,12 @@ class FlushingFileSystem : public FileSystem {
   int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override {
     return inner_.find_names(pattern, mask, found);
   }
+  std::optional<std::string> host_path_of(std::string_view path) override {
+    return inner_.host_path_of(path);
+  }
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override {
+    return inner_.list_names(directory, entries);
+  }
   void read_ahead(std::string_view path) override { inner_.read_ahead(path); }
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);

@@ -142,13 +142,40 @@ struct UnfinishedOutput {
   }
 };
 
-// Closes the output with the end marker and hands it on; under /T there is no file and no marker
-// to count.
+// The comments written after the end marker: only the one output of single mode has them, the
+// pieces of an archive carry members alone.
+std::span<const TrailerPiece> kept_trailer(const WriterRequest& request) {
+  if (request.mode != WriterMode::single) return {};
+  return request.trailer;
+}
+
+int64_t trailer_bytes(const WriterRequest& request) {
+  int64_t bytes = 0;
+  for (const TrailerPiece& piece : kept_trailer(request)) {
+    bytes += static_cast<int64_t>(piece.bytes.size()) + piece.source_length;
+  }
+  return bytes;
+}
+
+void write_trailer(Writer& w) {
+  for (const TrailerPiece& piece : kept_trailer(w.request)) {
+    if (!piece.bytes.empty()) {
+      check_io(w.output->write(piece.bytes), "writing the comments of an archive");
+    }
+    copy_bytes(*w.input, w.output.get(), piece.source_offset, piece.source_length);
+  }
+}
+
+// Closes the output with the end marker (and the trailer) and hands it on; under /T there is no
+// file and no marker to count.
 void end_output(Writer& w, void (*hand_on)(Writer&)) {
   if (w.request.test_mode) return;
   check_io(w.output->write(kEndMarker), "writing the end marker");
+  write_trailer(w);
   hand_on(w);
-  w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
+  const int64_t ending = int64_t{sizeof kEndMarker} + trailer_bytes(w.request);
+  w.total_bytes =
+      static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + static_cast<uint32_t>(ending));
 }
 
 void do_nothing(Writer&) {}
@@ -256,7 +283,7 @@ int64_t output_bytes(const Catalogue& catalogue, std::span<const uint16_t> membe
 void copy_group(Writer& w) {
   const Catalogue& catalogue = w.request.catalogue;
   const std::span<const uint16_t> members = group_members(w);
-  if (w.output) w.output->reserve(output_bytes(catalogue, members));
+  if (w.output) w.output->reserve(output_bytes(catalogue, members) + trailer_bytes(w.request));
   for (const uint16_t number : members) {
     const CatalogueEntry& entry = catalogue[number];
     w.steps.show_member(w, entry);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "arc/catalogue.h"
+#include "arc/plan_trailer_rewrite.h"
 #include "support/host_services.h"
 
 namespace korvelin {
@@ -22,6 +24,8 @@ struct WriterRequest {
   uint16_t first_group = 1;  ///< the mark of the members of the first output
   int16_t run_number = 0;    ///< the number in partition output names
   int32_t space_needed = 0;  ///< the room asked of the drive before each output
+  /// Written after the end marker, from the input archive (single mode): the comments kept.
+  std::span<const TrailerPiece> trailer{};
 };
 
 /// How a writer call ended.
@@ -41,9 +45,9 @@ struct WriterResult {
 };
 
 /// Copies the members whose mark equals the current group into new archives closed by the end
-/// marker: one file (single), or one per group named from the name base (partition), or one
-/// per member in the directory (individual). A real run first ends as a short read, creating
-/// nothing, unless every member is whole.
+/// marker (and, in single mode, the request's trailer): one file (single), or one per group named
+/// from the name base (partition), or one per member in the directory (individual). A real run
+/// first ends as a short read, creating nothing, unless every member is whole.
 [[nodiscard]] WriterResult write_output_archives(Host& host, const WriterRequest& request);
 
 }  // namespace korvelin

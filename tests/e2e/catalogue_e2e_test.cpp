@@ -141,7 +141,10 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
     const RunResult run = run_in(drive, directory, {"*", "/L"});
     EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
-    EXPECT_EQ(run.err, message + "\r\n") << directory;
+    // The fatal message, then the archive it was said of.
+    std::string expected = message + "\r\nkorvelin: while reading C:\\";
+    expected += directory + "\\";
+    EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
   }
 }
 

@@ -60,6 +60,10 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
   dir.write("BIG.ARC", fixture::make_archive(fixture::numbered_members(1024)));
   const std::string not_archive = "Error -- file is not a recognized ARC file.";
   const std::string no_terminal = "Error -- /V needs a terminal to ask its questions";
+  // A fatal error names the archive at hand, after the message.
+  const auto at = [&](const std::string& name) {
+    return "korvelin: while reading C:\\" + name + " (" + dir.at(name) + ")\n";
+  };
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -73,9 +77,13 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
       {"no parameters", {}, 0, kUsage, ""},
       {"C", {"GOOD.ARC", "/C"}, 0, kUsage, ""},
       {"unknown letter", {"GOOD.ARC", "/Q"}, 2, kUsage, ""},
-      {"no archive", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), not_archive + "\r\n"},
+      {"no archive",
+       {"BAD.ARC"},
+       1,
+       fixture::fatal_report(not_archive),
+       not_archive + "\r\n" + at("BAD.ARC")},
       // Standard error is standard output: the message once, where it always was.
-      {"same file", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), "", true},
+      {"same file", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive) + at("BAD.ARC"), "", true},
       {"nothing matched", {"GOD.ARC", "/L"}, 0, kClosing, "No ARC file matches C:\\GOD.ARC\r\n"},
       {"no template", {"/L"}, 0, kClosing, "No ARC file template given\r\n"},
       {"reader gone", {"BIG.ARC", "/L"}, 141, "", "", false, 100},
@@ -84,7 +92,7 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
        {"GOOD.ARC", "C:\\OUT\\", "/DD", "/V"},
        1,
        fixture::fatal_report(no_terminal),
-       no_terminal + "\r\n"},
+       no_terminal + "\r\n" + at("GOOD.ARC")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

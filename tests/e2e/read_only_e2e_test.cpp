@@ -69,14 +69,9 @@ RunSpec plain(const TempDir& dir, std::vector<std::string> args) {
 RunSpec in_read_only_mount(const TempDir& dir, std::vector<std::string> args) {
   RunSpec spec = dir.invocation({});
   spec.program = "/usr/bin/unshare";
-  spec.args = {"-m",
-               "sh",
-               "-c",
-               "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && "
-               "exec \"$@\"",
-               "sh",
-               dir.at("ARCS"),
-               KORVELIN_BINARY};
+  const std::string script =
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+  spec.args = {"-m", "sh", "-c", script, "sh", dir.at("ARCS"), KORVELIN_BINARY};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
@@ -176,7 +171,8 @@ TEST(ReadOnlyArchiveEndToEnd, IsReadByEveryJobThatDoesNotChangeIt) {
       EXPECT_EQ(run.status, 1);
       const std::string message = "Error -- cannot open input file C:\\ARCS\\A.ARC";
       EXPECT_EQ(run.out, fixture::fatal_report(message));
-      EXPECT_EQ(run.err, message + "\r\n");
+      EXPECT_EQ(run.err, message + "\r\nkorvelin: while reading C:\\ARCS\\A.ARC (" +
+                             dir.at("ARCS/A.ARC") + ")\n");
       EXPECT_EQ(tree_of(dir), before);
     }
   }

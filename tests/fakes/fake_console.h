@@ -37,6 +37,8 @@ class FakeConsole : public Console {
   std::vector<std::string> written;
   /// Everything written to standard error.
   std::string errors;
+  /// The notes written, each without its line end.
+  std::vector<std::string> notes;
   /// What error_is_out, out_is_terminal and has_terminal answer: by default standard output is
   /// the terminal, which sees each line at its end.
   bool error_is_out_answer = false;
@@ -46,6 +48,12 @@ class FakeConsole : public Console {
   int write_out(std::string_view bytes) override;
   int write_bell() override { return write_out("\a"); }
   void write_error(std::string_view bytes) override { errors.append(bytes); }
+  /// Notes are kept in `errors` too, each with its line feed, in order with the rest.
+  void write_note(std::string_view text) override {
+    notes.emplace_back(text);
+    errors.append(text);
+    errors += '\n';
+  }
   bool error_is_out() override { return error_is_out_answer; }
   bool out_is_terminal() override { return out_terminal; }
   bool has_terminal() override { return terminal; }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cp437.h"
+#include "host/dos_names.h"
 #include "host/dos_path.h"
 #include "host/dos_values.h"
 #include "host/search_rules.h"
@@ -355,7 +357,7 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   const std::string directory = key_of(pattern.substr(0, slash + 1));
   const std::string_view wanted = pattern.substr(slash + 1);
   if (const int code = planted(FakeOp::search, directory)) return code;
-  if (!is_directory(directory)) return 0;
+  if (!is_directory(held_key(directory))) return 0;
   const SearchParts parts = search_parts(wanted, mask, is_root(directory));
   const std::optional<std::string>& label = drive_of(directory)->label;
   if (parts.label && label && wildcard_match(wanted, label_entry_name(*label))) {
@@ -371,9 +373,9 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   // that the match makes must not let A.ARCX find A.ARC.
   std::vector<std::pair<int, DirEntry>> children;
   for (const auto& [key, node] : nodes_) {
-    if (is_root(key) || parent_of(key) != directory) continue;
+    if (is_root(key) || !same_dos_name(parent_of(key), directory)) continue;
     const std::string name = name_of(key);
-    if (parts.exact ? name != wanted : !wildcard_match(wanted, name)) continue;
+    if (parts.exact ? !same_dos_name(name, wanted) : !wildcard_match(wanted, name)) continue;
     if (!mask_admits(mask, node.attributes)) continue;
     const int32_t size = cap_dos_size(node.data.size());
     children.push_back({node.order, {name, node.attributes, node.date_time, size}});
@@ -381,6 +383,39 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   std::sort(children.begin(), children.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& child : children) found.push_back(std::move(child.second));
+  return 0;
+}
+
+void FakeFileSystem::set_host_name(std::string_view path, std::string_view host_name) {
+  host_names_[key_of(path)] = host_name;
+}
+
+// The host name of the entry at `key`, its DOS name in UTF-8 unless one was set.
+std::string FakeFileSystem::host_name_of(const std::string& key) const {
+  const auto found = host_names_.find(key);
+  return found != host_names_.end() ? found->second : cp437_to_utf8(name_of(key));
+}
+
+std::optional<std::string> FakeFileSystem::host_path_of(std::string_view path) {
+  if (drive_of(path) == nullptr) return std::nullopt;
+  const std::string key = held_key(path);
+  std::string host = "/" + key.substr(0, 1);
+  for (size_t end = 3; end < key.size();) {
+    end = std::min(key.find('\\', end + 1), key.size());
+    host += "/" + host_name_of(key.substr(0, end));
+  }
+  return host;
+}
+
+int FakeFileSystem::list_names(std::string_view directory, std::vector<NamedEntry>& entries) {
+  const std::string held = held_key(directory);
+  const size_t first = entries.size();
+  for (const auto& [key, node] : nodes_) {
+    if (is_root(key) || !same_dos_name(parent_of(key), held)) continue;
+    entries.push_back({host_name_of(key), name_of(key)});
+  }
+  std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+            [](const NamedEntry& a, const NamedEntry& b) { return a.host < b.host; });
   return 0;
 }
 
@@ -394,7 +429,7 @@ int FakeFileSystem::find_names(std::string_view pattern, uint8_t mask, FoundName
 }
 
 uint8_t FakeFileSystem::attributes(std::string_view path) {
-  const Node* found = node(path);
+  const Node* found = node(held_key(path));
   return found == nullptr ? 0 : found->attributes;
 }
 
@@ -436,8 +471,19 @@ int FakeFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>&
   return open_with(path, false, file);
 }
 
+// The key held for `path`: its very bytes when they are held, else one that DOS matched to them
+// (see matched_case).
+std::string FakeFileSystem::held_key(std::string_view path) const {
+  std::string key = key_of(path);
+  if (nodes_.count(key) != 0 || !has_cased_letter(key)) return key;
+  for (const auto& [held, node] : nodes_) {
+    if (same_dos_name(held, key)) return held;
+  }
+  return key;
+}
+
 int FakeFileSystem::open_with(std::string_view path, bool writable, std::unique_ptr<File>& file) {
-  const std::string key = key_of(path);
+  const std::string key = held_key(path);
   if (const int code = planted(FakeOp::open, key)) return code;
   const Node* found = node(key);
   if (found == nullptr) return ENOENT;

@@ -77,6 +77,10 @@ class FakeFileSystem : public FileSystem {
   /// `dos_path` (empty: under none).
   void add_host_path(std::string_view host_path, std::string_view dos_path = "");
 
+  /// Gives the entry at `path` the host name `host_name`, as list_names and host_path_of tell it
+  /// (by default an entry's host name is its DOS name).
+  void set_host_name(std::string_view path, std::string_view host_name);
+
   // Inspection.
   [[nodiscard]] bool exists(std::string_view path) const;
   [[nodiscard]] bool is_directory(std::string_view path) const;
@@ -137,6 +141,8 @@ class FakeFileSystem : public FileSystem {
   int erase(std::string_view path) override;
   int replace(File& file, std::string_view to) override;
   int discard(File& file) override;
+  std::optional<std::string> host_path_of(std::string_view path) override;
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
@@ -173,6 +179,8 @@ class FakeFileSystem : public FileSystem {
   Drive* drive_of(std::string_view path);
 
  private:
+  [[nodiscard]] std::string held_key(std::string_view path) const;
+  [[nodiscard]] std::string host_name_of(const std::string& key) const;
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
   int check_replaceable(const std::string& key);
   int rename_node(File& file, std::string_view to, std::string_view word);
@@ -184,6 +192,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;
+  std::map<std::string, std::string, std::less<>> host_names_;  // key: full path
   std::map<std::string, std::string, std::less<>> host_paths_;  // host path: its DOS path
   std::set<std::string, std::less<>> held_by_others_;           // directories, by key
 };

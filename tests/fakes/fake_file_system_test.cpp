@@ -38,6 +38,62 @@ TEST(FakeFileSystem, SearchAdmitsByMaskInCreationOrder) {
   EXPECT_EQ(names(found), (std::vector<std::string>{"B.ARC"}));
 }
 
+// As on the host, searches and opens match the letters above 127 that have both cases either
+// way, directories included; the names found are the entries' own. The host names of entries
+// are their DOS names unless set.
+TEST(FakeFileSystem, SearchesAndOpensMatchEitherCaseOfLettersAbove127) {
+  FakeFileSystem fs;
+  fs.add_file(
+      "C:\\\x9A"
+      "BER\\\x81"
+      "BERSI~1.ARC",
+      "a");  // C:\ÜBER\üBERSI~1.ARC
+  fs.set_host_name(
+      "C:\\\x9A"
+      "BER\\\x81"
+      "BERSI~1.ARC",
+      "übersicht.arc");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\\x81"
+                      "BER\\\x9A"
+                      "BERSI~1.ARC",
+                      kAttrAll, found),
+            0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"\x81"
+                                                    "BERSI~1.ARC"}));
+  ASSERT_EQ(fs.search("C:\\\x81"
+                      "BER\\\x9A"
+                      "*.*",
+                      kAttrAll, found),
+            0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"\x81"
+                                                    "BERSI~1.ARC"}));
+  std::unique_ptr<File> file;
+  EXPECT_EQ(fs.open_read_only("C:\\\x81"
+                              "BER\\\x9A"
+                              "BERSI~1.ARC",
+                              file),
+            0);
+  EXPECT_EQ(fs.attributes("C:\\\x81"
+                          "BER"),
+            kAttrDirectory);
+  EXPECT_EQ(fs.open_read_only("C:\\UBER\\UBERSI~1.ARC", file), ENOENT);
+  EXPECT_EQ(fs.host_path_of("C:\\\x81"
+                            "BER\\\x9A"
+                            "BERSI~1.ARC"),
+            std::optional<std::string>("/C/ÜBER/übersicht.arc"));
+  std::vector<NamedEntry> entries;
+  ASSERT_EQ(fs.list_names("C:\\\x9A"
+                          "BER\\",
+                          entries),
+            0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].host, "übersicht.arc");
+  EXPECT_EQ(entries[0].dos,
+            "\x81"
+            "BERSI~1.ARC");
+}
+
 TEST(FakeFileSystem, LabelComesFirstWithItsDot) {
   FakeFileSystem fs;
   fs.add_drive('D', 1000, "backup disk1");
