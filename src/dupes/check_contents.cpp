@@ -103,7 +103,7 @@ std::string_view contents_remark(FileSystem& fs, const CatalogueEntry& entry, co
   // A check word of 16 bits is easily matched on purpose: where the member's own bytes are in the
   // archive, they decide.
   if (entry.method == kStoredMethod) {
-    if (entry.stored_length - kHeaderSize != size) return kContentsDiffer;
+    if (int64_t{entry.stored_length} - kHeaderSize != size) return kContentsDiffer;
     bool same = false;
     if (compare_stored(fs, *file, archive, entry, size, crc, same) != kOk) return kCannotRead;
     return same && crc == entry.crc ? "" : kContentsDiffer;
