@@ -71,25 +71,21 @@ TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
 
 // Gives the new archive the old one's permission bits, and its owner and group where the process
 // may, then puts its bytes on the disk before it replaces the old one. The writer created it
-// open to its owner alone and has closed it; a second handle reaches the same file.
-void finish_new_archive(Host& host, const std::string& path, std::string_view archive_path) {
+// open to its owner alone, and it is finished through the descriptor it was made with.
+void finish_new_archive(Host& host, File& file, const std::string& temporary,
+                        std::string_view archive_path) {
   FileMode mode;
   {
     const std::unique_ptr<File> archive = open_input_file(host, archive_path, ArchiveUse::read);
     check_io(archive->mode(mode), "reading the mode of " + std::string(archive_path));
   }
-  std::unique_ptr<File> file;
-  check_io(host.fs.open(path, file), "opening " + path);
-  check_io(file->set_mode(mode), "setting the mode of " + path);
-  check_io(file->sync(), "flushing " + path);
-  check_io(file->close(), "closing " + path);
+  check_io(file.set_mode(mode), "setting the mode of " + temporary);
+  check_io(file.sync(), "flushing " + temporary);
 }
 
 // The space check stopped the writer: the archive stays as it was, the empty new file goes.
-void give_up_for_space(Host& host, const std::string& temporary) {
-  if (host.fs.attributes(temporary) != 0) {
-    check_io(host.fs.erase(temporary), "erasing " + temporary);
-  }
+void give_up_for_space(Host& host, File& file, const std::string& temporary) {
+  check_io(host.fs.discard(file), "erasing " + temporary);
   host.out.line("ARC file not changed -- not enough space for the new ARC file");
   host.out.end_line();
 }
@@ -99,10 +95,10 @@ void give_up_for_space(Host& host, const std::string& temporary) {
 // temporary file is left beside the archive. The writer erases an output it could not finish.
 struct PendingArchive {
   Host& host;
-  const std::string& path;
+  File& file;
   bool placed = false;
   ~PendingArchive() {
-    if (!placed) (void)host.fs.erase(path);
+    if (!placed) (void)host.fs.discard(file);
   }
 };
 
@@ -112,7 +108,9 @@ struct PendingArchive {
 //
 // The directory is held from the temporary file's creation until the new archive has its name
 // and the rename is on the disk: no other run writes "~!~.ARC" there meanwhile, so a file found
-// under that name was left by a run that did not finish, and goes.
+// under that name was left by a run that did not finish, and goes. The new file stays open until
+// it has its name: the rename goes through the folder it was made in, and only when the
+// temporary name still holds it.
 void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
                      const TrailerPlan& trailer) {
   const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
@@ -128,13 +126,15 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
                                                             .first_group = 0,
                                                             .space_needed = space_needed,
                                                             .trailer = trailer.pieces});
-  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
-  PendingArchive pending{host, temporary};
-  finish_new_archive(host, temporary, archive_path);
+  File& file = *written.output;
+  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, file, temporary);
+  PendingArchive pending{host, file};
+  finish_new_archive(host, file, temporary, archive_path);
   host.out.line(rule_line(34));
   const std::string archive(archive_path);
-  check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
+  check_io(host.fs.replace(file, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
+  check_io(file.close(), "closing " + archive);
   // Until the directory is on the disk, a power loss could bring the old archive back.
   check_io(held->sync(), "flushing the directory of " + archive);
   host.out.line("New size of " + archive + " is " + std::to_string(written.total_bytes) +
@@ -171,12 +171,14 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   // Under /T nothing goes, so no file needs telling from the archive.
   const std::optional<FileId> archive =
       options.test ? std::nullopt : archive_identity(host, archive_path);
+  ArchiveSource source{.path = archive_path};
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());
-    const MemberMatch match = match_member(host, entry, path);
+    const MemberMatch match = match_member(host, entry, path, source);
     if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
+  source.file.reset();
   if (options.test) {
     write_framed(host, test_banner("Test specified -- ARC file not changed"));
   } else if (marked == 0) {

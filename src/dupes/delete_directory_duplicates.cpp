@@ -73,9 +73,10 @@ void delete_directory_duplicates(Host& host, const OptionSet& options, const Cat
   // Under /T nothing goes, so no file needs telling from the archive.
   const std::optional<FileId> archive =
       options.test ? std::nullopt : archive_identity(host, archive_path);
+  ArchiveSource source{.path = archive_path};
   for (int number = 1; number <= catalogue.count; ++number) {
     const std::string path = candidate_path(directory, catalogue[number].name.view());
-    const MemberMatch match = match_member(host, catalogue[number], path);
+    const MemberMatch match = match_member(host, catalogue[number], path, source);
     if (!match.absent) decide(host, options, match, path, archive);
   }
   write_closing(host, options.test);

@@ -47,13 +47,15 @@ class FlushingFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
-  int move_over(std::string_view from, std::string_view to) override;
+  int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
-  int replace(std::string_view from, std::string_view to) override;
+  int replace(File& file, std::string_view to) override;
+  int discard(File& file) override;
 
  private:
   FileSystem& inner_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -38,6 +39,9 @@ struct WriterResult {
   /// The bytes written over the whole call (single, individual); in partition mode each
   /// output's count is shown and starts again, so 0. End markers count only when written.
   int32_t total_bytes = 0;
+  /// Single mode: the new file, still open and under the name it was made with, for the caller
+  /// to finish and place (FileSystem::replace) or discard; also when the space check stopped it.
+  std::unique_ptr<File> output{};
 };
 
 /// Copies the members whose mark equals the current group into new archives closed by the end

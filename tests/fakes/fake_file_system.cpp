@@ -55,6 +55,17 @@ class FakeFile : public File {
   FakeFile(const FakeFile&) = delete;
   FakeFile& operator=(const FakeFile&) = delete;
 
+  /// The name the file was made or opened under, while it holds this file still; empty once the
+  /// file took another name or went.
+  [[nodiscard]] std::string made_as() { return usable() != nullptr && made_ ? key_ : ""; }
+  /// Notes that the file was made by the file system (create_new, create_temporary).
+  void note_made() { made_ = true; }
+  /// Notes that the file has taken the name `key` (empty: it is gone).
+  void moved_to(std::string key) {
+    key_ = std::move(key);
+    made_ = false;
+  }
+
   int lock(LockKind kind) override {
     if (usable() == nullptr) return EBADF;
     if (const int code = fs_.planted(FakeOp::lock, key_)) return code;
@@ -199,6 +210,7 @@ class FakeFile : public File {
   int order_ = 0;
   bool locked_ = false;
   LockKind held_ = LockKind::shared;
+  bool made_ = false;
 };
 
 class FakeDirectoryLock : public DirectoryLock {
@@ -494,7 +506,38 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
   nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   record("create " + key);
-  file = std::make_unique<FakeFile>(*this, key);
+  auto made = std::make_unique<FakeFile>(*this, key);
+  made->note_made();
+  file = std::move(made);
+  return 0;
+}
+
+int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+  const std::string folder = key_of(directory);
+  if (!is_directory(folder)) return ENOENT;
+  const std::string start =
+      (folder.size() == 3 ? folder : folder + "\\") + std::string(kFakeTemporaryMark);
+  if (const int code = planted(FakeOp::create, start)) return code;
+  // What runs left unfinished and no run holds goes; a user's file is never of this form.
+  for (auto at = nodes_.lower_bound(start); at != nodes_.end() && at->first.starts_with(start);) {
+    if (locks[at->second.order].exclusive) {
+      ++at;
+      continue;
+    }
+    record("erase " + at->first);
+    at = nodes_.erase(at);
+  }
+  std::string key;
+  do {
+    key = start + std::to_string(next_temporary_++);
+  } while (nodes_.contains(key));
+  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, 0644};
+  record("create " + key);
+  auto made = std::make_unique<FakeFile>(*this, key);
+  made->note_made();
+  // A run holds its temporary file for as long as it is open.
+  (void)made->lock(LockKind::exclusive);
+  file = std::move(made);
   return 0;
 }
 
@@ -516,22 +559,38 @@ NameTarget FakeFileSystem::look_at_name(std::string_view path) {
 }
 
 // Both renames move the node; the effect's word tells them apart in the record.
-int FakeFileSystem::rename_node(std::string_view from, std::string_view to, std::string_view word) {
-  const std::string source = key_of(from);
+int FakeFileSystem::rename_node(File& file, std::string_view to, std::string_view word) {
+  if (before_placing) before_placing();
+  auto* fake = dynamic_cast<FakeFile*>(&file);
+  if (fake == nullptr) return EINVAL;
+  const std::string source = fake->made_as();
   const std::string target = key_of(to);
   if (const int code = planted(FakeOp::replace, target)) return code;
-  const Node* moving = node(source);
-  if (moving == nullptr) return ENOENT;
+  // The name the file was made under holds another file now, or none.
+  if (source.empty()) return kNameTaken;
   if (is_directory(target)) return EISDIR;
-  Node moved = *moving;
+  Node moved = node(source) != nullptr ? *node(source) : Node{};
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
+  fake->moved_to(target);
   record(std::string(word) + " " + source + " " + target);
   return 0;
 }
 
-int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
-  return rename_node(from, to, "move");
+int FakeFileSystem::move_over(File& file, std::string_view to) {
+  return rename_node(file, to, "move");
+}
+
+int FakeFileSystem::discard(File& file) {
+  auto* fake = dynamic_cast<FakeFile*>(&file);
+  if (fake == nullptr) return EINVAL;
+  const std::string made = fake->made_as();
+  if (made.empty()) return 0;
+  if (const int code = planted(FakeOp::erase, made)) return code;
+  nodes_.erase(made);
+  fake->moved_to("");
+  record("erase " + made);
+  return 0;
 }
 
 int FakeFileSystem::lock_directory(std::string_view directory,
@@ -584,8 +643,8 @@ int FakeFileSystem::erase(std::string_view path) {
   return 0;
 }
 
-int FakeFileSystem::replace(std::string_view from, std::string_view to) {
-  return rename_node(from, to, "replace");
+int FakeFileSystem::replace(File& file, std::string_view to) {
+  return rename_node(file, to, "replace");
 }
 
 }  // namespace korvelin

@@ -4,6 +4,7 @@
 // and a record of every effect.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ enum class FakeOp {
   close,
   lock
 };
+
+/// How the names of temporary files start ("C:\OUT\*1"): no DOS name holds a '*'.
+inline constexpr std::string_view kFakeTemporaryMark = "*";
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -112,6 +116,8 @@ class FakeFileSystem : public FileSystem {
   int opens = 0;
   /// Whether open files can copy between each other in one step (the in-kernel copy).
   bool copy_supported = true;
+  /// Runs just before a new file takes its name (move_over, replace): another process's moment.
+  std::function<void()> before_placing;
   /// The packed date and time that new and rewritten files get.
   uint32_t now_date_time = 0;
 
@@ -126,13 +132,15 @@ class FakeFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
   NameTarget look_at_name(std::string_view path) override;
-  int move_over(std::string_view from, std::string_view to) override;
+  int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
-  int replace(std::string_view from, std::string_view to) override;
+  int replace(File& file, std::string_view to) override;
+  int discard(File& file) override;
   std::optional<std::string> host_path_of(std::string_view path) override;
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
@@ -175,11 +183,12 @@ class FakeFileSystem : public FileSystem {
   [[nodiscard]] std::string host_name_of(const std::string& key) const;
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
   int check_replaceable(const std::string& key);
-  int rename_node(std::string_view from, std::string_view to, std::string_view word);
+  int rename_node(File& file, std::string_view to, std::string_view word);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
   int next_order_ = 1;
+  int next_temporary_ = 1;
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;

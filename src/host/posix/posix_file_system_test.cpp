@@ -53,6 +53,15 @@ class PosixFileSystemTest : public ::testing::Test {
     std::ifstream in(host(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // A new file made at `path` holding `bytes`, open still, to be placed.
+  static std::unique_ptr<File> made(FileSystem& fs, std::string_view path, std::string_view bytes) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(fs.create_new(path, file, NewFile::ordinary), 0);
+    if (file) {
+      EXPECT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+    }
+    return file;
+  }
   // The names a search finds, each with its attribute byte ("README.TXT 32"), in name order
   // after a volume label that comes first.
   static std::vector<std::string> found(FileSystem& fs, std::string_view pattern, uint8_t mask) {
@@ -197,9 +206,9 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   EXPECT_NE(fs.open("C:\\KEEP.ARC", file), 0);
   EXPECT_NE(fs.create_new("C:\\KEEP.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.erase("C:\\KEEP.ARC"), 0);
-  put("new.arc", "x");
-  EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
   EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(fs.create_new("C:\\NEW.ARC", file, NewFile::ordinary), 0);
+  EXPECT_NE(fs.replace(*file, "C:\\KEEP.ARC"), 0);
   EXPECT_EQ(contents("keep.arc"), "data");
 }
 
@@ -383,15 +392,15 @@ TEST_F(PosixFileSystemTest, EraseRefusesDirectoriesAndMissingFiles) {
 TEST_F(PosixFileSystemTest, ReplaceThroughALinkReplacesItsTargetAndKeepsTheLink) {
   put("store/docs.arc", "old");
   fs::create_symlink("store/docs.arc", host("docs.arc"));
-  put("~!~.arc", "new");
   PosixFileSystem fs;
+  std::unique_ptr<File> file = made(fs, "C:\\~!~.ARC", "new");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32", "~!~.ARC 32"}));
-  ASSERT_EQ(fs.replace("C:\\~!~.ARC", "C:\\DOCS.ARC"), 0);
+  ASSERT_EQ(fs.replace(*file, "C:\\DOCS.ARC"), 0);
   EXPECT_TRUE(fs::is_symlink(host("docs.arc")));
   EXPECT_EQ(contents("store/docs.arc"), "new");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32"}));
-  put("A.TMP", "moved");
-  ASSERT_EQ(fs.replace("C:\\A.TMP", "C:\\B.ARC"), 0);
+  file = made(fs, "C:\\A.TMP", "moved");
+  ASSERT_EQ(fs.replace(*file, "C:\\B.ARC"), 0);
   EXPECT_EQ(contents("B.ARC"), "moved");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"B.ARC 32", "DOCS.ARC 32"}));
 }
@@ -737,12 +746,11 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   ASSERT_EQ(fs.create_new("C:\\~!~.ARC", file, NewFile::owner_only), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
-  ASSERT_EQ(file->close(), 0);
   EXPECT_EQ(contents("keep.txt"), "keep");
   EXPECT_EQ(fs::hard_link_count(host("keep.txt")), 1u);
   EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(fs.move_over("C:\\~!~.ARC", "C:\\OUT.ARC"), 0);
+  ASSERT_EQ(fs.move_over(*file, "C:\\OUT.ARC"), 0);
   EXPECT_FALSE(fs::is_symlink(host("out.arc")));
   EXPECT_EQ(contents("out.arc"), "new");
   EXPECT_EQ(contents("target.txt"), "target");
@@ -820,7 +828,8 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   ASSERT_EQ(first->id(opened), 0);
   ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
   EXPECT_EQ(opened, named);
-  ASSERT_EQ(fs.replace("C:\\B.ARC", "C:\\A.ARC"), 0);
+  const std::unique_ptr<File> replacing = made(fs, "C:\\B.ARC", "b");
+  ASSERT_EQ(fs.replace(*replacing, "C:\\A.ARC"), 0);
   ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
   EXPECT_FALSE(opened == named);
   FileMode mode;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "host/posix/host_calls.h"
+#include "host/posix/open_regular.h"
 #include "host/posix/read_ahead_pool.h"
 
 namespace korvelin {
@@ -23,20 +24,19 @@ bool warm_file(const WarmRequest& request) {
       return false;
     }
   }
-  // What was listed as a regular file may have been replaced since: the open neither follows a
-  // link nor waits on a FIFO, and nothing is read before the open file shows itself regular.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool cached = false;
+  // What was listed as a regular file may have been replaced since: nothing but a regular file
+  // is opened, never through a link.
+  int fd = -1;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-    // A read that must not wait tells whether the block is there; only when it is not is the
-    // disk asked, without waiting for it, so that one thread keeps several reads in flight.
-    char byte = 0;
-    iovec one{&byte, 1};
-    cached = ::preadv2(fd, &one, 1, 0, RWF_NOWAIT) >= 0;
-    if (!cached) ::readahead(fd, 0, kWarmBytes);
+  if (open_regular(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, false, fd, opened) != 0) {
+    return false;
   }
+  // A read that must not wait tells whether the block is there; only when it is not is the disk
+  // asked, without waiting for it, so that one thread keeps several reads in flight.
+  char byte = 0;
+  iovec one{&byte, 1};
+  const bool cached = ::preadv2(fd, &one, 1, 0, RWF_NOWAIT) >= 0;
+  if (!cached) ::readahead(fd, 0, kWarmBytes);
   ::close(fd);
   return cached;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/read_ahead_opener.h"
 #include "host/posix/read_ahead_pool.h"
@@ -94,19 +95,15 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
     bool listed_regular;
     Events expected;
   };
-  const Case cases[] = {
-      {"a.arc", true, {"open a.arc"}},
-      {"a.arc", false, {"open a.arc"}},
-      {"pipe.arc", false, {}},
-      {"topipe.arc", false, {}},
-      {"topipe.arc", true, {}},
-      {"toa.arc", false, {}},
-      {"toa.arc", true, {}},
-      {"dir.arc", false, {}},
-      {"missing.arc", false, {}},
-      {"missing.arc", true, {}},
-      {"pipe.arc", true, {"open pipe.arc"}},  // replaced since it was listed: opened, not read
-  };
+  const Case cases[] =
+      {
+          {"a.arc", true, {"open a.arc"}}, {"a.arc", false, {"open a.arc"}},
+          {"pipe.arc", false, {}},         {"topipe.arc", false, {}},
+          {"topipe.arc", true, {}},        {"toa.arc", false, {}},
+          {"toa.arc", true, {}},           {"dir.arc", false, {}},
+          {"missing.arc", false, {}},      {"missing.arc", true, {}},
+          {"pipe.arc", true, {}},  // replaced since it was listed: never opened
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.listed_regular ? " listed regular" : ""));
     static_cast<void>(warm_file({host(c.name), c.listed_regular}));
@@ -114,6 +111,30 @@ TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
   }
   // Read from the first time on, as the block was missing or not; a second time it is there.
   EXPECT_TRUE(warm_file({host("a.arc"), true}));
+}
+
+// A FIFO that takes an archive's name after the search found a regular file is never opened:
+// not by the program's open of either kind, nor by an open ahead, nor by the contents check.
+TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\A.ARC", 0, found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  fs::rename(root_ / "pipe.arc", root_ / "a.arc");
+  (void)events();
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  ASSERT_EQ(fs.search("C:\\*.ARC", 0, found), 0);
+  fs::rename(root_ / "a.arc", root_ / "b.arc");
+  ASSERT_EQ(mkfifo((root_ / "a.arc").c_str(), 0644), 0);
+  (void)events();
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  OpenedAhead opened;
+  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened), 0);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(events(), Events{});
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
@@ -279,6 +300,13 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   const std::string last = "F" + std::to_string(ReadAheadOpener::kHeld + 19) + ".ARC";
   for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
+  }
+  {
+    // The one descriptor the program keeps for good, its folder of descriptors, is open from
+    // its first open of a file on.
+    PosixFileSystem fs;
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\F0.ARC", file), 0);
   }
   const auto before = open_descriptors();
   static_cast<void>(events());
