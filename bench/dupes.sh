@@ -13,8 +13,10 @@
 #
 #   Beside each, the floor program floor_dupes.c (cc -O2): the same report bytes and the same
 #   files left, with the least work (one stat per member, and for a file that agrees in size,
-#   date and time one open, read and close to compare its CRC-16; /DA one in-kernel copy per run
-#   of kept members, a flush and a rename). The script checks both with cmp before it times them.
+#   date and time one open, read and close to compare its CRC-16, and for a stored member, as
+#   all of these are, one read of the member's data in the archive per read of the file to
+#   compare the bytes; /DA one in-kernel copy per run of kept members, a flush and a rename). The
+#   script checks both with cmp before it times them.
 #
 # Usage: bash bench/dupes.sh [build-dir or korvelin binary]   (RUNS=n sets hyperfine's runs)
 set -euo pipefail

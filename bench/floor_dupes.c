@@ -2,8 +2,9 @@
  * folder, and leaves the same files: read the member headers (through a 4,096-byte window, one
  * read per window), look each member's name up with one stat (a folder whose names differ in
  * case is read once), compare size, date and time, read each file that agrees in all three
- * (one open, one read per 64 KB, one close) and compare its CRC-16 with the member's, and write
- * the report through one buffer. A file that is the archive itself (same device and inode as
+ * (one open, one read per 64 KB, one close) and compare its CRC-16 with the member's, and for a
+ * stored member (method 2) its bytes with the member's data in the archive (one pread per 64 KB),
+ * and write the report through one buffer. A file that is the archive itself (same device and inode as
  * the archive's one fstat) is never erased nor its member dropped.
  * /DD erases the identical files; /DA copies the members that stay into ~!~.ARC beside the
  * archive (one in-kernel copy per run of kept members), flushes it and renames it over the
@@ -54,6 +55,7 @@ typedef struct {
   char name[13];
   uint32_t offset, stored, size, date_time;
   uint16_t crc;
+  unsigned char method;
   int marked;
 } Member;
 
@@ -85,22 +87,29 @@ static uint16_t crc16(uint16_t crc, const unsigned char *p, size_t n) {
 }
 
 static unsigned char file_buffer[1 << 16];
+static unsigned char archive_buffer[1 << 16];
 
-/* 1 when the file holds exactly `size` bytes whose CRC-16 is `crc`. */
-static int same_contents(int folder, const char *name, uint32_t size, uint16_t crc) {
+/* 1 when the file holds exactly the member's `size` bytes whose CRC-16 is its `crc`: for a
+ * stored member, the bytes of its data in the archive `archive`. */
+static int same_contents(int folder, const char *name, const Member *m, int archive) {
   int fd = openat(folder, name, O_RDONLY);
   if (fd < 0) return 0;
   uint16_t sum = 0;
   uint64_t done = 0;
-  while (done < size) {
-    size_t want = size - done < sizeof file_buffer ? size - done : sizeof file_buffer;
+  int same = 1;
+  while (done < m->size && same) {
+    size_t want = m->size - done < sizeof file_buffer ? m->size - done : sizeof file_buffer;
     ssize_t n = read(fd, file_buffer, want);
     if (n <= 0) break;
+    if (m->method == 2) {
+      ssize_t got = pread(archive, archive_buffer, (size_t)n, (off_t)(m->offset + HEADER + done));
+      same = got == n && memcmp(file_buffer, archive_buffer, (size_t)n) == 0;
+    }
     sum = crc16(sum, file_buffer, (size_t)n);
     done += (uint64_t)n;
   }
   close(fd);
-  return done == size && sum == crc;
+  return same && done == m->size && sum == m->crc;
 }
 
 static Member members[MEMBERS];
@@ -127,6 +136,7 @@ static int read_members(int fd) {
     m->stored = le32(h + 15) + HEADER;
     m->date_time = (uint32_t)(h[19] | h[20] << 8) << 16 | (uint32_t)(h[21] | h[22] << 8);
     m->crc = (uint16_t)(h[23] | h[24] << 8);
+    m->method = h[1];
     m->size = le32(h + 25);
     position += m->stored;
   }
@@ -223,7 +233,7 @@ int main(int argc, char **argv) {
     if (size != m->size) say(" -- File size differs");
     else if (stamp >> 16 != m->date_time >> 16) say(" -- File date differs");
     else if ((stamp & 0xFFFF) != (m->date_time & 0xFFFF)) say(" -- File time differs");
-    else if (!same_contents(folder, host, m->size, m->crc)) say(" -- File contents differ");
+    else if (!same_contents(folder, host, m, fd)) say(" -- File contents differ");
     else identical = 1;
     if (st.st_dev == archive_st.st_dev && st.st_ino == archive_st.st_ino) identical = 0;
     if (test) {

@@ -40,9 +40,9 @@ timed list -N --warmup 3 --min-runs 30 \
   -n "arc l" "arc l BIG.ARC" \
   -n "nomarch -l" "nomarch -l BIG.ARC"
 
-# 20,000 archives in one directory, listed both ways, beside the floor loop (one open, one read
-# of the first block per archive, the lines through one buffer), the same with sixteen reader
-# threads, and find | sort, which opens no file.
+# 20,000 archives in one directory, listed both ways and as JSON Lines, beside the floor loop
+# (one open, one read of the first block per archive, the lines through one buffer), the same
+# with sixteen reader threads, and find | sort, which opens no file.
 cd "$corpus/flat"
 export KORVELIN_DRIVE_C="$corpus/flat"
 same_output '*.ARC' /, -- -c
@@ -51,6 +51,7 @@ same_output '*.ARC' /, -- -c -j16
 timed flat --warmup 3 --min-runs "$runs" \
   -n "korvelin /," "$korvelin '*.ARC' /," \
   -n "korvelin /L" "$korvelin '*.ARC' /L" \
+  -n "korvelin /, --json" "$korvelin '*.ARC' /, --json" \
   -n "floor /," "$floor -c ." \
   -n "floor /L" "$floor ." \
   -n "16 readers /," "$floor -c -j16 ." \
@@ -88,6 +89,7 @@ peak() {  # peak NAME DIRECTORY COMMAND...
   peak "korvelin /L HUGE.ARC (256 MB)" "$corpus/big" "$korvelin" HUGE.ARC /L
   peak "korvelin /A /T HUGE.ARC (256 MB)" "$corpus/big" "$korvelin" HUGE.ARC /A /T
   peak "korvelin /, flat (20,000 archives)" "$corpus/flat" "$korvelin" '*.ARC' /,
+  peak "korvelin /, --json flat" "$corpus/flat" "$korvelin" '*.ARC' /, --json
   peak "korvelin /S tree (2,000 directories)" "$corpus/tree" "$korvelin" '*.ARC' /S
   peak "korvelin /L /S tree" "$corpus/tree" "$korvelin" '*.ARC' /L /S
   peak "arc l BIG.ARC" "$corpus/big" arc l BIG.ARC
@@ -108,6 +110,7 @@ for row, run, program, floor, goal in [
         ("/L of BIG.ARC", "list", "korvelin /L", "arc l", None),
         ("/, of 20,000 archives", "flat", "korvelin /,", "floor /,", 1.15),
         ("/L of 20,000 archives", "flat", "korvelin /L", "floor /L", 1.15),
+        ("/, --json of 20,000 archives", "flat", "korvelin /, --json", "korvelin /,", 1.2),
         ("/, of 20,000 archives", "flat", "korvelin /,", "find | sort", 4),
         ("/L of 20,000 archives", "flat", "korvelin /L", "find | sort", 4),
         ("/, of 20,000 archives", "flat", "korvelin /,", "16 readers /,", None),

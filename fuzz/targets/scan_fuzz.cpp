@@ -24,7 +24,8 @@ Catalogue& the_catalogue() {
 // Scans; false when the scan ended the run (a file that is no archive, too many members).
 bool scan(FakeHost& host, bool trim, bool test) {
   try {
-    scan_archive(host.host, the_catalogue(), kName, trim, test);
+    scan_archive(host.host, the_catalogue(), kName, trim, test,
+                 trim && !test ? ArchiveUse::change : ArchiveUse::read);
     return true;
   } catch (const RunEnded&) {
     return false;

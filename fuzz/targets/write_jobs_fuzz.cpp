@@ -1,13 +1,17 @@
 // Runs the jobs that write, /DA (plain, with /F or with /V) and /I, on the fakes over arbitrary
 // (mostly damaged) archives and comparison directories built from the input, with host faults
-// planted on the way. Checks that the archive afterwards is unchanged, or holds exactly its
-// unmarked members byte for byte and the end marker, or is erased with every member marked;
+// planted on the way; on request the archive gets comments after its end marker, PAK records or
+// a PK-style block, well formed or not. Checks that the archive afterwards is unchanged, or holds
+// exactly its unmarked members byte for byte, the end marker and the comments of the archive and
+// of those members (renumbered or moved, never one of a dropped member), or is erased with every
+// member marked; that comments in a form the rewrite does not know leave the archive unchanged;
 // that it changes only when every member lies wholly inside it; that every /I output holds
 // exactly one member and the end marker; that nothing else is created, changed or left behind;
 // and that the run's closing line tells what happened.
 //
 // Input: a flag byte, a fault byte, a count n and n member bytes (what the comparison directory
-// holds at the name of member 1, 2 and so on, and the /V answer), then the archive's bytes.
+// holds at the name of member 1, 2 and so on, and the /V answer), with kAppendTrailer a byte
+// that chooses the comments, then the archive's bytes.
 
 #include <algorithm>
 #include <array>
@@ -28,6 +32,7 @@
 #include "fakes/fake_host.h"
 #include "host/dos.h"
 #include "support/run_end.h"
+#include "unit/trailer_fixture.h"
 #include "writer/write_individual_archives.h"
 
 namespace {
@@ -48,6 +53,15 @@ constexpr uint8_t kCompareInArchiveDirectory = 8;  // the archive (and ~!~.ARC) 
 constexpr uint8_t kStaleTemporary = 16;            // a ~!~.ARC left by an earlier run
 constexpr uint8_t kSmallDrive = 32;                // the space check can stop the writer
 constexpr uint8_t kNoKernelCopy = 64;
+constexpr uint8_t kAppendTrailer = 128;  // comments after the end marker, chosen by a byte
+
+// The byte that chooses the comments: the low two bits the form (PAK, or a PK-style block with
+// the archive comment, the file comments, or both), then a fault in it (a PAK record numbering
+// a member that is not there, an unknown PK descriptor), then junk after the PAK chain or one PK
+// file comment too few; the high four bits choose the PAK records.
+constexpr uint8_t kTrailerForm = 3;
+constexpr uint8_t kTrailerOff = 4;
+constexpr uint8_t kTrailerShort = 8;
 
 // What the comparison directory holds at a member's name (the low three bits of its byte).
 enum Kind : uint8_t {
@@ -79,6 +93,7 @@ struct Input {
   uint8_t flags = 0;
   uint8_t fault = 0;
   std::vector<uint8_t> members;  // one byte per member, from member 1
+  uint8_t trailer = 0;
   std::string archive;
 };
 
@@ -92,6 +107,7 @@ Input decode(const uint8_t* data, size_t size) {
   const size_t count = std::min(wanted, size - std::min(at, size));
   input.members.assign(data + std::min(at, size), data + std::min(at, size) + count);
   at = std::min(at + count, size);
+  if ((input.flags & kAppendTrailer) != 0) input.trailer = byte();
   input.archive.assign(reinterpret_cast<const char*>(data) + at, size - at);
   return input;
 }
@@ -250,6 +266,132 @@ std::string member_bytes(const CatalogueEntry& entry, const std::string& archive
                         static_cast<size_t>(entry.stored_length));
 }
 
+// Where the end marker of the catalogue's chain stands: after the last member.
+int64_t marker_position(const Catalogue& catalogue) {
+  if (catalogue.count == 0) return 0;
+  const CatalogueEntry& last = catalogue[catalogue.count];
+  return int64_t{last.header_offset} + last.stored_length;
+}
+
+// The archive cut after its last member, closed by the end marker and the comments `choice`
+// asks for; as it was when its last member runs past its end.
+std::string with_trailer(const std::string& archive, const Catalogue& catalogue, uint8_t choice) {
+  const int64_t end = marker_position(catalogue);
+  if (end < 0 || end > std::ssize(archive)) return archive;
+  std::string out = archive.substr(0, static_cast<size_t>(end)) + std::string(kEnd);
+  const int count = catalogue.count;
+  const int form = choice & kTrailerForm;
+  const bool off = (choice & kTrailerOff) != 0;
+  const bool shortened = (choice & kTrailerShort) != 0;
+  if (form == 0) {
+    const int records = (choice >> 4) % 6;
+    for (int i = 0; i < records; ++i) {
+      const int number = (i * 5 + (choice >> 4)) % (count + (off ? 2 : 1));
+      out +=
+          fixture::pak_record(static_cast<uint8_t>(1 + i % 4), static_cast<uint16_t>(number),
+                              std::string(static_cast<size_t>(i * 3), static_cast<char>('a' + i)));
+    }
+    out += fixture::kPakEnd;
+    if (shortened) out += "junk";
+    return out;
+  }
+  const bool archive_comment = form != 2;
+  const bool files = form != 1;
+  const int wanted = files ? std::max(count - (shortened ? 1 : 0), 0) : 0;
+  std::vector<std::string> comments;
+  comments.reserve(static_cast<size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) comments.push_back("comment " + std::to_string(i + 1));
+  const std::string_view descriptor = off         ? std::string_view("\x02\x02\x02\x02", 4)
+                                      : form == 1 ? fixture::kPkArchiveOnly
+                                      : form == 2 ? fixture::kPkFilesOnly
+                                                  : fixture::kPkBoth;
+  return out + fixture::pk_block(std::ssize(out), archive_comment ? "the archive" : "", descriptor,
+                                 comments);
+}
+
+uint32_t le32_at(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// What a rewrite keeping the unmarked members must write after its end marker, which ends at
+// `new_start`, worked out from the old archive's bytes; `refused` when the comments are in a form
+// it must not rewrite.
+struct KeptTrailer {
+  std::string bytes{};
+  bool refused = false;
+};
+
+bool pak_chain(const std::string& archive, size_t start, const Catalogue& catalogue,
+               KeptTrailer& kept) {
+  std::vector<uint16_t> numbers(catalogue.count + 1, 0);
+  uint16_t next = 0;
+  for (int number = 1; number <= catalogue.count; ++number) {
+    if (catalogue[number].mark == 0) numbers[number] = ++next;
+  }
+  std::string out;
+  bool refused = false;
+  size_t at = start;
+  for (;;) {
+    if (at + 2 > archive.size() || static_cast<uint8_t>(archive[at]) != 0xFE) return false;
+    if (archive[at + 1] == 0) break;
+    if (at + 8 > archive.size()) return false;
+    const uint32_t length = le32_at(archive, at + 4);
+    if (length > archive.size() - at - 8) return false;
+    const auto number = static_cast<uint16_t>(static_cast<uint8_t>(archive[at + 2]) |
+                                              static_cast<uint8_t>(archive[at + 3]) << 8);
+    refused = refused || number > catalogue.count;
+    if (!refused && (number == 0 || numbers[number] != 0)) {
+      std::string record = archive.substr(at, 8 + length);
+      const uint16_t renumbered = number == 0 ? 0 : numbers[number];
+      record[2] = static_cast<char>(renumbered & 0xFF);
+      record[3] = static_cast<char>(renumbered >> 8);
+      out += record;
+    }
+    at += 8 + length;
+  }
+  kept = {out + std::string(fixture::kPakEnd), refused};
+  return true;
+}
+
+KeptTrailer pk_block_kept(const std::string& archive, size_t start, const Catalogue& catalogue,
+                          int64_t new_start) {
+  const size_t size = archive.size();
+  if (size < start + 40 || (size - 8 - start) % 32 != 0) return {};
+  if (archive.compare(size - 8, 4, "PK\xAA\x55") != 0) return {};
+  const size_t descriptor = le32_at(archive, size - 4);
+  if (descriptor < start || descriptor + 32 > size - 8 || (descriptor - start) % 32 != 0) return {};
+  const std::string head = archive.substr(descriptor, 4);
+  const bool archive_only = head == std::string("\x20\x20\x20\x00", 4);
+  const bool files = head[0] == 1 && (head[3] == 0x20 || head[3] == 0);
+  const bool archive_comment = archive_only || (files && head[3] == 0);
+  const size_t before = (descriptor - start) / 32;
+  const size_t after = (size - 8 - descriptor) / 32 - 1;
+  if ((!archive_only && !files) || before != (archive_comment ? 1u : 0u) ||
+      after != (files ? size_t{catalogue.count} : 0u)) {
+    return {.refused = true};
+  }
+  std::string out = archive.substr(start, (descriptor - start) + 32);
+  for (int number = 1; files && number <= catalogue.count; ++number) {
+    if (catalogue[number].mark == 0) out += archive.substr(descriptor + size_t{32} * number, 32);
+  }
+  out += "PK\xAA\x55";
+  fixture::put_le32_bytes(out, static_cast<uint32_t>(new_start + (archive_comment ? 32 : 0)));
+  return {out, false};
+}
+
+KeptTrailer kept_trailer(const std::string& archive, const Catalogue& catalogue,
+                         int64_t new_start) {
+  const int64_t marker = marker_position(catalogue);
+  if (marker < 0 || marker + 2 > std::ssize(archive)) return {};
+  if (archive.compare(static_cast<size_t>(marker), 2, kEnd) != 0) return {};
+  const auto start = static_cast<size_t>(marker + 2);
+  KeptTrailer kept;
+  if (pak_chain(archive, start, catalogue, kept)) return kept;
+  return pk_block_kept(archive, start, catalogue, new_start);
+}
+
 // How a job ended.
 struct Outcome {
   bool completed = false;
@@ -291,6 +433,8 @@ bool has_line(const std::string& out, std::string_view text) {
 const std::string kNewSize = "New size of " + std::string(kArchive) + " is ";
 constexpr std::string_view kDeleted = "All files in ARC file match -- ARC file is deleted\r\n";
 constexpr std::string_view kNoSpace = "Not enough space on drive C: for next output ARC file.";
+constexpr std::string_view kRefused =
+    "ARC file not changed -- its comments are in a form this program does not rewrite\r\n";
 
 // /DA: the marks say what the job decided; the archive must show exactly that, or be as it was.
 void check_archive_job(const FakeHost& host, const Setup& setup, const Catalogue& catalogue,
@@ -315,6 +459,16 @@ void check_archive_job(const FakeHost& host, const Setup& setup, const Catalogue
   const std::string& out = host.console.out;
   const bool present = host.fs.exists(kArchive);
   const std::string now = host.fs.contents(kArchive);
+  std::string kept;
+  for (int number = 1; number <= catalogue.count; ++number) {
+    if (catalogue[number].mark == 0) kept += member_bytes(catalogue[number], archive);
+  }
+  const KeptTrailer trailer = kept_trailer(archive, catalogue, std::ssize(kept) + 2);
+  // A rewrite that was due stops short of comments it does not know, and says so.
+  if (trailer.refused && outcome.completed && !setup.options.test && marked > 0 &&
+      marked < catalogue.count) {
+    CHECK(has_line(out, kRefused) && now == archive);
+  }
   if (present && now == archive) {
     CHECK(!has_line(out, kNewSize) && !has_line(out, kDeleted));
     return;
@@ -325,12 +479,8 @@ void check_archive_job(const FakeHost& host, const Setup& setup, const Catalogue
     CHECK(marked == catalogue.count && has_line(out, kDeleted));
     return;
   }
-  CHECK(marked > 0 && marked < catalogue.count);
-  std::string kept;
-  for (int number = 1; number <= catalogue.count; ++number) {
-    if (catalogue[number].mark == 0) kept += member_bytes(catalogue[number], archive);
-  }
-  CHECK(now == kept + std::string(kEnd));
+  CHECK(marked > 0 && marked < catalogue.count && !trailer.refused);
+  CHECK(now == kept + std::string(kEnd) + trailer.bytes);
   CHECK(has_line(out, kNewSize + std::to_string(now.size()) + " bytes.\r\n"));
 }
 
@@ -377,12 +527,17 @@ void check_nothing_else(const FakeHost& host, const Setup& setup, const Files& b
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Input input = decode(data, size);
+  Input input = decode(data, size);
   FakeHost host;
   host.fs.add_file(kArchive, input.archive);
   Catalogue& catalogue = the_catalogue();
   try {
-    scan_archive(host.host, catalogue, kArchive, false, false);
+    scan_archive(host.host, catalogue, kArchive, false, false, ArchiveUse::read);
+    if ((input.flags & kAppendTrailer) != 0) {
+      input.archive = with_trailer(input.archive, catalogue, input.trailer);
+      host.fs.add_file(kArchive, input.archive);
+      scan_archive(host.host, catalogue, kArchive, false, false, ArchiveUse::read);
+    }
   } catch (const RunEnded&) {
     return 0;  // no archive, or too many members: no job runs
   }

@@ -43,6 +43,7 @@ struct CatalogueEntry {
 struct Catalogue {
   std::array<CatalogueEntry, kCatalogueLimit + 1> entries{};
   uint16_t count = 0;
+  int64_t file_size = 0;  ///< the archive's size when it was scanned
 
   CatalogueEntry& operator[](int number) { return entries[number]; }
   const CatalogueEntry& operator[](int number) const { return entries[number]; }

@@ -9,17 +9,14 @@
 #include "host/dos.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
+#include "support/notes.h"
 #include "support/number_text.h"
 
 namespace korvelin {
 
-namespace {
-
-constexpr std::string_view kNoLabel = "no_label";
-
-// The label of the current drive: the first volume-label entry at its root, "no_label" when
-// the search finds none or fails.
-std::string volume_label(FileSystem& fs) {
+// The first volume-label entry at the current drive's root; none when the search finds none or
+// fails.
+std::string listing_label(FileSystem& fs) {
   std::vector<DirEntry> found;
   const std::string root_pattern = std::string(1, fs.current_drive()) + ":\\*.*";
   if (fs.search(root_pattern, kAttrVolumeLabel, found) != 0) return std::string(kNoLabel);
@@ -28,6 +25,8 @@ std::string volume_label(FileSystem& fs) {
   }
   return std::string(kNoLabel);
 }
+
+namespace {
 
 // The archive's file name without its directory: name cut to 8, extension (dot included) to 4.
 FixedText<12> archive_file_name(std::string_view archive_name) {
@@ -41,21 +40,6 @@ FixedText<12> archive_file_name(std::string_view archive_name) {
 int64_t floor_div(int64_t numerator, int64_t denominator) {
   const int64_t quotient = numerator / denominator;
   return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
-}
-
-// 100 × ratio rounded to a whole number, an exact half upwards. Worked out from the two sizes
-// in integers, so that a ratio like 0.405 (not exact in binary) still rounds to 41; an entry
-// without an uncompressed size falls back on its ratio.
-int64_t rounded_percentage(const CatalogueEntry& entry) {
-  if (entry.uncompressed_size == 0)
-    return static_cast<int64_t>(std::floor(entry.ratio * 100 + 0.5));
-  int64_t numerator = 200 * int64_t{entry.stored_length} + entry.uncompressed_size;
-  int64_t denominator = 2 * int64_t{entry.uncompressed_size};
-  if (denominator < 0) {
-    numerator = -numerator;
-    denominator = -denominator;
-  }
-  return floor_div(numerator, denominator);
 }
 
 // One listing line, put together in place: no text of it is built as a string of its own.
@@ -102,7 +86,7 @@ class Line {
 // Right-aligned in three columns, but never with a leading space before two digits or more:
 // " 5", "41", "390".
 void add_percentage(Line& line, const CatalogueEntry& entry) {
-  const int64_t percentage = rounded_percentage(entry);
+  const int64_t percentage = listing_percentage(entry);
   if (percentage >= 0 && percentage < 10) line.add(' ');
   line.add_decimal(percentage);
 }
@@ -164,11 +148,36 @@ void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& 
   line.add_hex(entry.crc);
 }
 
+// The listing shows a member whose data the file does not hold in full as any other; the note
+// tells the user that it is cut short. The scan found its header, so its start lies in the file.
+void note_cut_members(Host& host, const Catalogue& catalogue, std::string_view archive_name) {
+  for (int number = 1; number <= catalogue.count; ++number) {
+    const CatalogueEntry& entry = catalogue[number];
+    if (int64_t{entry.header_offset} + entry.stored_length <= catalogue.file_size) continue;
+    write_note(host, note_text(archive_name) + ": member " + note_text(entry.name.view()) +
+                         " runs past the end of the file");
+  }
+}
+
 }  // namespace
+
+// Worked out from the two sizes in integers, so that a ratio like 0.405 (not exact in binary)
+// still rounds to 41; an entry without an uncompressed size falls back on its ratio.
+int64_t listing_percentage(const CatalogueEntry& entry) {
+  if (entry.uncompressed_size == 0)
+    return static_cast<int64_t>(std::floor(entry.ratio * 100 + 0.5));
+  int64_t numerator = 200 * int64_t{entry.stored_length} + entry.uncompressed_size;
+  int64_t denominator = 2 * int64_t{entry.uncompressed_size};
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  return floor_div(numerator, denominator);
+}
 
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,
                     bool comma, std::string& label) {
-  if (label.empty()) label = volume_label(host.fs);
+  if (label.empty()) label = listing_label(host.fs);
   const ArchiveTexts archive{archive_file_name(archive_name), label};
   for (int number = 1; number <= catalogue.count; ++number) {
     Line line;
@@ -180,6 +189,7 @@ void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view arc
     line.add(kLineEnd);
     host.out.write(line.view());  // the stream sends each line as it ends
   }
+  note_cut_members(host, catalogue, archive_name);
 }
 
 void list_catalogue(Host& host, const Catalogue& catalogue, std::string_view archive_name,

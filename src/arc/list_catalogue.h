@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,15 @@
 #include "support/host_services.h"
 
 namespace korvelin {
+
+/// What a listing shows for a drive without a volume label (a real label is upper case).
+inline constexpr std::string_view kNoLabel = "no_label";
+
+/// The listing's percentage of a member: 100 × ratio, rounded to a whole number, a half upwards.
+[[nodiscard]] int64_t listing_percentage(const CatalogueEntry& entry);
+
+/// The current drive's volume label as the listings show it: kNoLabel when it has none.
+[[nodiscard]] std::string listing_label(FileSystem& fs);
 
 /// Writes one line per member, space-formatted or, with `comma`, comma-delimited. `label` is the
 /// current drive's volume label as the lines show it: empty until the first listing of a run

@@ -29,7 +29,7 @@ std::string docs_archive() {
 
 std::string listing_of(FakeHost& host, std::string_view name, bool comma) {
   Catalogue catalogue;
-  scan_archive(host.host, catalogue, name, false, false);
+  scan_archive(host.host, catalogue, name, false, false, ArchiveUse::read);
   host.console.out.clear();
   list_catalogue(host.host, catalogue, name, comma);
   return host.console.out;

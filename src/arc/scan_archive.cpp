@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arc/decode_header.h"
+#include "arc/read_trailer.h"
 #include "support/messages.h"
 #include "support/number_text.h"
 #include "support/open_file.h"
@@ -43,6 +44,16 @@ class HeaderReader {
   // The 29 bytes at `position`; false when fewer are there. A failing read is an input/output
   // failure, never a quiet end, so that no job works on a catalogue that lost members to a bad
   // disk. Positions come in increasing order.
+  // Any bytes inside the file: from the block when it holds them (the whole of a small archive),
+  // else one read that must bring them all.
+  void read_inside(int64_t position, std::span<uint8_t> bytes) {
+    if (block_read_ && in_block(position, bytes.size())) {
+      std::copy_n(block_.begin() + (position - block_start_), bytes.size(), bytes.begin());
+      return;
+    }
+    read_whole(file_, position, bytes);
+  }
+
   bool read(int64_t position, HeaderBytes& bytes) {
     const bool small_step = position - previous_ < kSmallMember;
     previous_ = position;
@@ -90,8 +101,7 @@ class HeaderReader {
 // Steps from header to header over the members' data, never reading the data itself. Positions
 // are 64-bit, so a corrupt size cannot wrap a sum; a position that comes out negative counts as
 // past the end.
-ChainWalk walk_chain(File& file, int64_t file_size, Catalogue& catalogue) {
-  HeaderReader reader(file, file_size);
+ChainWalk walk_chain(HeaderReader& reader, int64_t file_size, Catalogue& catalogue) {
   HeaderBytes bytes;
   int64_t position = 0;
   for (;;) {
@@ -107,11 +117,19 @@ ChainWalk walk_chain(File& file, int64_t file_size, Catalogue& catalogue) {
   }
 }
 
-// Cuts the archive two bytes after the end marker's first byte (only reports it under /T). The
-// marker's full 29-byte read succeeded, so at least 27 bytes follow the marker here.
-void trim_after_marker(Host& host, File& file, int64_t file_size, int64_t marker_position,
-                       std::string_view archive_name, bool test) {
-  const int64_t archive_end = marker_position + 2;
+// Cuts the bytes that belong to no archive (only reports them under /T). They begin two bytes
+// after the end marker's first byte, or after the end record of a PAK chain there; a PK-style
+// comment block there runs to the end of the file and leaves nothing to cut. The marker's full
+// 29-byte read succeeded, so at least 27 bytes follow the marker here.
+void trim_after_marker(Host& host, File& file, HeaderReader& reader, int64_t file_size,
+                       int64_t marker_position, std::string_view archive_name, bool test) {
+  const ReadBytes read = [&reader](int64_t position, std::span<uint8_t> bytes) {
+    reader.read_inside(position, bytes);
+    return true;
+  };
+  const ArchiveTrailer trailer = find_trailer(read, marker_position + 2, file_size);
+  const int64_t archive_end = trailer.end;
+  if (archive_end == file_size) return;
   const auto surplus = static_cast<int32_t>(file_size - archive_end);
   if (!test) check_io(file.truncate(archive_end), "trimming an ARC file");
   const std::string_view verb =
@@ -135,30 +153,33 @@ bool members_lie_before(const Catalogue& catalogue, int64_t cut) {
 }
 
 void fail_on(Host& host, ChainEnd end) {
-  if (end == ChainEnd::bad_marker) fatal_error(host, "Error -- file is not a recognized ARC file.");
+  if (end == ChainEnd::bad_marker)
+    refuse_archive(host, "Error -- file is not a recognized ARC file.");
   if (end == ChainEnd::over_limit) {
-    fatal_error(host, "Error -- Number of ARC files greater than limit of " +
-                          comma_text(kCatalogueLimit) + "; processing halted.");
+    refuse_archive(host, "Error -- Number of ARC files greater than limit of " +
+                             comma_text(kCatalogueLimit) + "; processing halted.");
   }
 }
 
 }  // namespace
 
 void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_name, bool trim,
-                  bool test) {
+                  bool test, ArchiveUse use) {
   catalogue.count = 0;
-  const std::unique_ptr<File> file = open_input_file(host, archive_name);
+  const std::unique_ptr<File> file = open_input_file(host, archive_name, use);
   if (trim) {
     host.out.write("Checking for non-ARC bytes in: ");
     host.out.line(archive_name);
   }
   int64_t file_size = 0;
   check_io(file->size(file_size), "taking the size of an ARC file");
-  const ChainWalk walk = walk_chain(*file, file_size, catalogue);
+  catalogue.file_size = file_size;
+  HeaderReader reader(*file, file_size);
+  const ChainWalk walk = walk_chain(reader, file_size, catalogue);
   fail_on(host, walk.end);
   if (trim && walk.end == ChainEnd::end_marker &&
       members_lie_before(catalogue, walk.marker_position + 2)) {
-    trim_after_marker(host, *file, file_size, walk.marker_position, archive_name, test);
+    trim_after_marker(host, *file, reader, file_size, walk.marker_position, archive_name, test);
   }
   check_io(file->close(), "closing an ARC file");
 }

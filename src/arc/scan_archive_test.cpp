@@ -9,6 +9,7 @@
 #include "unit/arc_fixture.h"
 #include "unit/case_name.h"
 #include "unit/report_text.h"
+#include "unit/trailer_fixture.h"
 
 namespace korvelin {
 namespace {
@@ -32,7 +33,8 @@ struct ScanResult {
 ScanResult scan(FakeHost& host, Catalogue& catalogue, bool trim = false, bool test = false) {
   ScanResult result;
   try {
-    scan_archive(host.host, catalogue, kName, trim, test);
+    scan_archive(host.host, catalogue, kName, trim, test,
+                 trim && !test ? ArchiveUse::change : ArchiveUse::read);
   } catch (const RunEnded&) {
     result.ended = true;
   }
@@ -80,6 +82,10 @@ TEST_P(ScanExit, EndsAsDesigned) {
 
 const std::string kGood = make_archive(three_members());
 const std::string kNoMarker = make_archive(three_members(), false);
+const std::string kPak = fixture::pak_record(1, 0, "remark") + fixture::pak_record(2, 2, "DIR\\") +
+                         std::string(fixture::kPakEnd);
+const std::string kPk =
+    fixture::pk_block(std::ssize(kGood), "archive", fixture::kPkBoth, {"one", "two", "three"});
 
 std::vector<ExitCase> exit_cases() {
   const std::string pad27(27, 'j');
@@ -104,6 +110,15 @@ std::vector<ExitCase> exit_cases() {
       {"other data after the last member", kNoMarker + std::string(40, 'j'), true, false, 3,
        kChecking + kNotArc, ""},
       {"a header cut short", kNoMarker + std::string("\x1A\x08PART", 6), false, false, 3, "", ""},
+      // Comments other archivers keep after the end marker belong to the archive.
+      {"PAK chain then junk", kGood + kPak + std::string(5, 'j'), true, false, 3,
+       kChecking + "     5 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood + kPak},
+      {"PAK chain then junk under /T", kGood + kPak + std::string(5, 'j'), true, true, 3,
+       kChecking + "     5 non-ARC bytes WOULD be trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", ""},
+      {"PAK chain alone", kGood + kPak, true, false, 3, kChecking, ""},
+      {"PAK chain cut short", kGood + kPak.substr(0, kPak.size() - 1), true, false, 3,
+       kChecking + "    27 non-ARC bytes trimmed from: C:\\ARCS\\A.ARC\r\n\r\n", kGood},
+      {"PK-style comments", kGood + kPk, true, false, 3, kChecking, ""},
   };
 }
 
@@ -248,13 +263,30 @@ TEST(ScanArchive, AShortReadEndsTheCatalogueQuietly) {
   EXPECT_EQ(result.out, kChecking);
 }
 
+// Comments that a short read hid are never taken for junk: the run ends, nothing is trimmed.
+TEST(ScanArchive, AShortReadInsideCommentsEndsTheRunUntrimmed) {
+  FakeHost host;
+  const std::string bytes = kGood + kPak + std::string(30, 'j');
+  host.fs.add_file(kName, bytes);
+  // The end marker's own read is whole; the chain's end record comes short.
+  host.fs.plant_short_read(kName, std::ssize(kGood) + 27);
+  Catalogue catalogue;
+  try {
+    scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change);
+    FAIL() << "the scan went on";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, kShortRead);
+  }
+  EXPECT_EQ(host.fs.contents(kName), bytes);
+}
+
 TEST(ScanArchive, AFailingReadEndsTheRunAsAnInputOutputFailure) {
   FakeHost host;
   host.fs.add_file(kName, kGood);
   host.fs.plant_failure(FakeOp::read, kName, 5);
   Catalogue catalogue;
   try {
-    scan_archive(host.host, catalogue, kName, false, false);
+    scan_archive(host.host, catalogue, kName, false, false, ArchiveUse::read);
     FAIL() << "the scan went on";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code, 5);
@@ -267,7 +299,8 @@ TEST(ScanArchive, AFailingTrimEndsTheRunAsAnInputOutputFailure) {
   host.fs.add_file(kName, kGood + std::string(30, 'j'));
   host.fs.plant_failure(FakeOp::truncate, kName, 28);
   Catalogue catalogue;
-  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false), IoFailure);
+  EXPECT_THROW(scan_archive(host.host, catalogue, kName, true, false, ArchiveUse::change),
+               IoFailure);
 }
 
 // The first 4,096 bytes are read at once; this archive has a header across that boundary and

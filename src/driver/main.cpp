@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line_text.h"
 #include "driver/run_driver.h"
 #include "host/posix/posix_host.h"
 #include "support/run_host.h"
@@ -18,6 +17,6 @@ int main(int argc, char** argv) {
   const std::unique_ptr<korvelin::Console> console = korvelin::make_posix_console();
   korvelin::RunHost run_host(*fs, *console);
   std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) parameters.push_back(korvelin::command_line_text(argv[i]));
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
   return korvelin::run_program(run_host.host(), parameters);
 }

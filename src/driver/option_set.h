@@ -27,6 +27,9 @@ struct OptionSet {
   bool test = false;                   ///< T
   bool verify = false;                 ///< V
   bool output_given = false;           ///< an output path/prefix was given
+  bool json = false;                   ///< --json: the listing as JSON Lines
+  bool utf8 = false;                   ///< --utf8: text in UTF-8 with LF line ends
+  bool keep_going = false;  ///< --keep-going: an archive that cannot be taken is passed over
   int32_t partition_size = kDefaultPartitionSize;
 
   bool operator==(const OptionSet&) const = default;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "driver/command_line_text.h"
+#include "driver/long_options.h"
 #include "driver/show_usage.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
@@ -52,20 +54,21 @@ void apply_flags(OptionSet& options, const FlagLetter& flag) {
   if (flag.cleared != nullptr) options.*flag.cleared = false;
 }
 
-// DOS splits its command tail at every character up to the blank; a shell word may hold some.
-std::vector<std::string> command_words(std::span<const std::string> parameters) {
-  std::vector<std::string> words;
+// A shell word is one parameter. A DOS parameter never holds a blank, and a word with one would
+// have been split there, naming places nobody named: it ends the run before anything is looked
+// at. An empty word is one that DOS never saw.
+std::vector<std::string_view> command_words(Host& host, std::span<const std::string> parameters) {
+  std::vector<std::string_view> words;
   for (const std::string& parameter : parameters) {
-    std::string word;
-    for (const char c : parameter) {
-      if (static_cast<unsigned char>(c) > ' ') {
-        word += c;
-      } else if (!word.empty()) {
-        words.push_back(std::move(word));
-        word.clear();
-      }
+    if (parameter.empty()) continue;
+    if (std::any_of(parameter.begin(), parameter.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
+      fatal_error(host,
+                  "Error -- a parameter holds a blank: " +
+                      std::string(cut(command_line_text(parameter), kPathLimit)),
+                  kStatusNotUnderstood);
     }
-    if (!word.empty()) words.push_back(std::move(word));
+    words.emplace_back(parameter);
   }
   return words;
 }
@@ -110,10 +113,14 @@ size_t read_partition_size(Host& host, OptionSet& options, std::string_view afte
   if (after.empty() || after[0] == '/') return 0;
   const std::string_view size_text = after.substr(0, after.find('/'));
   const std::optional<int32_t> kilobytes = read_number(size_text);
-  if (!kilobytes) fatal_error(host, "Error -- Input maximum size invalid");
-  // Computed as the 32-bit arithmetic of the format's time computed it: a product out of range
-  // wraps around, and the partition plan raises any size that is too small.
-  options.partition_size = static_cast<int32_t>(static_cast<uint32_t>(*kilobytes) * 1024U - 2U);
+  // Worked out exactly: a size that does not fit would wrap around to one that is small or
+  // negative, the opposite of what was asked. A small one that fits, down to the negative ones,
+  // is raised by the partition plan.
+  const int64_t size = kilobytes ? int64_t{*kilobytes} * 1024 - 2 : 0;
+  if (!kilobytes || size < INT32_MIN || size > INT32_MAX) {
+    fatal_error(host, "Error -- Input maximum size invalid");
+  }
+  options.partition_size = static_cast<int32_t>(size);
   return size_text.size();
 }
 
@@ -140,6 +147,39 @@ void read_option_parameter(Host& host, OptionSet& options, std::string_view word
     const size_t used = apply_option(host, options, rest);
     rest.remove_prefix(std::min(rest.size(), used + 2));
   }
+}
+
+// A piece of an option parameter between two slashes that reads as one option: a letter, D with
+// A or D, or P with a size. An empty piece reads as nothing.
+bool is_option_group(std::string_view piece) {
+  if (piece.size() <= 1) {
+    return piece.empty() || piece[0] == '?' || piece[0] == 'H' ||
+           find_flag_letter(piece[0]) != nullptr;
+  }
+  if (piece[0] == 'D') return piece == "DA" || piece == "DD";
+  return piece[0] == 'P' && read_number(piece.substr(1)).has_value();
+}
+
+bool is_option_groups(std::string_view word) {
+  const std::string text = upper_case(word);
+  for (std::string_view rest = std::string_view(text).substr(1);;) {
+    const size_t slash = rest.find('/');
+    if (!is_option_group(rest.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+// Read as DOS letters, a Linux path acts: /data is /DA and /A, /tmp is /T and /P. One that names
+// something on the host, and that is not plainly options, ends the run with a pointer to the DOS
+// path that names it.
+void refuse_linux_path(Host& host, std::string_view typed) {
+  if (is_option_groups(typed)) return;
+  const HostPathLook look = host.fs.look_at_host_path(typed);
+  if (!look.exists) return;
+  const std::string such_as = look.dos_path.empty() ? "" : " such as " + look.dos_path;
+  show_usage_for(host, command_line_text(typed) + " is a Linux path; give a DOS path" + such_as +
+                           ", or map a drive (see the README)");
 }
 
 [[noreturn]] void path_too_long(Host& host, std::string_view path) {
@@ -200,10 +240,16 @@ std::string upper_case_text(std::string_view text) {
 
 OptionSet parse_command_line(Host& host, std::span<const std::string> parameters) {
   OptionSet options = default_options(host);
-  const std::vector<std::string> words = command_words(parameters);
+  const std::vector<std::string_view> words = command_words(host, parameters);
   if (words.empty()) show_usage(host, kStatusNormal);
   bool template_seen = false;
-  for (const std::string& word : words) {
+  for (const std::string_view typed : words) {
+    if (is_long_option_word(typed)) {
+      apply_long_option(host, options, typed);
+      continue;
+    }
+    if (typed[0] == '/') refuse_linux_path(host, typed);
+    const std::string word = command_line_text(typed);
     if (word[0] == '/' || word[0] == '-') {
       read_option_parameter(host, options, word);
     } else if (!template_seen) {

@@ -13,9 +13,10 @@ namespace korvelin {
 /// `text` cut to 79 characters, with a to z upper-cased; every other byte stays.
 [[nodiscard]] std::string upper_case_text(std::string_view text);
 
-/// The options of `parameters` (the words after the program name). Ends the run with the usage
-/// screen (no parameters, ?, H: status 0; a letter that is no option: status 2) or a fatal error (a
-/// size after P that cannot be read, a path too long for DOS).
+/// The options of `parameters` (the words after the program name, as the shell gave them). Ends
+/// the run with the usage screen (no parameters, ?, H, --help: status 0; a letter or a "--" word
+/// that is no option: status 2), the version line (--version), or a fatal error (a word with a
+/// blank: status 2; a size after P that cannot be read or represented, a path too long for DOS).
 [[nodiscard]] OptionSet parse_command_line(Host& host, std::span<const std::string> parameters);
 
 }  // namespace korvelin

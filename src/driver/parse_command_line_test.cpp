@@ -22,11 +22,13 @@ void PrintTo(const OptionSet& o, std::ostream* os) {
 
 namespace {
 
-// The usage screen asked for ends with status 0, one for a parameter not understood with 2.
-enum class Outcome { options, usage, not_understood, fatal };
+// The usage screen asked for ends with status 0, one for a parameter not understood with 2; a
+// fatal error with 1, and a refused parameter with the fatal error's report and 2.
+enum class Outcome { options, usage, not_understood, fatal, refused };
 
 // One command line: the words, the current directory, and what comes out. For `options`,
-// `expect` turns the defaults into the expected set.
+// `expect` turns the defaults into the expected set; `message` is the fatal error, or for the
+// usage screen the line on standard error.
 struct Case {
   std::vector<std::string> words;
   void (*expect)(OptionSet&) = nullptr;
@@ -34,6 +36,14 @@ struct Case {
   std::string message = "";
   std::string current_directory = "C:\\WORK";
 };
+
+const std::string kBlank = "Error -- a parameter holds a blank: ";
+const std::string kSizeInvalid = "Error -- Input maximum size invalid";
+
+std::string not_an_option(const std::string& word) {
+  return "korvelin: " + word +
+         " is not an option; DOS options are letters such as /DD (see --help)\r\n";
+}
 
 // 64 characters: one more component of one character makes a directory of exactly 67.
 const std::string kLongDirectory = "C:\\" + std::string(30, 'A') + "\\" + std::string(30, 'B');
@@ -47,7 +57,25 @@ const Case kCases[] = {
     {{"/LS"}, [](OptionSet& o) { o.list = true; }},
     {{"//L"}, [](OptionSet&) {}},
     {{"/L", "/S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
-    {{"/L /S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},  // one shell word
+    // One shell word is one parameter: a blank in it ends the run, an empty word is passed over.
+    {{"/L /S"}, nullptr, Outcome::refused, kBlank + "/L /S"},
+    {{"X", "Out Dir\\", "/I"}, nullptr, Outcome::refused, kBlank + "Out Dir\\"},
+    {{"/L", "tab\there"}, nullptr, Outcome::refused, kBlank + "tab\there"},
+    {{"/X", "a\nb"}, nullptr, Outcome::refused, kBlank + "a\nb"},
+    {{"\xC3\x84 " + std::string(90, 'n')},
+     nullptr,
+     Outcome::refused,
+     kBlank + "\x8E " + std::string(77, 'n')},
+    {{"", "/L", ""}, [](OptionSet& o) { o.list = true; }},
+    // Words of two dashes: long options, read whole; "--" alone and one dash stay DOS options.
+    {{"--help"}, nullptr, Outcome::usage},
+    {{"--help", "/X"}, nullptr, Outcome::usage},
+    {{"/X", "--help"}, nullptr, Outcome::not_understood},
+    {{"X", "--dd"}, nullptr, Outcome::not_understood, not_an_option("--dd")},
+    {{"--HELP"}, nullptr, Outcome::not_understood, not_an_option("--HELP")},
+    {{"---"}, nullptr, Outcome::not_understood, not_an_option("---")},
+    {{"--", "-L"}, [](OptionSet& o) { o.list = true; }},
+    {{"-", "-DD"}, [](OptionSet& o) { o.delete_from_directory = true; }},
     {{"/A/C/F/T/V"},
      [](OptionSet& o) { o.trim = o.option_c = o.force = o.test = o.verify = true; }},
     {{"/L", "/,"}, [](OptionSet& o) { o.list = o.comma_list = true; }},
@@ -75,20 +103,24 @@ const Case kCases[] = {
     {{"/P+3"}, [](OptionSet& o) { o.partition = true, o.partition_size = 3070; }},
     {{"/P$10"}, [](OptionSet& o) { o.partition = true, o.partition_size = 16382; }},
     {{"/p$1a"}, [](OptionSet& o) { o.partition = true, o.partition_size = 26622; }},
-    // The product wraps around in 32 bits.
+    // The size worked out exactly must fit 32 bits.
+    {{"/P2097151"}, [](OptionSet& o) { o.partition = true, o.partition_size = 2147482622; }},
     {{"/P2097152"}, [](OptionSet& o) { o.partition = true, o.partition_size = 2147483646; }},
-    {{"/P2097153"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2147482626; }},
-    {{"/P2147483647"}, [](OptionSet& o) { o.partition = true, o.partition_size = -1026; }},
-    {{"/P$7FFFFFFF"}, [](OptionSet& o) { o.partition = true, o.partition_size = -1026; }},
-    {{"/P-2147483648"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2; }},
-    {{"/PX"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P100-S"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P2147483648"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P$80000000"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P$"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P-"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/P5$"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
-    {{"/PX", "/?"}, nullptr, Outcome::fatal, "Error -- Input maximum size invalid"},
+    {{"/P-2097151"}, [](OptionSet& o) { o.partition = true, o.partition_size = -2147482626; }},
+    {{"/P2097153"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P3000000"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P$200001"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P2147483647"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P-2097152"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P-2147483648"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/PX"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P100-S"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P2147483648"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P$80000000"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P$"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P-"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/P5$"}, nullptr, Outcome::fatal, kSizeInvalid},
+    {{"/PX", "/?"}, nullptr, Outcome::fatal, kSizeInvalid},
     // The usage screen.
     {{}, nullptr, Outcome::usage},
     {{""}, nullptr, Outcome::usage},
@@ -112,6 +144,8 @@ const Case kCases[] = {
     {{"?", "/L"},
      [](OptionSet& o) { o.template_ = "?.ARC", o.search_directory = "C:\\WORK\\", o.list = true; }},
     {{"\x84.ARC"},
+     [](OptionSet& o) { o.template_ = "\x84.ARC", o.search_directory = "C:\\WORK\\"; }},
+    {{"\xC3\xa4.arc"},  // ä typed in UTF-8
      [](OptionSet& o) { o.template_ = "\x84.ARC", o.search_directory = "C:\\WORK\\"; }},
     // A colon after the drive prefix belongs to the name: the directory still ends in a
     // backslash.
@@ -241,11 +275,81 @@ TEST(ParseCommandLine, EveryCaseOfTheTable) {
       if (c.outcome == Outcome::usage || c.outcome == Outcome::not_understood) {
         EXPECT_EQ(end.status, c.outcome == Outcome::usage ? 0 : 2);
         EXPECT_EQ(h.console.out.substr(0, 17), "\aKORVELIN.EXE -- ");
+        EXPECT_EQ(h.console.errors, c.message);
       } else {
-        EXPECT_EQ(c.outcome, Outcome::fatal);
-        EXPECT_EQ(end.status, 1);
+        EXPECT_TRUE(c.outcome == Outcome::fatal || c.outcome == Outcome::refused);
+        EXPECT_EQ(end.status, c.outcome == Outcome::fatal ? 1 : 2);
         EXPECT_EQ(h.console.out, fixture::fatal_report(c.message));
       }
+    }
+  }
+}
+
+// A word in option position that names something on the host, and is not made only of options.
+TEST(ParseCommandLine, ALinuxPathIsNamedNotReadAsOptions) {
+  struct HostCase {
+    std::vector<std::string> words;
+    void (*expect)(OptionSet&);  // nullptr: refused with `note`
+    std::string note = "";
+  };
+  const std::string docs = "/home/ann/arcs/docs.arc";
+  const HostCase cases[] = {
+      {{docs},
+       nullptr,
+       "korvelin: /home/ann/arcs/docs.arc is a Linux path; give a DOS path such as "
+       "C:\\HOME\\ANN\\ARCS\\DOCS.ARC, or map a drive (see the README)\r\n"},
+      {{"X", "/data"},
+       nullptr,
+       "korvelin: /data is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+      {{"/L", "/dist/"},
+       nullptr,
+       "korvelin: /dist/ is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+      // Option groups stay options, also where the host has such a path.
+      {{"/DD/T"}, [](OptionSet& o) { o.delete_from_directory = o.test = true; }},
+      {{"/p100/s"},
+       [](OptionSet& o) { o.partition = o.subdirectories = true, o.partition_size = 102398; }},
+      {{"/,/DA/?"}, nullptr},
+      // Nothing on the host there: letters, as DOS reads them.
+      {{"/tmp"}, [](OptionSet& o) { o.test = o.partition = true; }},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    FakeHost h;
+    h.fs.add_host_path(docs, "C:\\HOME\\ANN\\ARCS\\DOCS.ARC");
+    for (const char* path : {"/data", "/dist/", "/DD/T", "/p100/s", "/,/DA/?"}) {
+      h.fs.add_host_path(path);
+    }
+    OptionSet expected;
+    expected.output_directory = "C:\\";
+    if (c.expect != nullptr) c.expect(expected);
+    try {
+      EXPECT_EQ(parse_command_line(h.host, c.words), expected);
+      EXPECT_NE(c.expect, nullptr);
+    } catch (const RunEnded& end) {
+      h.host.out.flush();
+      EXPECT_EQ(end.status, c.note.empty() ? 0 : 2);  // /? asks for the screen
+      EXPECT_EQ(h.console.out.substr(0, 17), "\aKORVELIN.EXE -- ");
+      EXPECT_EQ(h.console.errors, c.note);
+    }
+  }
+}
+
+TEST(ParseCommandLine, VersionIsOneLinuxLineWhereverItStands) {
+  for (const bool terminal : {false, true}) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--version"}, {"X", "--version", "/X"}}) {
+      FakeHost h;
+      h.console.out_terminal = terminal;
+      try {
+        (void)parse_command_line(h.host, words);
+        ADD_FAILURE() << "the run goes on";
+      } catch (const RunEnded& end) {
+        EXPECT_EQ(end.status, 0);
+      }
+      h.host.out.flush();
+      // A terminal shows the DOS view's line end as a line feed shows elsewhere.
+      EXPECT_EQ(h.console.out, terminal ? "korvelin 1.0\r\n" : "korvelin 1.0\n");
+      EXPECT_EQ(h.console.errors, "");
     }
   }
 }

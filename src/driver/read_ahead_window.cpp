@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "driver/jobs.h"
 #include "host/dos.h"
 #include "support/fixed_text.h"
 
 namespace korvelin {
 
-bool run_may_read_ahead(const OptionSet& o) {
-  // The scan trims under /A, also in a listing; a listing wins over every other job.
-  if (o.trim) return false;
-  if (o.list) return true;
-  return !o.option_c && !o.individual && !o.partition && !o.delete_from_directory &&
-         !o.delete_from_archive;
+bool run_may_read_ahead(const OptionSet& options) {
+  // The scan trims under /A, whatever the job.
+  return !options.trim && chosen_job(options).may_read_ahead;
 }
 
 void ReadAheadWindow::advance(size_t index) {

@@ -11,8 +11,8 @@
 
 namespace korvelin {
 
-/// True for the runs that change no file and so may read ahead: the listings and the plain
-/// scans, without /A. Every job that writes, and /C, keeps its effects in their order.
+/// True for the runs that change no file and so may read ahead: those whose job's row says so
+/// (the listings and the plain scans), without /A. Every other job keeps its effects in order.
 [[nodiscard]] bool run_may_read_ahead(const OptionSet& options);
 
 /// A window over the archives of one pass: before archive `index` is handled, the archives up to

@@ -5,65 +5,81 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 
-#include "arc/catalogue.h"
-#include "arc/list_catalogue.h"
 #include "arc/scan_archive.h"
+#include "driver/jobs.h"
+#include "driver/long_options.h"
 #include "driver/match_list.h"
-#include "driver/option_set.h"
+#include "driver/name_hints.h"
 #include "driver/parse_command_line.h"
 #include "driver/read_ahead_window.h"
-#include "driver/show_usage.h"
-#include "dupes/delete_archive_duplicates.h"
-#include "dupes/delete_directory_duplicates.h"
+#include "driver/run_state.h"
 #include "host/dos.h"
 #include "support/archive_lock.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/notes.h"
 #include "support/run_end.h"
-#include "writer/partition_archive.h"
-#include "writer/write_individual_archives.h"
 
 namespace korvelin {
 
 namespace {
 
-// What lives for the whole run besides the host.
-struct RunState {
-  OptionSet options;
-  std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
-  std::string archive_path;  // the archive being handled, at most 79 characters
-  int16_t run_number = 1;    // advanced by the partition job after each archive
-  int archives_found = 0;    // over every pass, to tell the user when none matched
-  std::string volume_label;  // as the listings show it, found by the first one
-};
-
-// Exactly one job per archive: a listing wins over everything, then the first job that applies.
-void dispatch(Host& host, RunState& run) {
-  const OptionSet& o = run.options;
-  Catalogue& catalogue = *run.catalogue;
-  const std::string_view path = run.archive_path;
-  if (o.list) return list_catalogue(host, catalogue, path, o.comma_list, run.volume_label);
-  if (o.option_c) show_usage(host, kStatusNormal);
-  if (o.individual) return write_individual_archives(host, o, catalogue, path);
-  if (o.partition) return partition_archive(host, o, catalogue, run.run_number, path);
-  if (o.delete_from_directory) return delete_directory_duplicates(host, o, catalogue, path);
-  if (o.delete_from_archive) return delete_archive_duplicates(host, o, catalogue, path);
+// A mistyped directory makes every member "not found" (or every output fail) without a word on
+// why: one note, before the first job's first line. The job runs as it would.
+void check_job_directory(Host& host, RunState& run) {
+  if (std::exchange(run.directory_checked, true)) return;
+  const auto directory_of = chosen_job(run.options).directory;
+  if (directory_of == nullptr) return;
+  const std::string_view directory = directory_of(run.options);
+  // A drive's root is there whenever the drive is.
+  if (directory.size() <= 3) return;
+  const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
+  if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
+  write_note(host, "directory " + note_text(directory) + " does not exist");
 }
 
-// How the run holds an archive while it scans it and does its job. A run that changes the
-// archive (the /A trim, the /DA rewrite) holds it alone; one whose job reads it again after the
-// scan, or decides on its members, shares it, so that no other run can change the archive between
-// its scan and its end: runs on one archive then take effect one after another. A listing reads
-// the archive once and needs no lock.
-std::optional<LockKind> archive_lock_kind(const OptionSet& o) {
-  const bool jobs_read_again =
-      !o.list && (o.individual || o.partition || o.delete_from_directory || o.delete_from_archive);
-  const bool rewrites =
-      jobs_read_again && !o.individual && !o.partition && !o.delete_from_directory && !o.option_c;
-  if (!o.test && (o.trim || rewrites)) return LockKind::exclusive;
-  if (jobs_read_again) return LockKind::shared;
-  return std::nullopt;
+// Exactly one job per archive: the first row whose option is given.
+void dispatch(Host& host, RunState& run) {
+  chosen_job(run.options).run(host, run);
+}
+
+// Scans the archive at the archive path and does its job.
+void take_archive(Host& host, RunState& run) {
+  const std::optional<LockKind> kind = archive_lock_kind(run.options);
+  const ArchiveUse use = run_changes_archive(run.options) ? ArchiveUse::change : ArchiveUse::read;
+  const std::unique_ptr<File> held =
+      kind ? lock_archive(host, run.archive_path, *kind, use) : std::unique_ptr<File>();
+  scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test, use);
+  check_job_directory(host, run);
+  dispatch(host, run);
+}
+
+// Whoever reads the end of the run learns which archive was left.
+void pass_over(Host& host, RunState& run) {
+  ++run.passed_over;
+  host.out.flush();
+  name_failed_archive(host, run.archive_path);
+}
+
+// Under --keep-going an archive that cannot be taken ends its own handling, not the run: its
+// message has been written as ever, the note names it, and the next archive follows. Everything
+// else (a fatal error about an output, a failure of the host) still ends the run.
+void take_or_pass_over(Host& host, RunState& run) {
+  if (!run.options.keep_going) return take_archive(host, run);
+  try {
+    take_archive(host, run);
+  } catch (const RunEnded& end) {
+    if (!end.archive_refused) throw;
+    pass_over(host, run);
+  } catch (const IoFailure& failure) {
+    if (!failure.archive_refused) throw;
+    if (host.out.line_open()) host.out.end_line();
+    host.out.write(io_failure_report(failure));
+    pass_over(host, run);
+  }
 }
 
 // Scans and dispatches every archive of the search directory, in name order. The list lives
@@ -77,11 +93,8 @@ void search_pass(Host& host, RunState& run) {
     window.advance(index);
     ++run.archives_found;
     run.archive_path = cut(full_name(archive), kPathLimit);
-    const std::optional<LockKind> kind = archive_lock_kind(run.options);
-    const std::unique_ptr<File> held =
-        kind ? lock_archive(host, run.archive_path, *kind) : std::unique_ptr<File>();
-    scan_archive(host, *run.catalogue, run.archive_path, run.options.trim, run.options.test);
-    dispatch(host, run);
+    take_or_pass_over(host, run);
+    run.archive_path.clear();
   }
 }
 
@@ -111,13 +124,29 @@ void report_no_match(Host& host, const std::string& template_path) {
     host.console.write_error("No ARC file template given" + std::string(kLineEnd));
   } else {
     host.console.write_error("No ARC file matches " + template_path + std::string(kLineEnd));
+    give_name_hints(host, template_path);
   }
 }
 
-void run(Host& host, std::span<const std::string> parameters) {
-  RunState run;
+// What the run writes for. Known before anything is written, the usage screen included.
+OutputForm output_form(std::span<const std::string> parameters) {
+  OptionSet long_options;
+  read_long_option_flags(parameters, long_options);
+  if (long_options.json) return OutputForm::json;
+  return long_options.utf8 ? OutputForm::utf8 : OutputForm::dos;
+}
+
+[[noreturn]] void refuse_json_without_listing(Host& host) {
+  host.console.write_error("korvelin: --json lists with /L or /, only" + std::string(kLineEnd));
+  throw RunEnded{kStatusNotUnderstood};
+}
+
+// The exit status of a run that came to its end.
+int run(Host& host, std::span<const std::string> parameters, RunState& run) {
+  host.out.set_form(output_form(parameters));
   host.console.clear_screen();  // sends whatever the stream holds first
   run.options = parse_command_line(host, parameters);
+  if (run.options.json && !run.options.list) refuse_json_without_listing(host);
   // Under /S the walk moves the search directory; the template is named from where it began.
   const std::string template_path =
       run.options.template_.empty() ? "" : run.options.search_directory + run.options.template_;
@@ -133,6 +162,7 @@ void run(Host& host, std::span<const std::string> parameters) {
   }
   if (run.archives_found == 0) report_no_match(host, template_path);
   closing_notice(host, "KORVELIN processing done.");
+  return run.passed_over == 0 ? kStatusNormal : kStatusFatal;
 }
 
 // The report goes where it can: standard output, after the text held before it, or the last
@@ -144,6 +174,11 @@ int report_failure(Host& host, const IoFailure& failure) {
   const std::string line_end(host.out.line_open() ? kLineEnd : "");
   const int held = host.out.flush_quietly();
   if (held == kReaderGone) return kStatusReaderGone;
+  // Standard output holds rows alone under --json.
+  if (host.out.form() == OutputForm::json) {
+    host.console.write_error(line_end + report);
+    return failure.code;
+  }
   if (held != 0 || host.console.write_out(line_end + report) != 0) {
     host.console.write_error(report);
   }
@@ -151,14 +186,23 @@ int report_failure(Host& host, const IoFailure& failure) {
 }
 
 // Every end that the program brings about, and the stream emptied after it, fatal or not.
+// A fatal error while an archive is at hand names it on standard error, after the fatal message
+// has gone out (standard error may be the same terminal or file), and whether or not standard
+// output still has a reader.
 int run_to_end(Host& host, std::span<const std::string> parameters) {
   int status = kStatusNormal;
+  RunState run;
   try {
-    run(host, parameters);
+    status = korvelin::run(host, parameters, run);
   } catch (const RunEnded& end) {
     status = end.status;
   }
-  host.out.flush();
+  const int held = host.out.flush_quietly();
+  if (status == kStatusFatal && !run.archive_path.empty()) {
+    name_failed_archive(host, run.archive_path);
+  }
+  if (held == kReaderGone) throw ReaderGone{};
+  check_io(held, "writing to standard output");
   return status;
 }
 

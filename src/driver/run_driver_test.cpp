@@ -88,6 +88,82 @@ TEST(RunDriver, ARunThatMatchedNothingSaysSoOnStandardErrorOnly) {
   }
 }
 
+// Standard error names what went wrong, one note a line, besides what it said already. The
+// fatal message comes first, then the archive the run was at: here the third of a tree, the
+// archives before it listed.
+TEST(RunDriver, AFatalErrorNamesTheArchiveAtHand) {
+  FakeHost h;
+  const std::string good = fixture::make_archive({fixture::member("X.TXT", "x")});
+  h.fs.add_file("C:\\BBS\\A.ARC", good);
+  h.fs.add_file("C:\\BBS\\OLD\\B1.ARC", good);
+  h.fs.add_file("C:\\BBS\\OLD\\B2.ARC", "PK\x03\x04" + std::string(40, 'z'));
+  h.fs.add_file("C:\\BBS\\OLD\\B3.ARC", good);
+  h.fs.set_host_name("C:\\BBS", "bbs");
+  EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\BBS\\*", "/L", "/S"}), 1);
+  EXPECT_EQ(h.console.errors,
+            "Error -- file is not a recognized ARC file.\r\n"
+            "korvelin: while reading C:\\BBS\\OLD\\B2.ARC (/C/bbs/OLD/B2.ARC)\n");
+  EXPECT_NE(h.console.out.find("B1.ARC"), std::string::npos);
+  EXPECT_EQ(h.console.out.find("B3.ARC"), std::string::npos);
+  // A usage screen or a normal end names nothing.
+  FakeHost usage;
+  usage.fs.add_file("C:\\A.ARC", good);
+  EXPECT_EQ(run_program(usage.host, std::vector<std::string>{"C:\\A.ARC", "/C"}), 0);
+  EXPECT_TRUE(usage.console.notes.empty());
+}
+
+// A comparison or output directory that is not there is said once, before the first archive's
+// job; the job runs as ever. One that exists, the search directory under /S and a job without
+// a directory say nothing.
+TEST(RunDriver, AMissingDirectoryOfTheJobIsNotedOnce) {
+  const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
+  const std::string note = "korvelin: directory C:\\NODIR\\ does not exist";
+  struct Case {
+    std::vector<std::string> words;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DD", "/T"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DA", "/T"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/P"}, true},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/I"}, true},
+      {{"C:\\*.ARC", "C:\\CMP\\", "/DD", "/T"}, false},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/L"}, false},
+      {{"C:\\*.ARC", "C:\\NODIR\\", "/DD", "/T", "/S"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[1] + c.words[2]);
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", archive);
+    h.fs.add_file("C:\\B.ARC", archive);
+    h.fs.add_directory("C:\\CMP");
+    (void)run_program(h.host, c.words);
+    // The outputs then fail as ever, and that names the archive.
+    EXPECT_EQ(std::count(h.console.notes.begin(), h.console.notes.end(), note), c.noted ? 1 : 0);
+    if (c.noted) {
+      EXPECT_EQ(h.console.notes.front(), note);
+    }
+  }
+}
+
+// A listed member whose data runs past the end of the file is listed as ever, and noted.
+TEST(RunDriver, AListedMemberCutShortIsNoted) {
+  FakeHost h;
+  const std::string whole = fixture::make_archive({fixture::member("A.TXT", "aaaa")});
+  const std::string cut = fixture::make_archive(
+      {fixture::member("A.TXT", "aaaa"), fixture::member("CUT.TXT", std::string(100, 'c'))}, false);
+  h.fs.add_file("C:\\X\\DAMAGED.ARC", cut.substr(0, cut.size() - 40));
+  h.fs.add_file("C:\\X\\WHOLE.ARC", whole);
+  for (const char* listing : {"/L", "/,"}) {
+    h.console.notes.clear();
+    EXPECT_EQ(run_program(h.host, std::vector<std::string>{"C:\\X\\*", listing}), 0);
+    EXPECT_EQ(h.console.notes, (std::vector<std::string>{
+                                   "korvelin: C:\\X\\DAMAGED.ARC: member CUT.TXT runs past the "
+                                   "end of the file"}));
+    EXPECT_NE(h.console.out.find("CUT.TXT"), std::string::npos);
+  }
+}
+
 TEST(RunDriver, FailedOutputEndsWithItsNumberAndOneReportLine) {
   struct Case {
     std::vector<std::string> words;
@@ -136,8 +212,8 @@ TEST(RunDriver, AFailureInTheMiddleOfALineIsReportedOnALineOfItsOwn) {
 }
 
 // Runs that change an archive (/A, /DA) hold it alone; runs whose job reads it again or decides
-// on its members share it; a listing needs no hold. A run that cannot have the archive ends with
-// one message before it has scanned, created or changed anything.
+// on its members share it; a listing, and the usage screen of /C, need no hold. A run that cannot
+// have the archive ends with one message before it has scanned, created or changed anything.
 TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
   struct Case {
     std::vector<std::string> words;
@@ -151,7 +227,7 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
       {{"/DA", "/T"}, LockKind::shared, false},   {{"/P"}, LockKind::exclusive, true},
       {{"/I"}, LockKind::exclusive, true},        {{"/DD"}, LockKind::exclusive, true},
       {{"/L", "/A"}, LockKind::exclusive, true},  {{"/L"}, LockKind::exclusive, false},
-      {{"/DA", "/T"}, LockKind::exclusive, true},
+      {{"/DA", "/T"}, LockKind::exclusive, true}, {{"/C", "/I"}, LockKind::exclusive, false},
   };
   const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
   for (const Case& c : cases) {
@@ -177,6 +253,36 @@ TEST(RunDriver, AnArchiveHeldByAnotherRunIsLeftAlone) {
   }
 }
 
+// An archive the process may not write is read by every run that does not change it; the trim and
+// the rewrite are refused before anything is read or changed.
+TEST(RunDriver, AReadOnlyArchiveIsReadByEveryRunThatDoesNotChangeIt) {
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"/L"}, false}, {{"/,"}, false},      {{"/A", "/T"}, false},  {{"/P"}, false},
+      {{"/I"}, false}, {{"/DD"}, false},     {{"/DA", "/T"}, false}, {{"/DA", "/DD"}, false},
+      {{"/A"}, true},  {{"/L", "/A"}, true}, {{"/P", "/A"}, true},   {{"/DA"}, true},
+  };
+  const std::string archive = fixture::make_archive({fixture::member("X.TXT", "x")});
+  for (const auto& [options, refused] : cases) {
+    SCOPED_TRACE(options[0] + (options.size() > 1 ? options[1] : ""));
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", archive + "junk", 0, kAttrArchive | kAttrReadOnly);
+    h.fs.add_file("C:\\CMP\\X.TXT", "x");
+    std::vector<std::string> words = {"C:\\A.ARC", "C:\\OUT\\"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.emplace_back("/F");
+    h.fs.add_directory("C:\\OUT");
+    if (options[0] == "/DD" || options[0] == "/DA") words[1] = "C:\\CMP\\";
+    const int status = run_program(h.host, words);
+    const std::string refusal = fixture::fatal_report("Error -- cannot open input file C:\\A.ARC");
+    EXPECT_EQ(status, refused ? 1 : 0) << h.console.out;
+    if (refused) {
+      EXPECT_EQ(h.console.out, refusal);
+      EXPECT_TRUE(h.fs.effects.empty());
+    }
+    EXPECT_EQ(h.fs.contents("C:\\A.ARC"), archive + "junk");
+  }
+}
+
 // Standard output is a file here: what the run wrote before each change to a file is out when
 // the change happens, and a remark on the change comes only after it.
 TEST(RunDriver, TextWrittenBeforeAChangeToAFileIsOutWhenItHappens) {
@@ -194,12 +300,12 @@ TEST(RunDriver, TextWrittenBeforeAChangeToAFileIsOutWhenItHappens) {
        "truncate C:\\B.ARC 63",
        "Checking for non-ARC bytes in: C:\\B.ARC\r\n"},
       {{"C:\\A.ARC", "C:\\OUT\\", "/I"},
-       "move C:\\OUT\\~!~.ARC C:\\OUT\\Y.\xE0"
+       "move C:\\OUT\\*2 C:\\OUT\\Y.\xE0"
        "00",
        "Y.\xE0"
        "00                 33\r\n"},
       {{"C:\\A.ARC", "C:\\OUT\\", "/P"},
-       "move C:\\OUT\\~!~.ARC C:\\OUT\\T~01~001.ARC",
+       "move C:\\OUT\\*1 C:\\OUT\\T~01~001.ARC",
        "Y.TXT                  31          30\r\n"},
   };
   for (const Case& c : cases) {
@@ -257,6 +363,75 @@ TEST(RunDriver, AFailureWithTextHeldForAClosedPipeEndsQuietly) {
     // With a reader, the listing of A.ARC, then the report.
     EXPECT_EQ(h.console.out.find("F0001.TXT") != std::string::npos, reader == 0);
     EXPECT_EQ(h.console.out.ends_with("while reading an ARC header\r\n"), reader == 0);
+  }
+}
+
+// Under --keep-going an archive held by another run is named and passed over like one that
+// cannot be read; the usage screen of /C, and an output that cannot be created, still end the run.
+// Without it the archive is named as the one that ended the run.
+TEST(RunDriver, KeepingGoingPassesOverOnlyTheArchivesThatCannotBeTaken) {
+  const std::string in_use =
+      fixture::fatal_report("Error -- ARC file C:\\B.ARC is in use by another run");
+  struct Case {
+    std::vector<std::string> words;
+    bool blocked_output;
+    int status;
+    std::string out_end;
+    bool named;
+  };
+  const Case cases[] = {
+      {{"/I", "--keep-going"},
+       false,
+       1,
+       in_use + "Writing individual ARC files from: C:\\C.ARC\r\n",
+       true},
+      {{"/I"}, false, 1, in_use, true},
+      {{"/C", "--keep-going"}, false, 0, "Version 1.0\r\n", false},
+      {{"/I", "--keep-going"},
+       true,
+       1,
+       fixture::fatal_report("Error -- cannot open output file C:\\OUT\\Y.\xE0"
+                             "00"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words.back() + (c.blocked_output ? " blocked" : ""));
+    FakeHost h;
+    h.fs.add_file("C:\\A.ARC", fixture::make_archive({fixture::member("X.TXT", "x")}));
+    h.fs.add_file("C:\\B.ARC", fixture::make_archive({fixture::member("Z.TXT", "z")}));
+    h.fs.add_file("C:\\C.ARC", fixture::make_archive({fixture::member("Y.TXT", "y")}));
+    h.fs.hold_lock("C:\\B.ARC", LockKind::exclusive);
+    h.fs.add_directory("C:\\OUT");
+    if (c.blocked_output)
+      h.fs.add_directory(
+          "C:\\OUT\\Y.\xE0"
+          "00");
+    std::vector<std::string> words = {"C:\\*", "C:\\OUT\\"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(run_program(h.host, words), c.status);
+    const size_t at = h.console.out.find(c.out_end);
+    EXPECT_NE(at, std::string::npos) << h.console.out;
+    if (c.status == 1 && !c.blocked_output && c.words.back() == "--keep-going") {
+      EXPECT_TRUE(h.console.out.ends_with(kClosing));
+      EXPECT_EQ(h.fs.contents("C:\\OUT\\Y.\xE0"
+                              "00")
+                    .size(),
+                32U);
+    }
+    const bool named = h.console.errors.find("korvelin: while reading C:\\B.ARC (/C/B.ARC)\n") !=
+                       std::string::npos;
+    EXPECT_EQ(named, c.named) << h.console.errors;
+  }
+}
+
+TEST(RunDriver, TextForLinuxToolsClearsNoScreenAndSoundsNoTone) {
+  for (const std::string form : {"--utf8", "--json"}) {
+    DriverRun run({"NOTHING", "/L", form});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.h.console.screen, "");
+    EXPECT_TRUE(run.h.console.tones.empty());
+    EXPECT_EQ(run.h.console.out, form == "--json" ? "" : "\nKORVELIN processing done.\n\n");
+    EXPECT_EQ(run.h.console.errors, "No ARC file matches C:\\WORK\\NOTHING.ARC\n");
   }
 }
 

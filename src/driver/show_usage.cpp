@@ -1,5 +1,6 @@
 #include "driver/show_usage.h"
 
+#include <string>
 #include <string_view>
 
 #include "support/run_end.h"
@@ -36,11 +37,19 @@ constexpr std::string_view kVersionLine = "Version 1.0";
 
 }  // namespace
 
-void show_usage(Host& host, int status) {
+void show_usage(Host& host, int status, std::string_view after) {
   host.out.bell();
   for (const std::string_view line : kUsageLines) host.out.line(line);
   host.out.line(kVersionLine);
+  if (!after.empty()) host.out.write_data(after);
   throw RunEnded{status};
+}
+
+void show_usage_for(Host& host, std::string_view why) {
+  // Before the screen, as a fatal error's copy: it is not lost when standard output has no reader.
+  host.out.flush();
+  host.console.write_error("korvelin: " + std::string(why) + std::string(kLineEnd));
+  show_usage(host, kStatusNotUnderstood);
 }
 
 }  // namespace korvelin

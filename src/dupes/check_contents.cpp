@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "arc/crc16.h"
+#include "support/run_end.h"
 
 namespace korvelin {
 
@@ -19,8 +22,13 @@ constexpr std::string_view kCannotRead = " -- File cannot be read";
 // sockets and links that lead to no regular file, which are never opened.
 constexpr uint8_t kNoContents = kAttrDirectory | kAttrVolumeLabel | kAttrSystem;
 
-// The block the file is read through: a file of any size costs this much memory.
+// The block the file is read through: a file of any size costs this much memory. A stored
+// member's bytes come through its second half, beside the file's in the first.
 constexpr size_t kCheckBlock = 16384;
+constexpr size_t kCompareBlock = kCheckBlock / 2;
+
+// The method of a member stored without compression: its data are the file's bytes.
+constexpr uint8_t kStoredMethod = 2;
 
 // The check word of the first `length` bytes of `file`; `read` tells how many there were.
 int check_word(File& file, int64_t length, uint16_t& crc, int64_t& read) {
@@ -38,10 +46,49 @@ int check_word(File& file, int64_t length, uint16_t& crc, int64_t& read) {
   return kOk;
 }
 
+File& archive_file(FileSystem& fs, ArchiveSource& archive) {
+  if (!archive.file) {
+    check_io(fs.open_read_only(archive.path, archive.file), "opening " + std::string(archive.path));
+  }
+  return *archive.file;
+}
+
+// Compares the first `length` bytes of `file` with the member's data in the archive, and takes
+// the file's check word on the way. `same` is false at the first difference, or when either
+// side ends early.
+int compare_stored(FileSystem& fs, File& file, ArchiveSource& source, const CatalogueEntry& entry,
+                   int64_t length, uint16_t& crc, bool& same) {
+  File& archive = archive_file(fs, source);
+  std::array<uint8_t, kCheckBlock> block;  // every byte is written before it is read
+  const std::span<uint8_t> ours(block.data(), kCompareBlock);
+  const std::span<uint8_t> theirs(block.data() + kCompareBlock, kCompareBlock);
+  const int64_t data = int64_t{entry.header_offset} + kHeaderSize;
+  crc = kCrc16Start;
+  same = false;
+  for (int64_t done = 0; done < length;) {
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(length - done, kCompareBlock));
+    size_t got = 0;
+    if (const int code = file.read_at(done, ours.first(wanted), got)) return code;
+    if (got != wanted) return kOk;
+    size_t stored = 0;
+    check_io(archive.read_at(data + done, theirs.first(wanted), stored),
+             "reading " + std::string(source.path));
+    if (stored != wanted ||
+        !std::equal(ours.begin(), ours.begin() + static_cast<ptrdiff_t>(got), theirs.begin())) {
+      return kOk;
+    }
+    crc = crc16_update(crc, ours.first(got));
+    done += static_cast<int64_t>(got);
+  }
+  same = true;
+  return kOk;
+}
+
 }  // namespace
 
 std::string_view contents_remark(FileSystem& fs, const CatalogueEntry& entry, const DirEntry& found,
-                                 std::string_view path, std::optional<FileId>& id) {
+                                 std::string_view path, std::optional<FileId>& id,
+                                 ArchiveSource& archive) {
   id.reset();
   if ((found.attributes & kNoContents) != 0) return kNotRegular;
   std::unique_ptr<File> file;
@@ -53,6 +100,14 @@ std::string_view contents_remark(FileSystem& fs, const CatalogueEntry& entry, co
   if (file->size(size) != kOk) return kCannotRead;
   if (size != entry.uncompressed_size) return kContentsDiffer;
   uint16_t crc = 0;
+  // A check word of 16 bits is easily matched on purpose: where the member's own bytes are in the
+  // archive, they decide.
+  if (entry.method == kStoredMethod) {
+    if (int64_t{entry.stored_length} - kHeaderSize != size) return kContentsDiffer;
+    bool same = false;
+    if (compare_stored(fs, *file, archive, entry, size, crc, same) != kOk) return kCannotRead;
+    return same && crc == entry.crc ? "" : kContentsDiffer;
+  }
   int64_t read = 0;
   if (check_word(*file, size, crc, read) != kOk) return kCannotRead;
   if (read != size || crc != entry.crc) return kContentsDiffer;

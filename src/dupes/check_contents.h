@@ -1,7 +1,9 @@
 #pragma once
-// Whether a file that agrees with a member in size, date and time also holds the member's bytes,
-// told by the check word the member's header carries.
+// Whether a file that agrees with a member in size, date and time also holds the member's bytes:
+// a stored member's bytes are compared with the file's, a compressed member's check word with
+// the file's.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,11 +13,20 @@
 
 namespace korvelin {
 
-/// Reads the file `found` at `path` through a fixed block and compares its check word with the
-/// member's. Returns the remark on why it is no duplicate, or an empty text when it is one.
-/// `id` is the identity of the file it opened, and stays empty when it opened none.
+/// The archive whose members are compared, opened for reading at the first stored member whose
+/// bytes are needed, and kept open for the others.
+struct ArchiveSource {
+  std::string_view path;
+  std::unique_ptr<File> file{};
+};
+
+/// Reads the file `found` at `path` through a fixed block and compares it with the member: byte
+/// for byte with the member's data in `archive` when the member is stored (method 2), and by its
+/// check word in any case. Returns the remark on why it is no duplicate, or an empty text when it
+/// is one. `id` is the identity of the file it opened, and stays empty when it opened none. A
+/// failure to open or read the archive ends the run.
 [[nodiscard]] std::string_view contents_remark(FileSystem& fs, const CatalogueEntry& entry,
                                                const DirEntry& found, std::string_view path,
-                                               std::optional<FileId>& id);
+                                               std::optional<FileId>& id, ArchiveSource& archive);
 
 }  // namespace korvelin

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "arc/plan_trailer_rewrite.h"
+#include "arc/read_trailer.h"
 #include "dupes/ask_delete.h"
 #include "dupes/comparison_heading.h"
 #include "dupes/match_member.h"
@@ -46,35 +48,44 @@ void decide(Host& host, const OptionSet& options, const MemberMatch& match, Cata
 }
 
 // The bytes of the members that stay, counted wide so that no stored length can wrap the sum.
-int32_t remaining_bytes(const Catalogue& catalogue) {
+int64_t remaining_bytes(const Catalogue& catalogue) {
   int64_t sum = 0;
   for (int number = 1; number <= catalogue.count; ++number) {
     if (catalogue[number].mark == 0) sum += catalogue[number].stored_length;
   }
-  return cap_dos_size(sum);
+  return sum;
+}
+
+// What the new archive keeps after its end marker: the comments of the archive and of the
+// members that stay, planned from what follows the old end marker.
+TrailerPlan plan_kept_trailer(Host& host, const Catalogue& catalogue,
+                              std::string_view archive_path) {
+  const std::unique_ptr<File> file = open_input_file(host, archive_path, ArchiveUse::read);
+  // A damaged member ends the run as the writer would, before anything is decided from where
+  // its end marker seems to be.
+  check_members_whole(*file, catalogue);
+  const ArchiveTrailer trailer = trailer_after_members(*file, catalogue);
+  check_io(file->close(), "closing " + std::string(archive_path));
+  return plan_trailer_rewrite(trailer, catalogue, remaining_bytes(catalogue) + 2);
 }
 
 // Gives the new archive the old one's permission bits, and its owner and group where the process
 // may, then puts its bytes on the disk before it replaces the old one. The writer created it
-// open to its owner alone and has closed it; a second handle reaches the same file.
-void finish_new_archive(Host& host, const std::string& path, std::string_view archive_path) {
+// open to its owner alone, and it is finished through the descriptor it was made with.
+void finish_new_archive(Host& host, File& file, const std::string& temporary,
+                        std::string_view archive_path) {
   FileMode mode;
   {
-    const std::unique_ptr<File> archive = open_input_file(host, archive_path);
+    const std::unique_ptr<File> archive = open_input_file(host, archive_path, ArchiveUse::read);
     check_io(archive->mode(mode), "reading the mode of " + std::string(archive_path));
   }
-  std::unique_ptr<File> file;
-  check_io(host.fs.open(path, file), "opening " + path);
-  check_io(file->set_mode(mode), "setting the mode of " + path);
-  check_io(file->sync(), "flushing " + path);
-  check_io(file->close(), "closing " + path);
+  check_io(file.set_mode(mode), "setting the mode of " + temporary);
+  check_io(file.sync(), "flushing " + temporary);
 }
 
 // The space check stopped the writer: the archive stays as it was, the empty new file goes.
-void give_up_for_space(Host& host, const std::string& temporary) {
-  if (host.fs.attributes(temporary) != 0) {
-    check_io(host.fs.erase(temporary), "erasing " + temporary);
-  }
+void give_up_for_space(Host& host, File& file, const std::string& temporary) {
+  check_io(host.fs.discard(file), "erasing " + temporary);
   host.out.line("ARC file not changed -- not enough space for the new ARC file");
   host.out.end_line();
 }
@@ -84,10 +95,10 @@ void give_up_for_space(Host& host, const std::string& temporary) {
 // temporary file is left beside the archive. The writer erases an output it could not finish.
 struct PendingArchive {
   Host& host;
-  const std::string& path;
+  File& file;
   bool placed = false;
   ~PendingArchive() {
-    if (!placed) (void)host.fs.erase(path);
+    if (!placed) (void)host.fs.discard(file);
   }
 };
 
@@ -97,9 +108,12 @@ struct PendingArchive {
 //
 // The directory is held from the temporary file's creation until the new archive has its name
 // and the rename is on the disk: no other run writes "~!~.ARC" there meanwhile, so a file found
-// under that name was left by a run that did not finish, and goes.
-void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
-  const int32_t space_needed = remaining_bytes(catalogue);
+// under that name was left by a run that did not finish, and goes. The new file stays open until
+// it has its name: the rename goes through the folder it was made in, and only when the
+// temporary name still holds it.
+void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
+                     const TrailerPlan& trailer) {
+  const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
   const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
   const std::string temporary = directory + std::string(kTemporaryName);
   host.out.end_line();
@@ -110,14 +124,17 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
                                                             .output_name = temporary,
                                                             .mode = WriterMode::single,
                                                             .first_group = 0,
-                                                            .space_needed = space_needed});
-  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, temporary);
-  PendingArchive pending{host, temporary};
-  finish_new_archive(host, temporary, archive_path);
+                                                            .space_needed = space_needed,
+                                                            .trailer = trailer.pieces});
+  File& file = *written.output;
+  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, file, temporary);
+  PendingArchive pending{host, file};
+  finish_new_archive(host, file, temporary, archive_path);
   host.out.line(rule_line(34));
   const std::string archive(archive_path);
-  check_io(host.fs.replace(temporary, archive), "renaming " + temporary + " to " + archive);
+  check_io(host.fs.replace(file, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
+  check_io(file.close(), "closing " + archive);
   // Until the directory is on the disk, a power loss could bring the old archive back.
   check_io(held->sync(), "flushing the directory of " + archive);
   host.out.line("New size of " + archive + " is " + std::to_string(written.total_bytes) +
@@ -129,7 +146,7 @@ void erase_archive(Host& host, const Catalogue& catalogue, std::string_view arch
   const std::string archive(archive_path);
   // Every member matched, but a damaged one ended the catalogue early: the bytes after it were
   // never compared with anything, so the archive must stay.
-  const std::unique_ptr<File> file = open_input_file(host, archive);
+  const std::unique_ptr<File> file = open_input_file(host, archive, ArchiveUse::read);
   check_members_whole(*file, catalogue);
   check_io(file->close(), "closing " + archive);
   host.out.end_line();
@@ -154,20 +171,27 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
   // Under /T nothing goes, so no file needs telling from the archive.
   const std::optional<FileId> archive =
       options.test ? std::nullopt : archive_identity(host, archive_path);
+  ArchiveSource source{.path = archive_path};
   for (int number = 1; number <= catalogue.count; ++number) {
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());
-    const MemberMatch match = match_member(host, entry, path);
+    const MemberMatch match = match_member(host, entry, path, source);
     if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
+  source.file.reset();
   if (options.test) {
     write_framed(host, test_banner("Test specified -- ARC file not changed"));
   } else if (marked == 0) {
     write_framed(host, "No matching files in ARC to delete");
   } else if (marked == catalogue.count) {
     erase_archive(host, catalogue, archive_path);
+  } else if (const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
+             !trailer.rewritable) {
+    write_framed(host,
+                 "ARC file not changed -- its comments are in a form this program does not "
+                 "rewrite");
   } else {
-    rewrite_archive(host, catalogue, archive_path);
+    rewrite_archive(host, catalogue, archive_path, trailer);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/run_end.h"
 #include "unit/dupes_fixture.h"
+#include "unit/trailer_fixture.h"
 
 namespace korvelin {
 namespace {
@@ -47,6 +48,11 @@ struct ArchiveJob : ::testing::Test {
   std::string archive_of(const std::vector<MemberRow>& kept) {
     Catalogue scratch;
     return build_archive(kept, scratch);
+  }
+  // Comments appended after the end marker, as other archivers store them.
+  void append(const std::string& tail) {
+    old_archive += tail;
+    h.fs.add_file(kArchive, old_archive);
   }
   void expect_untouched() {
     EXPECT_EQ(h.fs.contents(kArchive), old_archive);
@@ -254,6 +260,47 @@ TEST_F(ArchiveJob, NeverDropsAMemberForTheArchiveItself) {
             std::string::npos)
       << h.console.out;
   EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
+}
+
+// The first member goes: the comments of the archive and of the kept members stay, renumbered or
+// moved to their new places, and the new size counts them.
+TEST_F(ArchiveJob, TheRewriteKeepsTheCommentsOfWhatStays) {
+  using fixture::pak_record;
+  const std::string pak_end(fixture::kPakEnd);
+  const std::string kept = archive_of({rows[1], rows[2]});
+  const auto start = std::ssize(old_archive);
+  const std::vector<std::pair<std::string, std::string>> forms = {
+      {pak_record(1, 1, "goes") + pak_record(1, 0, "archive") + pak_record(2, 3, "DIR\\") +
+           pak_end + "junk",
+       pak_record(1, 0, "archive") + pak_record(2, 2, "DIR\\") + pak_end},
+      // Fewer than 27 bytes after the end marker: too few for /A to look at, still kept.
+      {pak_record(1, 2, "hi") + pak_end, pak_record(1, 1, "hi") + pak_end},
+      {fixture::pk_block(start, "archive", fixture::kPkBoth, {"one", "two", "three"}),
+       fixture::pk_block(std::ssize(kept), "archive", fixture::kPkBoth, {"two", "three"})}};
+  const std::string plain = old_archive;
+  for (const auto& [tail, new_tail] : forms) {
+    h.console.out.clear();
+    old_archive = plain;
+    append(tail);
+    Catalogue scratch;
+    (void)testing::build_archive(rows, scratch);
+    catalogue = scratch;
+    run();
+    EXPECT_EQ(h.fs.contents(kArchive), kept + new_tail);
+    EXPECT_NE(h.console.out.find("New size of C:\\ARCS\\DOCS.ARC is " +
+                                 std::to_string(kept.size() + new_tail.size()) + " bytes."),
+              std::string::npos);
+  }
+}
+
+TEST_F(ArchiveJob, CommentsInAnUnknownFormLeaveTheArchiveUnchanged) {
+  append(fixture::pk_block(std::ssize(old_archive), "", "\x02\x02\x02\x02", {"a", "b", "c"}));
+  run();
+  EXPECT_EQ(h.console.out.substr(h.console.out.find("GONE.TXT")),
+            "GONE.TXT     -- Matching file not found\r\n\r\nARC file not changed -- its comments "
+            "are in a form this program does not rewrite\r\n\r\n");
+  expect_untouched();
+  EXPECT_TRUE(h.fs.effects.empty());
 }
 
 }  // namespace

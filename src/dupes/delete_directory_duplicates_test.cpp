@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "support/run_end.h"
 #include "unit/dupes_fixture.h"
 
@@ -117,6 +121,55 @@ TEST_F(DirectoryJob, TheSecondMemberOfTheSameNameFindsTheFileGone) {
                                "SAME.TXT     -- File deleted \xF0\r\n"
                                "SAME.TXT     -- Matching file not found\r\n"
                                "\r\n");
+}
+
+// A file that another program erased between its comparison and its erase is a file not there,
+// not a failure: the job goes on.
+TEST_F(DirectoryJob, AFileGoneBeforeItsEraseIsNotFound) {
+  options.force = true;
+  h.fs.plant_failure(FakeOp::erase, "C:\\DIR\\SAME.TXT", ENOENT);
+  run();
+  EXPECT_EQ(h.console.out, kHeading +
+                               "SAME.TXT     -- Matching file not found\r\n"
+                               "BIGGER.TXT   -- File size differs -- File deleted \xF0\r\n"
+                               "GONE.TXT     -- Matching file not found\r\n"
+                               "\r\n");
+  EXPECT_EQ(h.fs.effects, (std::vector<std::string>{"erase C:\\DIR\\BIGGER.TXT"}));
+}
+
+// The comparison directory is the run's alone while it compares and erases, under /T too: a run
+// waits for another that holds it (and says so after a second) before its first line, and lets
+// it go at its end.
+TEST_F(DirectoryJob, HoldsTheDirectoryWhileItComparesAndErases) {
+  for (const bool test : {false, true}) {
+    SCOPED_TRACE(test);
+    h.fs.effects.clear();
+    h.console.out.clear();
+    h.console.errors.clear();
+    SetUp();
+    options.test = test;
+    h.fs.hold_directory(kDirectory);
+    run();
+    std::vector<std::string> effects = {"wait C:\\DIR"};
+    if (!test) effects.emplace_back("erase C:\\DIR\\SAME.TXT");
+    EXPECT_EQ(h.fs.effects, effects);
+    EXPECT_EQ(h.fs.out_at_effect.front(), 0u);
+    EXPECT_EQ(h.console.errors, "korvelin: waiting for another run that is writing in C:\\DIR\\\n");
+    EXPECT_EQ(h.fs.held_directories, 0);
+  }
+}
+
+// A comparison directory that is not there has nothing to hold: every member is not found.
+TEST_F(DirectoryJob, ADirectoryThatIsNotThereIsNoFailure) {
+  options = options_for("C:\\NODIR\\");
+  run();
+  EXPECT_EQ(h.console.out,
+            "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\NODIR\\\r\n\r\n"
+            "SAME.TXT     -- Matching file not found\r\n"
+            "BIGGER.TXT   -- Matching file not found\r\n"
+            "GONE.TXT     -- Matching file not found\r\n"
+            "\r\n");
+  EXPECT_TRUE(h.fs.effects.empty());
 }
 
 TEST_F(DirectoryJob, WithSubdirectoriesComparesInTheArchivesOwnDirectory) {

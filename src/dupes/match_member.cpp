@@ -31,7 +31,8 @@ std::string candidate_path(std::string_view directory, std::string_view name) {
   return std::string(cut(path, kPathLimit));
 }
 
-MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_view candidate_path) {
+MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_view candidate_path,
+                         ArchiveSource& archive) {
   MemberMatch match;
   host.out.write(left_aligned(entry.name.view(), kNameLimit));
   if (!is_plain_member_name(entry.name.view())) {
@@ -41,14 +42,14 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
   }
   std::vector<DirEntry> found;
   if (host.fs.search(candidate_path, kAttrAll, found) != 0 || found.empty()) {
-    host.out.line(" -- Matching file not found");
+    host.out.line(kNotFoundRemark);
     match.absent = true;
     return match;
   }
   std::string_view remark = difference_remark(entry, found.front());
   // Only a file that agrees in all three is read: the others cost no more than the search.
   if (remark.empty()) {
-    remark = contents_remark(host.fs, entry, found.front(), candidate_path, match.id);
+    remark = contents_remark(host.fs, entry, found.front(), candidate_path, match.id, archive);
   }
   host.out.write(remark);
   match.identical = remark.empty();

@@ -6,9 +6,13 @@
 #include <string_view>
 
 #include "arc/catalogue.h"
+#include "dupes/check_contents.h"
 #include "support/host_services.h"
 
 namespace korvelin {
+
+/// The remark on a member whose file is not there.
+inline constexpr std::string_view kNotFoundRemark = " -- Matching file not found";
 
 /// What the comparison of one member found.
 struct MemberMatch {
@@ -29,10 +33,11 @@ struct MemberMatch {
 
 /// Writes the member's name padded to 12 and looks up `candidate_path` (the comparison
 /// directory and the name), then reads a file that agrees in size, date and time to compare its
-/// contents. When the file is absent, or the name is not a plain file name, the line is ended
-/// here; otherwise it is left open after the remark on the first difference.
+/// contents, with a stored member's bytes in `archive`. When the file is absent, or the name is
+/// not a plain file name, the line is ended here; otherwise it is left open after the remark on
+/// the first difference.
 [[nodiscard]] MemberMatch match_member(Host& host, const CatalogueEntry& entry,
-                                       std::string_view candidate_path);
+                                       std::string_view candidate_path, ArchiveSource& archive);
 
 /// The candidate path of a member: `directory` followed directly by `name`, at most 79
 /// characters.

@@ -35,6 +35,12 @@ CatalogueEntry member_of(std::string_view name, std::string_view original,
   return entry;
 }
 
+// The match, with no archive to read: every member here is compressed.
+MemberMatch match_of(Host& host, const CatalogueEntry& entry, std::string_view path) {
+  ArchiveSource archive{.path = "C:\\NONE.ARC"};
+  return match_member(host, entry, path, archive);
+}
+
 // A member that unpacks to `size` bytes 'x'.
 CatalogueEntry member(std::string_view name, int32_t size = 10, uint32_t date_time = kStamp) {
   return member_of(name, std::string(size, 'x'), date_time);
@@ -60,7 +66,7 @@ TEST_P(MatchOutcome, WritesTheFirstDifferenceAndLeavesTheLineOpen) {
   if (c.file_size >= 0) {
     h.fs.add_file("C:\\DIR\\A.TXT", std::string(c.file_size, 'x'), c.file_date_time, c.attributes);
   }
-  const MemberMatch match = match_member(h.host, member("A.TXT"), "C:\\DIR\\A.TXT");
+  const MemberMatch match = match_of(h.host, member("A.TXT"), "C:\\DIR\\A.TXT");
   h.out.flush();
   EXPECT_EQ(h.console.out, c.line) << c.what;
   EXPECT_EQ(match.absent, c.absent) << c.what;
@@ -101,8 +107,8 @@ TEST(MatchMember, ADirectoryOfTheNameIsFoundAndCompared) {
   FakeHost h;
   h.fs.now_date_time = kStamp;
   h.fs.add_directory("C:\\DIR\\A.TXT");
-  EXPECT_FALSE(match_member(h.host, member("A.TXT"), "C:\\DIR\\A.TXT").absent);
-  const MemberMatch empty = match_member(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT");
+  EXPECT_FALSE(match_of(h.host, member("A.TXT"), "C:\\DIR\\A.TXT").absent);
+  const MemberMatch empty = match_of(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT");
   h.out.flush();
   EXPECT_EQ(h.console.out, "A.TXT        -- File size differsA.TXT        -- Not a regular file");
   EXPECT_FALSE(empty.identical);
@@ -156,12 +162,63 @@ TEST(MatchMember, ComparesTheContentsOfAFileThatAgreesInSizeDateAndTime) {
     h.fs.add_file("C:\\DIR\\A.TXT", c.file, kStamp, kAttrArchive | kAttrReadOnly);
     CatalogueEntry entry = member_of("A.TXT", c.original);
     if (c.crc >= 0) entry.crc = static_cast<uint16_t>(c.crc);
-    const MemberMatch match = match_member(h.host, entry, "C:\\DIR\\A.TXT");
+    const MemberMatch match = match_of(h.host, entry, "C:\\DIR\\A.TXT");
     h.out.flush();
     EXPECT_EQ(h.console.out, std::string("A.TXT       ") + c.remark) << c.what;
     EXPECT_EQ(match.identical, *c.remark == '\0') << c.what;
     EXPECT_FALSE(match.absent) << c.what;
     EXPECT_EQ(h.fs.open_files, 0) << c.what;
+  }
+}
+
+// Other bytes of the same size and check word: the first byte changed, two more set to match.
+std::string colliding(const std::string& bytes) {
+  std::string other = with_byte_changed(bytes, 0);
+  for (uint32_t value = 0; value < 0x10000; ++value) {
+    other[1] = static_cast<char>(value & 0xFF);
+    other[2] = static_cast<char>(value >> 8);
+    if (check_word(other) == check_word(bytes)) break;
+  }
+  return other;
+}
+
+// A stored member's bytes are compared with the file's, through blocks of both, wherever the
+// member stands in the archive; a compressed member has only its check word to go by.
+TEST(MatchMember, AStoredMembersBytesDecideAndACompressedMembersCheckWord) {
+  const std::string longer = varied_bytes(40000);  // more than two blocks of the read
+  const std::string other = colliding(longer);
+  ASSERT_EQ(check_word(other), check_word(longer));
+  const struct {
+    const char* what;
+    uint8_t method;
+    std::string file;
+    size_t archive_cut;  // bytes of the member's data that the archive holds
+    const char* remark;
+  } cases[] = {
+      {"stored, the same bytes", 2, longer, longer.size(), ""},
+      {"stored, a colliding file", 2, other, longer.size(), " -- File contents differ"},
+      {"stored, its last byte changed", 2, with_byte_changed(longer, longer.size() - 1),
+       longer.size(), " -- File contents differ"},
+      {"stored, the archive cut short", 2, longer, longer.size() - 1, " -- File contents differ"},
+      {"crunched, a colliding file", 8, other, longer.size(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost h;
+    h.fs.add_file("C:\\DIR\\A.TXT", c.file, kStamp);
+    const std::string before(100, 'b');
+    h.fs.add_file("C:\\A.ARC",
+                  before + std::string(kHeaderSize, 'h') + longer.substr(0, c.archive_cut));
+    CatalogueEntry entry = member_of("A.TXT", longer);
+    entry.method = c.method;
+    entry.header_offset = static_cast<int32_t>(before.size());
+    entry.stored_length = static_cast<int32_t>(kHeaderSize + longer.size());
+    ArchiveSource archive{.path = "C:\\A.ARC"};
+    const MemberMatch match = match_member(h.host, entry, "C:\\DIR\\A.TXT", archive);
+    h.out.flush();
+    EXPECT_EQ(h.console.out, std::string("A.TXT       ") + c.remark);
+    EXPECT_EQ(match.identical, *c.remark == '\0');
+    EXPECT_EQ(archive.file != nullptr, c.method == 2);
   }
 }
 
@@ -187,7 +244,7 @@ TEST(MatchMember, AnEntryThatCannotBeReadIsNotIdentical) {
     const std::string bytes = varied_bytes(20000);
     h.fs.add_file(kPath, bytes, kStamp);
     c.plant(h.fs);
-    const MemberMatch match = match_member(h.host, member_of("A.TXT", bytes), kPath);
+    const MemberMatch match = match_of(h.host, member_of("A.TXT", bytes), kPath);
     h.out.flush();
     EXPECT_EQ(h.console.out, std::string("A.TXT       ") + c.remark) << c.what;
     EXPECT_FALSE(match.identical) << c.what;
@@ -198,7 +255,7 @@ TEST(MatchMember, AnEntryThatCannotBeReadIsNotIdentical) {
   FakeHost h;
   h.fs.now_date_time = kStamp;
   h.fs.add_special("C:\\DIR\\A.TXT");
-  EXPECT_FALSE(match_member(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT").identical);
+  EXPECT_FALSE(match_of(h.host, member("A.TXT", 0), "C:\\DIR\\A.TXT").identical);
   h.out.flush();
   EXPECT_EQ(h.console.out, "A.TXT        -- Not a regular file");
   EXPECT_EQ(h.fs.opens, 0);
@@ -207,16 +264,16 @@ TEST(MatchMember, AnEntryThatCannotBeReadIsNotIdentical) {
 TEST(MatchMember, PadsTheNameToTwelve) {
   FakeHost h;
   h.fs.add_file("C:\\DIR\\ABCDEFGH.TXT", std::string(10, 'x'), kStamp);
-  EXPECT_TRUE(match_member(h.host, member("ABCDEFGH.TXT"), "C:\\DIR\\ABCDEFGH.TXT").identical);
+  EXPECT_TRUE(match_of(h.host, member("ABCDEFGH.TXT"), "C:\\DIR\\ABCDEFGH.TXT").identical);
   h.out.end_line();
-  EXPECT_FALSE(match_member(h.host, member("A.TXT", 11), "C:\\DIR\\A.TXT").identical);
+  EXPECT_FALSE(match_of(h.host, member("A.TXT", 11), "C:\\DIR\\A.TXT").identical);
   h.out.flush();
   EXPECT_EQ(h.console.out, "ABCDEFGH.TXT\r\nA.TXT        -- Matching file not found\r\n");
 }
 
 TEST(MatchMember, AMissingDirectoryMakesEveryMemberAbsent) {
   FakeHost h;
-  EXPECT_TRUE(match_member(h.host, member("A.TXT"), "C:\\NONE\\A.TXT").absent);
+  EXPECT_TRUE(match_of(h.host, member("A.TXT"), "C:\\NONE\\A.TXT").absent);
   EXPECT_EQ(h.console.out, "A.TXT        -- Matching file not found\r\n");
 }
 
@@ -224,7 +281,7 @@ TEST(MatchMember, AFailedSearchCountsAsAbsent) {
   FakeHost h;
   h.fs.add_file("C:\\DIR\\A.TXT", std::string(10, 'x'), kStamp);
   h.fs.plant_failure(FakeOp::search, "C:\\DIR", 5);
-  EXPECT_TRUE(match_member(h.host, member("A.TXT"), "C:\\DIR\\A.TXT").absent);
+  EXPECT_TRUE(match_of(h.host, member("A.TXT"), "C:\\DIR\\A.TXT").absent);
 }
 
 // A name from the archive that could reach another directory, stand for many files, or name
@@ -234,7 +291,7 @@ TEST(MatchMember, NamesThatAreNotPlainAreNeverLookedUp) {
                            "A\x01.TXT", "A\x1B[2J"}) {
     FakeHost h;
     h.fs.add_file("C:\\DIR\\X.TXT", std::string(10, 'x'), kStamp);
-    const MemberMatch match = match_member(h.host, member(name), candidate_path(kDirectory, name));
+    const MemberMatch match = match_of(h.host, member(name), candidate_path(kDirectory, name));
     EXPECT_TRUE(match.absent) << name;
     EXPECT_FALSE(match.identical) << name;
     EXPECT_EQ(h.fs.searches, 0) << name;

@@ -16,12 +16,23 @@ class Console {
   /// Writes bytes (code page 437, CR LF) to standard output at once. Returns 0 or the failure
   /// number (101 for a short write).
   [[nodiscard]] virtual int write_out(std::string_view bytes) = 0;
+  /// Writes bytes that are already UTF-8 with LF line ends (the rows of a JSON listing) to
+  /// standard output as they are, also on a terminal. Returns as write_out.
+  [[nodiscard]] virtual int write_data(std::string_view bytes) = 0;
+  /// From now on standard output and standard error get their text as Linux tools read it:
+  /// code page 437 decoded to UTF-8 (control bytes as their glyphs), LF in place of CR LF. A
+  /// terminal keeps its own translation and gets only the LF line ends.
+  virtual void use_linux_text() = 0;
   /// Writes the program's own bell (code 7) to standard output: on a terminal it sounds, while a
   /// bell among the bytes of write_out shows as its glyph. Returns as write_out.
   [[nodiscard]] virtual int write_bell() = 0;
   /// Writes bytes (code page 437, CR LF) to standard error: failure reports and the lines that
   /// scripts and users see besides a redirected standard output. Failures are ignored.
   virtual void write_error(std::string_view bytes) = 0;
+  /// Writes a note for the user on standard error: `text`, one line of UTF-8 without its end, and
+  /// a line feed; on a terminal in the locale's encoding (what it cannot show, and every control
+  /// character, as '?'), else as UTF-8. Failures are ignored.
+  virtual void write_note(std::string_view text) = 0;
   /// True when standard error is the same file as standard output (same device and inode).
   [[nodiscard]] virtual bool error_is_out() = 0;
   /// True when standard output is a terminal (each line is then sent at its end).

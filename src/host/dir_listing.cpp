@@ -217,7 +217,14 @@ bool DirListing::settles_by_name() const {
 
 std::optional<ListedEntry> DirListing::find(std::string_view dos) const {
   index_dos();
-  const std::optional<uint32_t> index = lookup(by_dos_, dos, true);
+  std::optional<uint32_t> index = lookup(by_dos_, dos, true);
+  // DOS found ü as Ü: a name that differs only in the case of such letters names the entry too,
+  // and one of the very bytes asked for comes first.
+  if (!index && has_cased_letter(dos)) {
+    index = by_dos_.find(dos, [&](uint32_t entry) {
+      return (mark(entry) & kGone) == 0 && same_dos_name(dos_of(entry), dos);
+    });
+  }
   if (!index) return std::nullopt;
   return view(*index);
 }

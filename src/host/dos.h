@@ -21,6 +21,8 @@ inline constexpr uint8_t kAttrAll = 63;
 inline constexpr int kOk = 0;
 inline constexpr int kShortRead = 100;   ///< a read got fewer bytes than asked
 inline constexpr int kShortWrite = 101;  ///< a write put fewer bytes than asked (a full disk)
+/// The name a new file was made under holds another file now: the new file was not placed.
+inline constexpr int kNameTaken = 102;
 /// Another run holds a lock that excludes the one asked for.
 inline constexpr int kBusy = -2;
 /// The in-kernel copy is not possible for these two files; copy through a buffer.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "host/cp437.h"
 #include "host/dir_listing.h"
@@ -22,6 +23,33 @@ constexpr std::array<bool, 256> kValidDosChars = [] {
     valid[byte] = byte != '.' && !is_forbidden_dos_char(static_cast<uint8_t>(byte));
   }
   return valid;
+}();
+
+// The letters above 127 that code page 437 holds in both cases, lower case first.
+constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kCasedLetters = {{
+    {0x87, 0x80},  // ç Ç
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0x84, 0x8E},  // ä Ä
+    {0x86, 0x8F},  // å Å
+    {0x91, 0x92},  // æ Æ
+    {0x94, 0x99},  // ö Ö
+    {0xA4, 0xA5},  // ñ Ñ
+    {0xE5, 0xE4},  // σ Σ
+    {0xED, 0xE8},  // φ Φ
+}};
+
+constexpr std::array<uint8_t, 256> kMatchedCase = [] {
+  std::array<uint8_t, 256> matched{};
+  for (int byte = 0; byte < 256; ++byte) matched[byte] = static_cast<uint8_t>(byte);
+  for (const auto& [lower, upper] : kCasedLetters) matched[lower] = upper;
+  return matched;
+}();
+
+constexpr std::array<bool, 256> kCased = [] {
+  std::array<bool, 256> cased{};
+  for (const auto& [lower, upper] : kCasedLetters) cased[lower] = cased[upper] = true;
+  return cased;
 }();
 
 bool is_valid_dos_char(uint8_t byte) {
@@ -56,6 +84,21 @@ std::string alias_part(std::string_view host_part, size_t limit) {
 }
 
 }  // namespace
+
+uint8_t matched_case(uint8_t byte) {
+  return kMatchedCase[byte];
+}
+
+bool has_cased_letter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return kCased[static_cast<uint8_t>(c)]; });
+}
+
+bool same_dos_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return kMatchedCase[static_cast<uint8_t>(x)] == kMatchedCase[static_cast<uint8_t>(y)];
+  });
+}
 
 bool is_valid_dos_name(std::string_view name) {
   const size_t dot = name.find('.');

@@ -20,6 +20,18 @@ namespace korvelin {
   return byte < 32 || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
+/// The byte that a code page 437 byte is matched as: a letter above 127 that has both cases in
+/// the code page (ç and Ç, ü and Ü, é and É, ä and Ä, å and Å, æ and Æ, ö and Ö, ñ and Ñ, σ and Σ,
+/// φ and Φ) as its upper case, every other byte as it is. DOS matched names through its upper-case
+/// table, and a to z are upper case in DOS names already. Names are matched so, never shown so.
+[[nodiscard]] uint8_t matched_case(uint8_t byte);
+
+/// True when `name` holds a letter that matched_case changes or another letter matches.
+[[nodiscard]] bool has_cased_letter(std::string_view name);
+
+/// True when two DOS names (or paths) are the same as matched_case sees them.
+[[nodiscard]] bool same_dos_name(std::string_view a, std::string_view b);
+
 /// True when `name` (code page 437) is a DOS name: 1 to 8 characters, optionally a dot and 1 to
 /// 3 more, none of them a control character, a blank or one of " * + , / : ; < = > ? [ \ ] |.
 [[nodiscard]] bool is_valid_dos_name(std::string_view name);

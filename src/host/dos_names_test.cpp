@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "host/cp437.h"
 #include "host/dir_listing.h"
+#include "host/dos_path.h"
 
 namespace korvelin {
 namespace {
@@ -247,6 +252,105 @@ TEST(DirListingTest, NamesMadeAfterRemovalsOfTheLongestHostNames) {
   listing.add("NNNNNN~2", HostType::regular);  // its own DOS name, free again
   EXPECT_EQ(host_of(listing, "NNNNNN~2"), "NNNNNN~2");
   EXPECT_EQ(present(listing), 3u);
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// DOS matched names through its upper-case table: each letter above 127 that code page 437 holds
+// in both cases is matched as its upper case, and nothing else changes.
+TEST(DosNamesTest, LettersAboveAsciiWithBothCasesMatchEitherCase) {
+  const std::vector<std::pair<char32_t, char32_t>> pairs = {
+      {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'ä', U'Ä'}, {U'å', U'Å'},
+      {U'æ', U'Æ'}, {U'ö', U'Ö'}, {U'ñ', U'Ñ'}, {U'σ', U'Σ'}, {U'φ', U'Φ'},
+  };
+  int changed = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (matched_case(static_cast<uint8_t>(byte)) != byte) ++changed;
+  }
+  EXPECT_EQ(changed, static_cast<int>(pairs.size()));
+  for (const auto& [lower, upper] : pairs) {
+    const uint8_t small = *cp437_byte(lower);
+    const uint8_t large = *cp437_byte(upper);
+    EXPECT_EQ(matched_case(small), large) << small;
+    EXPECT_EQ(matched_case(large), large) << large;
+  }
+  const std::string lower_u =
+      "\x81"
+      "BERSI~1.ARC";  // üBERSI~1.ARC
+  const std::string upper_u =
+      "\x9A"
+      "BERSI~1.ARC";  // ÜBERSI~1.ARC
+  EXPECT_TRUE(has_cased_letter(lower_u));
+  EXPECT_TRUE(has_cased_letter(upper_u));
+  EXPECT_FALSE(
+      has_cased_letter("\xE1"
+                       "BUNG.ARC"));  // ß has no upper case in the code page
+  EXPECT_TRUE(same_dos_name(lower_u, upper_u));
+  EXPECT_TRUE(same_dos_name(upper_u, lower_u));
+  EXPECT_FALSE(
+      same_dos_name("\x83"
+                    "X",
+                    "AX"));  // â has no upper case of its own
+  EXPECT_FALSE(same_dos_name(lower_u, upper_u + "X"));
+  for (const auto& [pattern, name] :
+       std::vector<std::pair<std::string, std::string>>{{lower_u, upper_u},
+                                                        {upper_u, lower_u},
+                                                        {"\x81"
+                                                         "BER*.*",
+                                                         upper_u},
+                                                        {"?"
+                                                         "BERSI~1.ARC",
+                                                         upper_u},
+                                                        {"*.\x82X", "A.\x90X"}}) {
+    EXPECT_TRUE(wildcard_match(pattern, name)) << pattern << " " << name;
+  }
+  EXPECT_FALSE(
+      wildcard_match("\x81"
+                     "BER*.*",
+                     "UBERSI~1.ARC"));
+}
+
+// A DOS name that differs from an entry's only in the case of such letters finds the entry, in
+// either direction; an entry of the very bytes asked for is found before one that differs so.
+TEST(DirListingTest, FindsNamesAsDosMatchedThem) {
+  DirListing listing({{"Übersicht.arc", HostType::regular},
+                      {"über.arc", HostType::regular},
+                      {"ÜBER.ARC", HostType::regular},
+                      {"élan.arc", HostType::regular}});
+  EXPECT_EQ(host_of(listing,
+                    "\x81"
+                    "BERSI~1.ARC"),
+            "Übersicht.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x9A"
+                    "BERSI~1.ARC"),
+            "Übersicht.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x81"
+                    "BER.ARC"),
+            "über.arc");
+  EXPECT_EQ(host_of(listing,
+                    "\x9A"
+                    "BER.ARC"),
+            "ÜBER.ARC");
+  EXPECT_EQ(host_of(listing,
+                    "\x90"
+                    "LAN.ARC"),
+            "élan.arc");
+  EXPECT_EQ(host_of(listing, "ELAN.ARC"), "(none)");
+  // The names shown stay as they are.
+  EXPECT_EQ(listing.entry("élan.arc")->dos,
+            "\x82"
+            "LAN.ARC");
+  listing.add("Ölung.arc", HostType::regular);
+  EXPECT_EQ(host_of(listing,
+                    "\x94"
+                    "LUNG.ARC"),
+            "Ölung.arc");
 }
 
 }  // namespace

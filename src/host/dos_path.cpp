@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "host/dos_names.h"
+
 namespace korvelin {
 
 namespace {
@@ -55,7 +57,11 @@ std::array<char, N> field(std::string_view text) {
 template <size_t N>
 bool field_matches(const std::array<char, N>& pattern, const std::array<char, N>& name) {
   for (size_t i = 0; i < N; ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    if (pattern[i] == '?') continue;
+    if (matched_case(static_cast<uint8_t>(pattern[i])) !=
+        matched_case(static_cast<uint8_t>(name[i]))) {
+      return false;
+    }
   }
   return true;
 }

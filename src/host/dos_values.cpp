@@ -10,6 +10,12 @@ namespace {
 constexpr size_t kLabelLimit = 11;
 constexpr size_t kLabelNameLimit = 8;
 
+int days_in_month(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 uint32_t pack_date_time(const LocalTime& time) {
@@ -21,6 +27,22 @@ uint32_t pack_date_time(const LocalTime& time) {
                          (static_cast<uint32_t>(time.minute) << 5) |
                          static_cast<uint32_t>(time.second / 2);
   return (date << 16) | clock;
+}
+
+std::optional<LocalTime> unpack_date_time(uint32_t date_time) {
+  const uint32_t date = date_time >> 16;
+  const uint32_t clock = date_time & 0xFFFF;
+  LocalTime time;
+  time.year = static_cast<int>(1980 + (date >> 9));
+  time.month = static_cast<int>((date >> 5) & 15);
+  time.day = static_cast<int>(date & 31);
+  time.hour = static_cast<int>(clock >> 11);
+  time.minute = static_cast<int>((clock >> 5) & 63);
+  time.second = static_cast<int>((clock & 31) * 2);
+  if (time.month < 1 || time.month > 12 || time.day < 1) return std::nullopt;
+  if (time.day > days_in_month(time.year, time.month)) return std::nullopt;
+  if (time.hour > 23 || time.minute > 59 || time.second > 59) return std::nullopt;
+  return time;
 }
 
 std::optional<std::string> volume_label(std::string_view host_text) {

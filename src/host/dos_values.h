@@ -27,6 +27,10 @@ struct LocalTime {
 /// packs as 1980-01-01 00:00:00, one after 2107 as 2107-12-31 23:59:58.
 [[nodiscard]] uint32_t pack_date_time(const LocalTime& time);
 
+/// The local time that a packed date and time stand for; nullopt when its fields form no real
+/// date and time (month 0 or 13, 30 February, hour 24, second 60 and the like).
+[[nodiscard]] std::optional<LocalTime> unpack_date_time(uint32_t date_time);
+
 /// A host size or byte count as DOS sees it: 2,147,483,647 when it is that much or more.
 template <std::integral Count>
 [[nodiscard]] constexpr int32_t cap_dos_size(Count bytes) {

@@ -34,6 +34,18 @@ struct NameTarget {
   std::optional<FileId> file;
 };
 
+/// An entry of a directory by the name the host gives it and the name the DOS view sees.
+struct NamedEntry {
+  std::string host;  ///< the host's name, as its bytes are
+  std::string dos;   ///< the DOS name or alias, code page 437
+};
+
+/// What a path of the host itself names: one typed on a Linux command line.
+struct HostPathLook {
+  bool exists = false;   ///< an entry is at the path (a dangling link counts)
+  std::string dos_path;  ///< the DOS path that the drive mapping gives it; empty when it gives none
+};
+
 /// Who may open a new file: its owner alone, or whom the process's umask lets.
 enum class NewFile { owner_only, ordinary };
 
@@ -59,6 +71,8 @@ class FileSystem {
   [[nodiscard]] virtual char current_drive() = 0;
   /// The current directory of `drive`: "C:\ARCS\OLD", or "C:\" at the root.
   [[nodiscard]] virtual std::string current_directory(char drive) = 0;
+  /// Looks at `host_path` ("/home/ann/arcs/docs.arc"), exactly as given, without opening it.
+  [[nodiscard]] virtual HostPathLook look_at_host_path(std::string_view host_path) = 0;
   /// Bytes free for the user on drive `drive` (1 is A:), capped at 2,147,483,647; -1 when the
   /// drive is not mapped or cannot be asked.
   [[nodiscard]] virtual int32_t free_space(int drive) = 0;
@@ -74,25 +88,50 @@ class FileSystem {
   /// name shares, open to its owner alone (0600) or as an ordinary new file (0666 less the umask).
   /// A regular file already at the name is removed first (the caller holds the directory, so it is
   /// one that a run did not finish); a symbolic link, directory, FIFO, device, socket or read-only
-  /// file there is refused.
+  /// file there is refused. The file keeps the folder it was made in: it takes its final name
+  /// with move_over or replace, or goes with discard.
   [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
                                        NewFile access) = 0;
+  /// Creates a new regular file for reading and writing in the directory `directory`
+  /// ("C:\OUT\"), as an ordinary new file, under a fresh name of a form that no DOS name and no
+  /// user's file has: nothing that stands in the directory is touched. Such files that runs which
+  /// ended unfinished left in the directory, and that no run holds, are removed first. The caller
+  /// holds the directory.
+  [[nodiscard]] virtual int create_temporary(std::string_view directory,
+                                             std::unique_ptr<File>& file) = 0;
   /// Looks once at what stands at `path`, where a new file is to take the name.
   [[nodiscard]] virtual NameTarget look_at_name(std::string_view path) = 0;
-  /// Moves the closed file `from` over `to` in one atomic step. What stands at `to` is replaced
-  /// itself: a symbolic link there is never followed.
-  [[nodiscard]] virtual int move_over(std::string_view from, std::string_view to) = 0;
+  /// Gives the new file `file` (made by create_new or create_temporary, still open) the name `to`
+  /// of the folder it was made in, in one atomic step, through that folder as it was when the file
+  /// was made. What stands at `to` is replaced itself: a symbolic link there is never followed.
+  /// kNameTaken, with nothing changed, when the name the file was made under holds another now.
+  [[nodiscard]] virtual int move_over(File& file, std::string_view to) = 0;
+  /// As move_over, but when `to` is a symbolic link, the file it points to is replaced and the
+  /// link stays.
+  [[nodiscard]] virtual int replace(File& file, std::string_view to) = 0;
+  /// Removes the name that the new file `file` was made under, when that name still holds it and
+  /// the file has not taken another; 0 when there is nothing to remove.
+  [[nodiscard]] virtual int discard(File& file) = 0;
   /// Holds the directory `directory` ("C:\OUT\") for this run, waiting while another run holds
   /// it.
   [[nodiscard]] virtual int lock_directory(std::string_view directory,
                                            std::unique_ptr<DirectoryLock>& lock) = 0;
+  /// The same without waiting: kBusy at once while another run holds it.
+  [[nodiscard]] virtual int try_lock_directory(std::string_view directory,
+                                               std::unique_ptr<DirectoryLock>& lock) = 0;
   /// Which file on the host `path` names (through a link).
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.
   [[nodiscard]] virtual int erase(std::string_view path) = 0;
-  /// Moves the closed file `from` over `to` in one atomic step. When `to` is a symbolic link,
-  /// the file it points to is replaced and the link stays.
-  [[nodiscard]] virtual int replace(std::string_view from, std::string_view to) = 0;
+  /// The host path that the DOS `path` stands for ("/home/ann/bbs/B2.ARC"), through the drive
+  /// map and the names of the directories that exist; nullopt when its drive is not mapped. A
+  /// user's note only: nothing is opened by it.
+  [[nodiscard]] virtual std::optional<std::string> host_path_of(std::string_view path) = 0;
+  /// Every entry of the directory `directory` ("C:\ARCS\") with its host name and its DOS name,
+  /// "." and ".." left out, in the host's byte order of the names. Returns 0 (nothing added when
+  /// the directory does not exist) or a failure number.
+  [[nodiscard]] virtual int list_names(std::string_view directory,
+                                       std::vector<NamedEntry>& entries) = 0;
   /// Starts reading the start of the file at `path` in the background, so that opening and
   /// reading it soon waits less; with wildcards in its last component, of the files that a search
   /// of it finds. A hint only: it opens nothing but a regular file, writes and reports nothing,

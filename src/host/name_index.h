@@ -2,7 +2,7 @@
 // An index of entry numbers (or places) by name, for tables whose entries keep their names
 // themselves: open addressing with linear probing over entry numbers plus one (0 is a free
 // cell), four bytes a cell. The owner says what an entry's name is and which entries are present;
-// entries are never taken out one by one, the owner skips those it has dropped and rebuilds now and
+// entries are never taken out one by one, the owner skips those it has dropped and refills now and
 // then.
 
 #include <algorithm>
@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/dos_names.h"
 
 namespace korvelin {
 
@@ -28,17 +31,6 @@ class NameIndex {
     for_each([this](uint32_t entry, std::string_view name) { file(entry, name); });
   }
 
-  /// Files every entry below `count` that `name_of(index)` gives a name (an optional
-  /// string_view; nullopt leaves the entry out), in a table at most four fifths full.
-  template <class NameOf>
-  void rebuild(uint32_t count, NameOf name_of) {
-    refill(count, [&](const auto& file) {
-      for (uint32_t index = 0; index < count; ++index) {
-        if (const std::optional<std::string_view> name = name_of(index)) file(index, *name);
-      }
-    });
-  }
-
   /// Whether a table of `count` entries would be too full: it is to be refilled instead.
   [[nodiscard]] bool full_for(uint32_t count) const {
     return 5 * size_t{count} > 4 * cells_.size();
@@ -46,17 +38,6 @@ class NameIndex {
 
   /// Files entry `index` under `name` in a table that is not full_for the entries with it.
   void add(uint32_t index, std::string_view name) { file(index, name); }
-
-  /// Files entry `index` under `name`; `count` entries there have been, this one among them.
-  /// When the table would be too full it is rebuilt from `name_of` instead.
-  template <class NameOf>
-  void insert(uint32_t index, std::string_view name, uint32_t count, NameOf name_of) {
-    if (full_for(count)) {
-      rebuild(count, name_of);
-      return;
-    }
-    file(index, name);
-  }
 
   /// The first entry filed where `name` would be for which `is(index)` holds.
   template <class Is>
@@ -70,7 +51,14 @@ class NameIndex {
   }
 
  private:
-  static size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // Names that differ only in the case of a letter above 127 land in one chain, so that a lookup
+  // may find a DOS name as DOS matched it (see matched_case). Nearly all names are plain ASCII.
+  static size_t hash_of(std::string_view name) {
+    if (!has_cased_letter(name)) return std::hash<std::string_view>{}(name);
+    std::string matched(name);
+    for (char& c : matched) c = static_cast<char>(matched_case(static_cast<uint8_t>(c)));
+    return std::hash<std::string_view>{}(matched);
+  }
 
   void file(uint32_t index, std::string_view name) {
     const size_t mask = cells_.size() - 1;

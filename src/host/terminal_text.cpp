@@ -24,6 +24,10 @@ void append_shown(std::string& out, bool utf8, char c) {
   }
 }
 
+void append_line_end(std::string& out, const TerminalText& state) {
+  out += state.lf_line_ends ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 std::string terminal_text(TerminalText& state, std::string_view bytes) {
@@ -32,7 +36,7 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
   if (state.pending_cr && !bytes.empty()) {
     state.pending_cr = false;
     if (bytes[0] == kLf) {
-      out += "\r\n";
+      append_line_end(out, state);
       bytes.remove_prefix(1);
     } else {
       append_shown(out, state.utf8, kCr);
@@ -42,7 +46,7 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
     if (bytes[i] == kCr && i + 1 == bytes.size()) {
       state.pending_cr = true;
     } else if (bytes[i] == kCr && bytes[i + 1] == kLf) {
-      out += "\r\n";
+      append_line_end(out, state);
       ++i;
     } else {
       append_shown(out, state.utf8, bytes[i]);

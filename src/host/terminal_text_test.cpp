@@ -38,5 +38,17 @@ TEST(TerminalTextTest, CrAndLfInSeparateWritesStayALineEnd) {
   EXPECT_EQ(terminal_text_end(state), "");
 }
 
+// Text for Linux tools: the same translation, with LF alone for every line end, also one split
+// between two writes; a lone LF inside a name still shows as its glyph.
+TEST(TerminalTextTest, LinuxLineEndsAreLineFeedsAlone) {
+  TerminalText state{.utf8 = true, .lf_line_ends = true};
+  EXPECT_EQ(terminal_text(state,
+                          "\x81"
+                          "BER\r\nA\nB\a\r"),
+            "\xC3\xBC"
+            "BER\nA◙B•");
+  EXPECT_EQ(terminal_text(state, "\nnext\r\n"), "\nnext\n");
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -19,12 +19,17 @@ class FlushingConsole : public Console {
   FlushingConsole(Console& inner, TextStream& out) : inner_(inner), out_(out) {}
 
   int write_out(std::string_view bytes) override { return inner_.write_out(bytes); }
+  int write_data(std::string_view bytes) override { return inner_.write_data(bytes); }
+  void use_linux_text() override { inner_.use_linux_text(); }
   int write_bell() override { return inner_.write_bell(); }
   void write_error(std::string_view bytes) override { inner_.write_error(bytes); }
+  void write_note(std::string_view text) override { inner_.write_note(text); }
   bool error_is_out() override { return inner_.error_is_out(); }
   bool out_is_terminal() override { return inner_.out_is_terminal(); }
   bool has_terminal() override { return inner_.has_terminal(); }
+  // Text for Linux tools clears no screen and sounds no tone.
   void clear_screen() override {
+    if (out_.form() != OutputForm::dos) return;
     out_.flush();
     inner_.clear_screen();
   }
@@ -41,6 +46,7 @@ class FlushingConsole : public Console {
     return inner_.read_key();
   }
   void tone(int hertz, int milliseconds) override {
+    if (out_.form() != OutputForm::dos) return;
     out_.flush();
     inner_.tone(hertz, milliseconds);
   }

@@ -42,11 +42,19 @@ class FlushingFile : public File {
     return inner_->set_mode(file_mode);
   }
   int close() override { return inner_->close(); }
+  /// The file of the file system below.
+  [[nodiscard]] File& inner() { return *inner_; }
 
  private:
   std::unique_ptr<File> inner_;
   TextStream& out_;
 };
+
+// The file as the file system below made it.
+File& unwrapped(File& file) {
+  auto* flushing = dynamic_cast<FlushingFile*>(&file);
+  return flushing != nullptr ? flushing->inner() : file;
+}
 
 int wrapped(int result, std::unique_ptr<File>& file, TextStream& out) {
   if (result == 0 && file) file = std::make_unique<FlushingFile>(std::move(file), out);
@@ -73,9 +81,14 @@ int FlushingFileSystem::create_new(std::string_view path, std::unique_ptr<File>&
   return wrapped(inner_.create_new(path, file, access), file, out_);
 }
 
-int FlushingFileSystem::move_over(std::string_view from, std::string_view to) {
+int FlushingFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
   before_change(out_);
-  return inner_.move_over(from, to);
+  return wrapped(inner_.create_temporary(directory, file), file, out_);
+}
+
+int FlushingFileSystem::move_over(File& file, std::string_view to) {
+  before_change(out_);
+  return inner_.move_over(unwrapped(file), to);
 }
 
 // Taking a directory may wait for another run: what this one wrote is out before it waits.
@@ -85,14 +98,25 @@ int FlushingFileSystem::lock_directory(std::string_view directory,
   return inner_.lock_directory(directory, lock);
 }
 
+int FlushingFileSystem::try_lock_directory(std::string_view directory,
+                                           std::unique_ptr<DirectoryLock>& lock) {
+  before_change(out_);
+  return inner_.try_lock_directory(directory, lock);
+}
+
 int FlushingFileSystem::erase(std::string_view path) {
   before_change(out_);
   return inner_.erase(path);
 }
 
-int FlushingFileSystem::replace(std::string_view from, std::string_view to) {
+int FlushingFileSystem::replace(File& file, std::string_view to) {
   before_change(out_);
-  return inner_.replace(from, to);
+  return inner_.replace(unwrapped(file), to);
+}
+
+int FlushingFileSystem::discard(File& file) {
+  before_change(out_);
+  return inner_.discard(unwrapped(file));
 }
 
 }  // namespace korvelin

@@ -27,6 +27,12 @@ class FlushingFileSystem : public FileSystem {
   int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override {
     return inner_.find_names(pattern, mask, found);
   }
+  std::optional<std::string> host_path_of(std::string_view path) override {
+    return inner_.host_path_of(path);
+  }
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override {
+    return inner_.list_names(directory, entries);
+  }
   void read_ahead(std::string_view path) override { inner_.read_ahead(path); }
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);
@@ -34,16 +40,22 @@ class FlushingFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }
+  HostPathLook look_at_host_path(std::string_view host_path) override {
+    return inner_.look_at_host_path(host_path);
+  }
   int32_t free_space(int drive) override { return inner_.free_space(drive); }
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
-  int move_over(std::string_view from, std::string_view to) override;
+  int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
-  int replace(std::string_view from, std::string_view to) override;
+  int replace(File& file, std::string_view to) override;
+  int discard(File& file) override;
 
  private:
   FileSystem& inner_;

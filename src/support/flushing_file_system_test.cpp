@@ -48,12 +48,23 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
          EXPECT_EQ(host.fs.create_new("C:\\NEW.ARC", file, NewFile::ordinary), 0);
        },
        kHeld},
-      {"move over", [](Host& host) { EXPECT_EQ(host.fs.move_over("C:\\A.ARC", "C:\\B.ARC"), 0); },
+      {"move over",
+       [](Host& host) {
+         std::unique_ptr<File> file;
+         ASSERT_EQ(host.fs.create_temporary("C:\\", file), 0);
+         EXPECT_EQ(host.fs.move_over(*file, "C:\\B.ARC"), 0);
+       },
        kHeld},
       {"lock directory",
        [](Host& host) {
          std::unique_ptr<DirectoryLock> lock;
          EXPECT_EQ(host.fs.lock_directory("C:\\", lock), 0);
+       },
+       kHeld},
+      {"try to lock directory",
+       [](Host& host) {
+         std::unique_ptr<DirectoryLock> lock;
+         EXPECT_EQ(host.fs.try_lock_directory("C:\\", lock), 0);
        },
        kHeld},
       {"set mode",
@@ -65,7 +76,12 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
        },
        kHeld},
       {"erase", [](Host& host) { EXPECT_EQ(host.fs.erase("C:\\A.ARC"), 0); }, kHeld},
-      {"replace", [](Host& host) { EXPECT_EQ(host.fs.replace("C:\\A.ARC", "C:\\B.ARC"), 0); },
+      {"replace",
+       [](Host& host) {
+         std::unique_ptr<File> file;
+         ASSERT_EQ(host.fs.create_new("C:\\N.ARC", file, NewFile::ordinary), 0);
+         EXPECT_EQ(host.fs.replace(*file, "C:\\B.ARC"), 0);
+       },
        kHeld},
       {"truncate", [](Host& host) { EXPECT_EQ(opened(host, "C:\\A.ARC")->truncate(4), 0); }, kHeld},
       {"read key", [](Host& host) { (void)host.console.read_key(); }, kHeld},

@@ -6,7 +6,16 @@
 
 namespace korvelin {
 
-void fatal_error(Host& host, std::string_view message) {
+namespace {
+
+[[noreturn]] void end_run(Host& host, std::string_view message, RunEnded end) {
+  // Standard output holds rows alone: the message goes to standard error once, after the rows
+  // written before it.
+  if (host.out.form() == OutputForm::json) {
+    (void)host.out.flush_quietly();
+    host.console.write_error(std::string(message) + std::string(kLineEnd));
+    throw end;
+  }
   // Who redirected standard output still sees why the run stopped. Written first, so that it
   // is not lost when standard output has no reader any more.
   if (!host.console.error_is_out()) {
@@ -16,10 +25,21 @@ void fatal_error(Host& host, std::string_view message) {
   host.out.end_line();
   host.out.line(message);
   host.out.end_line();
-  throw RunEnded{kStatusFatal};
+  throw end;
+}
+
+}  // namespace
+
+void fatal_error(Host& host, std::string_view message, int status) {
+  end_run(host, message, RunEnded{status});
+}
+
+void refuse_archive(Host& host, std::string_view message) {
+  end_run(host, message, RunEnded{kStatusFatal, true});
 }
 
 void closing_notice(Host& host, std::string_view message) {
+  if (host.out.form() == OutputForm::json) return;  // nothing but rows, and no tone
   host.out.end_line();
   host.out.line(message);
   host.out.end_line();

@@ -17,17 +17,19 @@ bool bind_name(std::string_view name) {
 
 }  // namespace
 
-std::unique_ptr<File> open_input_file(Host& host, std::string_view name) {
+std::unique_ptr<File> open_input_file(Host& host, std::string_view name, ArchiveUse use) {
   const std::string text(cut(name, kPathLimit));
   if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
   // The open refuses a directory, so asking for the attributes only when it fails gives the
   // same message as asking first, and spares every archive that opens a query of its own.
   std::unique_ptr<File> file;
-  if (host.fs.open(text, file) == 0) return file;
+  const int opened =
+      use == ArchiveUse::change ? host.fs.open(text, file) : host.fs.open_read_only(text, file);
+  if (opened == 0) return file;
   if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
-    fatal_error(host, "Error -- input file " + text + " does not exist in current directory");
+    refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
   }
-  fatal_error(host, "Error -- cannot open input file " + text);
+  refuse_archive(host, "Error -- cannot open input file " + text);
 }
 
 void refuse_output_file(Host& host, std::string_view name) {

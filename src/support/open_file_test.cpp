@@ -10,11 +10,12 @@ namespace korvelin {
 namespace {
 
 // What opening `name` wrote, or "opened" when it gave back a file.
-std::string outcome(FakeHost& host, std::string_view name, bool output) {
+std::string outcome(FakeHost& host, std::string_view name, bool output,
+                    ArchiveUse use = ArchiveUse::change) {
   try {
     const std::unique_ptr<File> file = output
                                            ? open_output_file(host.host, name, NewFile::owner_only)
-                                           : open_input_file(host.host, name);
+                                           : open_input_file(host.host, name, use);
     if (file == nullptr) return "no file";
     return "opened";
   } catch (const RunEnded&) {
@@ -39,20 +40,26 @@ TEST(OpenFile, InputFailuresEndTheRunWithTheirMessages) {
       {"empty name", "", "Error -- cannot assign filename "},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    host.fs.add_directory("C:\\OLD.ARC");
-    host.fs.add_file("C:\\RO.ARC", "x", 0, kAttrArchive | kAttrReadOnly);
-    host.fs.add_special("C:\\FIFO.ARC");
-    host.fs.add_file("C:\\BAD.ARC", "x");
-    host.fs.plant_failure(FakeOp::open, "C:\\BAD.ARC", 13);
-    EXPECT_EQ(outcome(host, c.name, false), fixture::fatal_report(c.message)) << c.what;
+    for (const ArchiveUse use : {ArchiveUse::read, ArchiveUse::change}) {
+      FakeHost host;
+      host.fs.add_directory("C:\\OLD.ARC");
+      host.fs.add_file("C:\\RO.ARC", "x", 0, kAttrArchive | kAttrReadOnly);
+      host.fs.add_special("C:\\FIFO.ARC");
+      host.fs.add_file("C:\\BAD.ARC", "x");
+      host.fs.plant_failure(FakeOp::open, "C:\\BAD.ARC", 13);
+      // A read-only archive is read; only a run that changes it is refused.
+      const bool opens = use == ArchiveUse::read && c.name == "C:\\RO.ARC";
+      EXPECT_EQ(outcome(host, c.name, false, use),
+                opens ? "opened" : fixture::fatal_report(c.message))
+          << c.what;
+    }
   }
 }
 
 TEST(OpenFile, InputOpensAtTheStartWithContentsUntouched) {
   FakeHost host;
   host.fs.add_file("C:\\A.ARC", "abc");
-  const std::unique_ptr<File> file = open_input_file(host.host, "C:\\A.ARC");
+  const std::unique_ptr<File> file = open_input_file(host.host, "C:\\A.ARC", ArchiveUse::read);
   std::array<uint8_t, 3> bytes{};
   size_t got = 0;
   ASSERT_EQ(file->read_at(0, bytes, got), 0);

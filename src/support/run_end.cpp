@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/dos.h"
+
 namespace korvelin {
 
 void io_failure(int code, std::string_view what) {
@@ -10,11 +12,16 @@ void io_failure(int code, std::string_view what) {
   throw IoFailure{code, std::string(what)};
 }
 
+void refuse_damaged_archive(std::string_view what) {
+  throw IoFailure{kShortRead, std::string(what), true};
+}
+
 std::string io_failure_report(const IoFailure& failure) {
   std::string report = "Input/output failure " + std::to_string(failure.code);
   if (failure.code < 100) report += std::string(" (") + std::strerror(failure.code) + ")";
   if (failure.code == 100) report += " (short read)";
   if (failure.code == 101) report += " (short write)";
+  if (failure.code == kNameTaken) report += " (another file has taken the new file's name)";
   if (!failure.what.empty()) report += " while " + failure.what;
   report += "\r\n";
   return report;

@@ -22,6 +22,7 @@ inline constexpr int kStatusReaderGone = 141;
 /// The program itself ended the run (fatal error, usage screen) with `status`.
 struct RunEnded {
   int status = kStatusNormal;
+  bool archive_refused = false;  ///< the archive in hand could not be taken (--keep-going)
 };
 
 /// The reader of standard output has gone: the run ends without a report, with status 141.
@@ -31,10 +32,15 @@ struct ReaderGone {};
 struct IoFailure {
   int code = 0;      ///< 1 to 255: 100 short read, 101 short write, else the host's errno
   std::string what;  ///< what was being done, for the report
+  bool archive_refused = false;  ///< a damaged member refused before any output (--keep-going)
 };
 
 /// Ends the run as an unhandled input/output failure with `code` while doing `what`.
 [[noreturn]] void io_failure(int code, std::string_view what);
+
+/// Ends the run as a short read while doing `what`, for a member that does not lie wholly in its
+/// archive, found before anything was created: a run that keeps going passes over the archive.
+[[noreturn]] void refuse_damaged_archive(std::string_view what);
 
 /// Ends the run with `code` unless it is 0.
 inline void check_io(int code, std::string_view what) {

@@ -4,12 +4,32 @@
 
 namespace korvelin {
 
+void TextStream::set_form(OutputForm form) {
+  form_ = form;
+  if (form != OutputForm::dos) console_.use_linux_text();
+  // Standard error is sent each line as it ends, so the text needs no room of its own: the rows
+  // take it, and a run holds no more than before.
+  if (form == OutputForm::json) {
+    std::string().swap(pending_);
+    data_.reserve(kStreamBufferBytes);
+  }
+}
+
+void TextStream::write_data(std::string_view data) {
+  if (!pending_.empty()) flush();  // text written before goes first
+  // Sent before it would outgrow its room, so that the buffer never grows.
+  if (data_.size() + data.size() > kStreamBufferBytes) flush();
+  data_.append(data);
+  if (console_.out_is_terminal()) flush();
+}
+
 void TextStream::write(std::string_view text) {
   pending_.append(text);
   if (!text.empty()) line_open_ = text.back() != '\n';
   if (pending_.size() >= kStreamBufferBytes) return flush();
-  // Whoever watches a terminal sees each line as it is done.
-  if (text.find('\n') != std::string_view::npos && console_.out_is_terminal()) flush();
+  // Whoever watches a terminal sees each line as it is done; standard error holds nothing back.
+  const bool line_seen = form_ == OutputForm::json || console_.out_is_terminal();
+  if (line_seen && text.find('\n') != std::string_view::npos) flush();
 }
 
 namespace {
@@ -22,6 +42,7 @@ void check_out(int failure) {
 }  // namespace
 
 void TextStream::bell() {
+  if (form_ != OutputForm::dos) return;
   flush();
   line_open_ = true;
   check_out(console_.write_bell());
@@ -32,8 +53,18 @@ void TextStream::flush() {
 }
 
 int TextStream::flush_quietly() {
+  if (!data_.empty()) {
+    const int failure = console_.write_data(data_);
+    data_.clear();
+    if (failure != 0) return failure;
+  }
   if (pending_.empty()) return 0;
-  const int failure = console_.write_out(pending_);
+  int failure = 0;
+  if (form_ == OutputForm::json) {
+    console_.write_error(pending_);
+  } else {
+    failure = console_.write_out(pending_);
+  }
   pending_.clear();
   return failure;
 }

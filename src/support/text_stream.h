@@ -21,6 +21,11 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 /// write for this much text.
 inline constexpr size_t kStreamBufferBytes = 65536;
 
+/// What the run writes for: a DOS screen or file (code page 437, CR LF, bells), or Linux tools
+/// (--utf8: UTF-8 and LF on both streams, no bells, no screen clearing, no tone; --json: the
+/// same, with the text on standard error and standard output holding the rows alone).
+enum class OutputForm { dos, utf8, json };
+
 class TextStream {
  public:
   explicit TextStream(Console& console) : console_(console) {
@@ -29,6 +34,13 @@ class TextStream {
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
 
+  /// Sets the form of everything written from now on, and the console's with it.
+  void set_form(OutputForm form);
+  [[nodiscard]] OutputForm form() const { return form_; }
+  /// Appends text that is already UTF-8 with LF line ends (the rows of a JSON listing, the help
+  /// of the long options), sent to standard output as it is. Under --json it is the only thing
+  /// that goes there. Sent as text is, after the text written before it.
+  void write_data(std::string_view data);
   /// Appends text; sends the buffer when it is full, or on a terminal when the text holds a
   /// line feed.
   void write(std::string_view text);
@@ -51,6 +63,8 @@ class TextStream {
 
  private:
   Console& console_;
+  OutputForm form_ = OutputForm::dos;
+  std::string data_;
   std::string pending_;
   bool line_open_ = false;
 };

@@ -77,5 +77,24 @@ TEST(TextStream, QuietFlushReportsInsteadOfThrowing) {
   EXPECT_EQ(stream.flush_quietly(), 101);
 }
 
+// Under --json the rows are the only thing on standard output: the text goes to standard error,
+// each line at once, and the rows held before it go out first.
+TEST(TextStream, UnderJsonTextGoesToStandardErrorAndDataToStandardOutput) {
+  FakeConsole console;
+  console.out_terminal = false;
+  TextStream stream(console);
+  stream.set_form(OutputForm::json);
+  stream.write_data("{\"a\":1}\n");
+  stream.bell();
+  stream.line("Path too long, not searched: C:\\X");
+  EXPECT_EQ(console.written, std::vector<std::string>{"{\"a\":1}\n"});
+  EXPECT_EQ(console.errors, "Path too long, not searched: C:\\X\n");
+  stream.write_data("{\"a\":2}\n");
+  EXPECT_EQ(console.writes, 1);  // rows are held for a file or a pipe
+  stream.flush();
+  EXPECT_EQ(console.out, "{\"a\":1}\n{\"a\":2}\n");
+  EXPECT_TRUE(console.linux_text);
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -18,7 +18,7 @@ void check_members_whole(File& archive, const Catalogue& catalogue) {
     // damaged member and the bytes after it were never seen. Sums are taken in 64 bits.
     const bool whole = member.header_offset >= 0 && member.stored_length >= kHeaderSize &&
                        int64_t{member.header_offset} + member.stored_length <= archive_size;
-    if (!whole) io_failure(kShortRead, kCopyingMember);
+    if (!whole) refuse_damaged_archive(kCopyingMember);
   }
 }
 

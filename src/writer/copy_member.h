@@ -20,4 +20,8 @@ inline constexpr std::string_view kCopyingMember = "copying an archive member";
 /// run as an input/output failure.
 void copy_member(File& input, File* output, CatalogueEntry entry, int32_t& total_bytes);
 
+/// Copies `length` bytes of `input` from `position` to the end of `output` (nullptr: they are
+/// only read), ending the run as copy_member does.
+void copy_bytes(File& input, File* output, int64_t position, int64_t length);
+
 }  // namespace korvelin

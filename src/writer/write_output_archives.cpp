@@ -55,10 +55,8 @@ struct Writer {
   uint16_t name_counter = 1;
   std::unique_ptr<File> input{};
   FileId input_id{};  // which file the input is, to be told apart from what stands at a name
-  std::unique_ptr<File> output{};
-  std::string output_path{};  // the file `output` writes
-  std::string unplaced{};     // a file written for this call that has not taken its name yet
-  std::string final_path{};   // the name it takes (partition and individual mode)
+  std::unique_ptr<File> output{};              // a new file until it has taken its name
+  std::string final_path{};                    // the name it takes (partition and individual mode)
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
@@ -97,48 +95,32 @@ NameTarget check_output_name(Writer& w, const std::string& path) {
   return check_not_input(w, path);
 }
 
-void open_output(Writer& w, const std::string& file, NewFile access, const std::string& path) {
-  w.output = open_output_file(w.host, file, access);
-  w.output_path = file;
-  w.unplaced = file;
-  w.final_path = path;
-}
-
 // In partition and individual mode the writer holds the output directory for the call, so that
-// no other run writes the temporary file at the same time and the outputs of one call take their
-// names one run after another.
+// the outputs of one call take their names one run after another.
 void create_placed_output(Writer& w, const std::string& path, const NameTarget& target) {
   // What stands at the name is replaced, never written into: a link, FIFO, device or directory
   // there is refused as before, and so is a read-only file.
   if (target.replaceable != 0) refuse_output_file(w.host, path);
-  // The output is a new file on the host, so no other name of an old file is ever written
-  // into, and it takes its name in one rename, so the name never holds half an output.
+  // The output is a new file on the host under a name of its own, so nothing that stands in the
+  // directory is ever written into or removed, and it takes its name in one rename, so the name
+  // never holds half an output.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
-  const std::string file = directory + std::string(kTemporaryName);
-  // One directory and one temporary name for the outputs: checked when the directory is taken.
-  if (!w.directory) {
-    (void)check_not_input(w, file);
-    w.directory = lock_output_directory(w.host, directory);
-  }
-  // An ordinary new file from the start, as open as it will be.
-  open_output(w, file, NewFile::ordinary, path);
+  if (!w.directory) w.directory = lock_output_directory(w.host, directory);
+  if (w.host.fs.create_temporary(directory, w.output) != 0) refuse_output_file(w.host, path);
+  w.final_path = path;
 }
 
-// Moves a finished partition or individual output to its name.
+// Moves a finished partition or individual output to its name, through the folder it was made
+// in; it stays open until then, so that no other file that took its name meanwhile goes there.
 void place_output(Writer& w) {
-  check_io(w.output->close(), "closing an output archive");
+  check_io(w.host.fs.move_over(*w.output, w.final_path),
+           "renaming the new file to " + w.final_path);
+  check_io(w.output->close(), "closing " + w.final_path);
   w.output.reset();
-  check_io(w.host.fs.move_over(w.output_path, w.final_path),
-           "renaming " + w.output_path + " to " + w.final_path);
-  w.unplaced.clear();
 }
 
-// Closes an output that the caller places, or leaves as it is.
-void close_for_caller(Writer& w) {
-  check_io(w.output->close(), "closing an output archive");
-  w.output.reset();
-  w.unplaced.clear();
-}
+// Leaves the output open where it is, for the caller.
+void keep_for_caller(Writer&) {}
 
 // Puts the names of the outputs placed so far on the disk and lets the directory go.
 void release_directory(Writer& w) {
@@ -155,18 +137,45 @@ struct UnfinishedOutput {
   UnfinishedOutput(const UnfinishedOutput&) = delete;
   UnfinishedOutput& operator=(const UnfinishedOutput&) = delete;
   ~UnfinishedOutput() {
+    if (w.output) (void)w.host.fs.discard(*w.output);
     w.output.reset();
-    if (!w.unplaced.empty()) (void)w.host.fs.erase(w.unplaced);
   }
 };
 
-// Closes the output with the end marker and hands it on; under /T there is no file and no marker
-// to count.
+// The comments written after the end marker: only the one output of single mode has them, the
+// pieces of an archive carry members alone.
+std::span<const TrailerPiece> kept_trailer(const WriterRequest& request) {
+  if (request.mode != WriterMode::single) return {};
+  return request.trailer;
+}
+
+int64_t trailer_bytes(const WriterRequest& request) {
+  int64_t bytes = 0;
+  for (const TrailerPiece& piece : kept_trailer(request)) {
+    bytes += static_cast<int64_t>(piece.bytes.size()) + piece.source_length;
+  }
+  return bytes;
+}
+
+void write_trailer(Writer& w) {
+  for (const TrailerPiece& piece : kept_trailer(w.request)) {
+    if (!piece.bytes.empty()) {
+      check_io(w.output->write(piece.bytes), "writing the comments of an archive");
+    }
+    copy_bytes(*w.input, w.output.get(), piece.source_offset, piece.source_length);
+  }
+}
+
+// Closes the output with the end marker (and the trailer) and hands it on; under /T there is no
+// file and no marker to count.
 void end_output(Writer& w, void (*hand_on)(Writer&)) {
   if (w.request.test_mode) return;
   check_io(w.output->write(kEndMarker), "writing the end marker");
+  write_trailer(w);
   hand_on(w);
-  w.total_bytes = static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + 2);
+  const int64_t ending = int64_t{sizeof kEndMarker} + trailer_bytes(w.request);
+  w.total_bytes =
+      static_cast<int32_t>(static_cast<uint32_t>(w.total_bytes) + static_cast<uint32_t>(ending));
 }
 
 void do_nothing(Writer&) {}
@@ -176,11 +185,11 @@ void show_nothing(Writer&, const CatalogueEntry&) {}
 // owner's alone until it takes the archive's mode; the caller holds its directory and places it.
 void prepare_single_output(Writer& w) {
   (void)check_output_name(w, w.output_name);
-  if (!w.request.test_mode) open_output(w, w.output_name, NewFile::owner_only, w.output_name);
+  if (!w.request.test_mode) w.output = open_output_file(w.host, w.output_name, NewFile::owner_only);
 }
 
 void finish_single_output(Writer& w) {
-  end_output(w, close_for_caller);
+  end_output(w, keep_for_caller);
 }
 
 void begin_partition_output(Writer& w) {
@@ -274,7 +283,7 @@ int64_t output_bytes(const Catalogue& catalogue, std::span<const uint16_t> membe
 void copy_group(Writer& w) {
   const Catalogue& catalogue = w.request.catalogue;
   const std::span<const uint16_t> members = group_members(w);
-  if (w.output) w.output->reserve(output_bytes(catalogue, members));
+  if (w.output) w.output->reserve(output_bytes(catalogue, members) + trailer_bytes(w.request));
   for (const uint16_t number : members) {
     const CatalogueEntry& entry = catalogue[number];
     w.steps.show_member(w, entry);
@@ -317,18 +326,17 @@ WriterResult write_output_archives(Host& host, const WriterRequest& request) {
            .current_group = request.first_group,
            .by_mark = members_by_mark(request.catalogue)};
   const UnfinishedOutput unfinished(w);
-  w.input = open_input_file(host, w.input_name);
+  w.input = open_input_file(host, w.input_name, ArchiveUse::read);
   check_io(w.input->id(w.input_id), "identifying " + w.input_name);
   // Before any output exists. A test run creates nothing and shows the sizes as they stand.
   if (!request.test_mode) check_members_whole(*w.input, request.catalogue);
   w.steps.prepare(w);
   const WriterEnd end = write_outputs(w);
-  // A single-mode output that the space check stopped stays as it is, empty, for the caller.
-  if (w.output) close_for_caller(w);
   check_io(w.input->close(), "closing the input archive");
   // The new names on the disk before the call reports them written; one flush for all.
   if (w.directory) release_directory(w);
-  return {.end = end, .total_bytes = w.total_bytes};
+  // A single-mode output, also one that the space check stopped (empty), goes to the caller.
+  return {.end = end, .total_bytes = w.total_bytes, .output = std::move(w.output)};
 }
 
 }  // namespace korvelin

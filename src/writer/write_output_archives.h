@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "arc/catalogue.h"
+#include "arc/plan_trailer_rewrite.h"
 #include "support/host_services.h"
 
 namespace korvelin {
@@ -21,6 +24,8 @@ struct WriterRequest {
   uint16_t first_group = 1;  ///< the mark of the members of the first output
   int16_t run_number = 0;    ///< the number in partition output names
   int32_t space_needed = 0;  ///< the room asked of the drive before each output
+  /// Written after the end marker, from the input archive (single mode): the comments kept.
+  std::span<const TrailerPiece> trailer{};
 };
 
 /// How a writer call ended.
@@ -34,12 +39,15 @@ struct WriterResult {
   /// The bytes written over the whole call (single, individual); in partition mode each
   /// output's count is shown and starts again, so 0. End markers count only when written.
   int32_t total_bytes = 0;
+  /// Single mode: the new file, still open and under the name it was made with, for the caller
+  /// to finish and place (FileSystem::replace) or discard; also when the space check stopped it.
+  std::unique_ptr<File> output{};
 };
 
 /// Copies the members whose mark equals the current group into new archives closed by the end
-/// marker: one file (single), or one per group named from the name base (partition), or one
-/// per member in the directory (individual). A real run first ends as a short read, creating
-/// nothing, unless every member is whole.
+/// marker (and, in single mode, the request's trailer): one file (single), or one per group named
+/// from the name base (partition), or one per member in the directory (individual). A real run
+/// first ends as a short read, creating nothing, unless every member is whole.
 [[nodiscard]] WriterResult write_output_archives(Host& host, const WriterRequest& request);
 
 }  // namespace korvelin

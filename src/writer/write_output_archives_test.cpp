@@ -89,6 +89,28 @@ TestArchive three_members() {
       {{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')}, {"C.DOC", filler(20, 'c')}});
 }
 
+// A folder that refuses new files: the refusal names the output the user asked for, not the
+// temporary file it is written through.
+TEST(WriteOutputArchives, AFolderThatRefusesNewFilesNamesTheOutput) {
+  const struct {
+    WriterMode mode;
+    const char* output;
+    const char* name;
+  } cases[] = {{WriterMode::partition, "C:\\OUT\\T~", "C:\\OUT\\T~01~001.ARC"},
+               {WriterMode::individual, "C:\\OUT\\",
+                "C:\\OUT\\A.\xE0"
+                "00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterRun w(three_members());
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    w.h.fs.plant_failure(FakeOp::create, "C:\\OUT\\" + std::string(kFakeTemporaryMark), EACCES);
+    EXPECT_EQ(w.run_to_fatal(c.mode, c.output, false),
+              fixture::fatal_report(std::string("Error -- cannot open output file ") + c.name));
+    EXPECT_TRUE(w.h.fs.effects.empty());
+  }
+}
+
 TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
   struct Case {
     bool test;
@@ -123,10 +145,10 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
               w.archive.member(1) + w.archive.member(3) + kEnd);
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);
     EXPECT_EQ(w.h.fs.effects, (std::vector<std::string>{
-                                  "create C:\\OUT\\~!~.ARC",
-                                  "move C:\\OUT\\~!~.ARC C:\\OUT\\T~07~001.ARC",
-                                  "create C:\\OUT\\~!~.ARC",
-                                  "move C:\\OUT\\~!~.ARC C:\\OUT\\T~07~002.ARC",
+                                  "create C:\\OUT\\*1",
+                                  "move C:\\OUT\\*1 C:\\OUT\\T~07~001.ARC",
+                                  "create C:\\OUT\\*2",
+                                  "move C:\\OUT\\*2 C:\\OUT\\T~07~002.ARC",
                                   "sync C:\\OUT",
                               }));
     EXPECT_EQ(w.h.fs.permissions("C:\\OUT\\T~07~001.ARC"), 0644u);
@@ -154,8 +176,8 @@ TEST(WriteOutputArchives, LetsTheDirectoryGoBeforeADisketteCheck) {
 }
 
 // A file at an output name is replaced by a new one, never written into; anything else there,
-// or a read-only file, is refused before anything is created. So is a temporary name that is the
-// archive being read.
+// or a read-only file, is refused before anything is created. The temporary file is made under a
+// name of its own: an archive of the temporary name of other writers is read like any other.
 TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
   struct Case {
     const char* what;
@@ -167,7 +189,7 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
       {"a FIFO", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"a directory", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
       {"read-only", "C:\\IN.ARC", "Error -- cannot open output file C:\\OUT\\T~01~001.ARC"},
-      {"a file", "C:\\OUT\\~!~.ARC", "Error -- output file C:\\OUT\\~!~.ARC is the input ARC file"},
+      {"a file", "C:\\OUT\\~!~.ARC", ""},
       {"a link to the input", "C:\\IN.ARC",
        "Error -- output file C:\\OUT\\T~01~001.ARC is the input ARC file"},
   };
@@ -191,6 +213,7 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
                                   w.request(WriterMode::partition, "C:\\OUT\\T~", false, c.input));
       EXPECT_TRUE(c.refusal.empty());
       EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
+      EXPECT_EQ(w.h.fs.contents(c.input), w.archive.bytes);
     } catch (const RunEnded&) {
       EXPECT_EQ(w.h.console.out, fixture::fatal_report(c.refusal));
       EXPECT_EQ(w.h.fs.paths(), before);
@@ -375,7 +398,7 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     if (!single) {
       EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
     }
-    const std::string temporary = single ? c.cut_short : std::string("C:\\OUT\\~!~.ARC");
+    const std::string temporary = single ? c.cut_short : std::string("C:\\OUT\\*2");
     EXPECT_FALSE(w.h.fs.exists(temporary));
     EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
     EXPECT_EQ(w.h.fs.open_files, 0);

@@ -4,7 +4,9 @@
 # each trial the archive must hold either the complete old or the complete new
 # bytes, and each output name the old file or the complete new output. A stale
 # ~!~.ARC, a hard link to a file outside, stands beside them: that file keeps
-# its bytes, and the next run is never blocked by what a killed one left.
+# its bytes, and the next run is never blocked by what a killed one left. /P and
+# /I write through temporary files of their own: a user's ~!~.ARC in the output
+# folder stays, and the next run leaves no temporary file of a killed one.
 set -euo pipefail
 bin=$(realpath "$1")
 source "$(dirname "$0")/../need_peers.sh"
@@ -130,7 +132,8 @@ check_outputs() {  # job
       for name_out in "${names[@]}"; do
         cmp -s "OUT/$name_out" "NEW/$name_out" || { echo "$job after a kill at $name call $when: OUT/$name_out is not the output"; exit 1; }
       done
-      [ ! -e 'OUT/~!~.ARC' ] || { echo "$job: a temporary file was left"; exit 1; }
+      [ "$(cat 'OUT/~!~.ARC')" = stale ] || { echo "$job: the user's ~!~.ARC was lost"; exit 1; }
+      if ls -A OUT | grep -q '^\.korvelin-'; then echo "$job: a temporary file was left"; exit 1; fi
       trials=$((trials + 1))
     done
   done < <(calls_of calls.txt)

@@ -9,35 +9,12 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/peers.h"
+#include "e2e/usage_screen.h"
 #include "unit/arc_fixture.h"
 #include "unit/report_text.h"
 
 namespace korvelin::e2e {
 namespace {
-
-const std::string kUsage =
-    "\a"
-    "KORVELIN.EXE -- A general ARC file utility that is independent of any\r\n"
-    "compression/decompression program.  \r\n"
-    "\r\n"
-    "USAGE:     KORVELIN [arc_file_template]{.ARC} {opt. path/prefix} {/options}\r\n"
-    "\r\n"
-    "All options must be listed singly, each prefixed by a slash (\"/\") or dash\r\n"
-    "(\"-\") character.  The {optional path/prefix} is used only for * options.\r\n"
-    " T :  Test -- no deletions or file creations at all, just report.\r\n"
-    " A :  Abbreviate existing ARC file(s) by trimming non-ARC bytes from end.\r\n"
-    " L :  Output an ARC file Listing in space formatted form.\r\n"
-    " , :  Output an ARC file Listing in COMMA delimited form.  \r\n"
-    " I :* Creates individual ARC files from each file in an ARC file.\r\n"
-    " P#:* Partitions an ARC file into # (in K-bytes) size files.\r\n"
-    " DD:* Deletes duplicates FROM a directory.  Has priority over DA option.\r\n"
-    " DA:* Deletes duplicates FROM THE ARC FILE, NOT A DIRECTORY.\r\n"
-    " V :  Verify DA or DD deletion by asking (yes/no) before deleting each file. \r\n"
-    " F :  Forces DA or DD deletion of matching filename even if there is a\r\n"
-    "      mismatch in creation date, time, or file size.  \r\n"
-    " S :  Search Subdirectories for files matching the arc_file template.\r\n"
-    "\r\n"
-    "Version 1.0\r\n";
 
 const std::string kClosing = "\r\nKORVELIN processing done.\r\n\r\n";
 
@@ -83,6 +60,10 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
   dir.write("BIG.ARC", fixture::make_archive(fixture::numbered_members(1024)));
   const std::string not_archive = "Error -- file is not a recognized ARC file.";
   const std::string no_terminal = "Error -- /V needs a terminal to ask its questions";
+  // A fatal error names the archive at hand, after the message.
+  const auto at = [&](const std::string& name) {
+    return "korvelin: while reading C:\\" + name + " (" + dir.at(name) + ")\n";
+  };
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -96,9 +77,13 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
       {"no parameters", {}, 0, kUsage, ""},
       {"C", {"GOOD.ARC", "/C"}, 0, kUsage, ""},
       {"unknown letter", {"GOOD.ARC", "/Q"}, 2, kUsage, ""},
-      {"no archive", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), not_archive + "\r\n"},
+      {"no archive",
+       {"BAD.ARC"},
+       1,
+       fixture::fatal_report(not_archive),
+       not_archive + "\r\n" + at("BAD.ARC")},
       // Standard error is standard output: the message once, where it always was.
-      {"same file", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive), "", true},
+      {"same file", {"BAD.ARC"}, 1, fixture::fatal_report(not_archive) + at("BAD.ARC"), "", true},
       {"nothing matched", {"GOD.ARC", "/L"}, 0, kClosing, "No ARC file matches C:\\GOD.ARC\r\n"},
       {"no template", {"/L"}, 0, kClosing, "No ARC file template given\r\n"},
       {"reader gone", {"BIG.ARC", "/L"}, 141, "", "", false, 100},
@@ -107,7 +92,7 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
        {"GOOD.ARC", "C:\\OUT\\", "/DD", "/V"},
        1,
        fixture::fatal_report(no_terminal),
-       no_terminal + "\r\n"},
+       no_terminal + "\r\n" + at("GOOD.ARC")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

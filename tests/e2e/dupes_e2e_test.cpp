@@ -213,6 +213,8 @@ TEST(SamplePeers, CompressedMembersMatchTheirUnpackedFiles) {
 struct Member {
   std::string name;
   std::string data;
+  char method = '\x02';    ///< stored; any other is taken as compressed, its data as they are
+  std::string original{};  ///< what a compressed member unpacks to
 };
 
 void put_le(std::string& bytes, uint32_t value, int width) {
@@ -229,17 +231,19 @@ uint16_t check_word(std::string_view bytes) {
   return crc;
 }
 
-// One stored member (method 2) dated kStampSeconds: header, then data.
+// One member dated kStampSeconds: header, then data. A stored one (method 2) unpacks to its
+// data, a compressed one to its original.
 std::string member_bytes(const Member& member) {
-  std::string bytes = {'\x1A', '\x02'};
+  const std::string& original = member.method == '\x02' ? member.data : member.original;
+  std::string bytes = {'\x1A', member.method};
   std::string name = member.name;
   name.resize(13, '\0');
   bytes += name;
   put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
   put_le(bytes, kPackedStamp >> 16, 2);
   put_le(bytes, kPackedStamp & 0xFFFF, 2);
-  put_le(bytes, check_word(member.data), 2);
-  put_le(bytes, static_cast<uint32_t>(member.data.size()), 4);
+  put_le(bytes, check_word(original), 2);
+  put_le(bytes, static_cast<uint32_t>(original.size()), 4);
   return bytes + member.data;
 }
 
@@ -380,6 +384,11 @@ TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
   }
 }
 
+size_t link_count(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
+}
+
 // --- The /DA rewrite on the host: six members, the files of the first three unchanged. ---
 
 struct Rewrite : ::testing::Test {
@@ -439,6 +448,56 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   }
   EXPECT_FALSE(real_fd.empty()) << dir.read("trace.txt");
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
+}
+
+// Another process that may write in the archive's folder acts while the rewrite is held before
+// its flush: it puts another name of a file outside the drive at the temporary name, or swaps
+// the folder for a link to a folder outside. The run never gives the outside file the archive's
+// mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
+TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
+  KORVELIN_NEED_PEERS("strace");
+  for (const bool swap_folder : {false, true}) {
+    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+    TempDir work;
+    TempDir outside;
+    for (int i = 0; i < 3; ++i) add_duplicate(work, "OUT", members[i]);
+    work.write("ARCS/DOCS.ARC", old_archive);
+    const std::string secret = outside.write("DOCS.ARC", "outside");
+    ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
+    const std::string arcs = work.at("ARCS");
+    Bystander bystander(arcs, "~!~.ARC", [&] {
+      if (swap_folder) {
+        fs::rename(arcs, work.at("HELD"));
+        fs::create_symlink(outside.path(), arcs);
+      } else {
+        fs::remove(arcs + "/~!~.ARC");
+        fs::create_hard_link(secret, arcs + "/~!~.ARC");
+      }
+    });
+    const RunResult run = run_korvelin(under_strace(
+        job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
+        {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=1000000"}));
+    ASSERT_TRUE(bystander.acted());
+    EXPECT_EQ(outside.read("DOCS.ARC"), "outside");
+    EXPECT_EQ(fs::status(secret).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (swap_folder) {
+      // The rewrite took its name in the folder it was made in, which the run held open.
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(work.read("HELD/DOCS.ARC"), new_archive);
+      EXPECT_FALSE(work.exists("HELD/~!~.ARC"));
+    } else {
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
+                             "name) while renaming C:\\ARCS\\~!~.ARC to C:\\ARCS\\DOCS.ARC\r\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
+      EXPECT_EQ(work.read("ARCS/DOCS.ARC"), old_archive);
+      // The other process's file stays where it put it.
+      EXPECT_EQ(link_count(secret), 2u);
+    }
+  }
 }
 
 TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
@@ -554,9 +613,47 @@ TEST_F(ContentsCheck, VerifyShowsTheRemarkBeforeTheQuestionAndTheAnswerDecides) 
   EXPECT_FALSE(in_out("LONG.DAT"));
 }
 
-size_t link_count(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_nlink : 0;
+// Other bytes of the same size and check word: the first byte changed, two more set to match.
+std::string colliding(const std::string& bytes) {
+  std::string other = bytes;
+  other[0] = static_cast<char>(other[0] ^ 0x55);
+  for (uint32_t value = 0; value < 0x10000; ++value) {
+    other[1] = static_cast<char>(value & 0xFF);
+    other[2] = static_cast<char>(value >> 8);
+    if (check_word(other) == check_word(bytes)) return other;
+  }
+  return other;
+}
+
+// A file that agrees with a member in size, date, time and check word but not in its bytes: a
+// stored member's bytes tell them apart, a compressed member's check word cannot.
+TEST(CraftedArchive, ACheckWordCollisionIsCaughtOnlyBesideAStoredMember) {
+  std::mt19937 random(17);
+  const std::string original = random_bytes(5000, random);
+  const std::string other = colliding(original);
+  ASSERT_NE(other, original);
+  ASSERT_EQ(check_word(other), check_word(original));
+  const Member stored{"STORED.TXT", original};
+  const Member packed{"PACKED.TXT", random_bytes(3000, random), '\x08', original};
+  for (const std::string option : {"/DD", "/DA"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const std::string archive = archive_bytes({stored, packed});
+    dir.write("ARCS/DOCS.ARC", archive);
+    add_duplicate(dir, "OUT", {stored.name, other});
+    add_duplicate(dir, "OUT", {packed.name, other});
+    const RunResult result = run_korvelin(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", option}));
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("STORED.TXT   -- File contents differ -- file NOT deleted\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(dir.read("OUT/STORED.TXT"), other);
+    if (option == "/DD") {
+      EXPECT_FALSE(dir.exists("OUT/PACKED.TXT"));
+    } else {
+      EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes({stored}));
+    }
+  }
 }
 
 // The new archive is a new file: a hard link from outside the drive at the archive's name, or

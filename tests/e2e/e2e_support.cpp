@@ -193,6 +193,32 @@ std::string read_then_close(int fd, long count) {
 
 }  // namespace
 
+Bystander::Bystander(std::string directory, std::string prefix, std::function<void()> act)
+    : thread_([this, directory = std::move(directory), prefix = std::move(prefix),
+               act = std::move(act)] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+          std::error_code error;
+          for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+            if (entry.path().filename().string().starts_with(prefix)) {
+              act();
+              acted_ = true;
+              return;
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }) {}
+
+Bystander::~Bystander() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool Bystander::acted() {
+  if (thread_.joinable()) thread_.join();
+  return acted_;
+}
+
 RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args) {
   tracer_args.emplace_back(invocation.program.empty() ? KORVELIN_BINARY : invocation.program);
   invocation.args.insert(invocation.args.begin(), tracer_args.begin(), tracer_args.end());

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,23 @@ struct RunResult {
 /// {"-o", trace_file, "-e", "trace=write"}. The leak check of a sanitizer build cannot run under
 /// a tracer, so it is off for such a run.
 [[nodiscard]] RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args);
+
+/// Another process at work beside a run: on a thread of its own, waits (up to 30 s) until an
+/// entry whose name starts with `prefix` stands in the host directory `directory`, then runs
+/// `act` once. Joined when destroyed; `acted` tells whether it ran.
+class Bystander {
+ public:
+  Bystander(std::string directory, std::string prefix, std::function<void()> act);
+  ~Bystander();
+  Bystander(const Bystander&) = delete;
+  Bystander& operator=(const Bystander&) = delete;
+  /// Waits for the thread; true when `act` ran.
+  bool acted();
+
+ private:
+  bool acted_ = false;
+  std::thread thread_;
+};
 
 /// One step of a terminal session: when the terminal has shown `after` (counted from where the
 /// previous step's text was found) and the program waits for a key, `keys` are typed.

@@ -247,8 +247,13 @@ size_t link_count(const std::string& path) {
 }
 
 // Every output of /P and /I is a new file: a hard link at an output name to a file outside the
-// drive, or at the temporary name, loses its name there and nothing else.
+// drive loses its name there and nothing else.
 TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
+  KORVELIN_NEED_PEERS("arc");
+  // A user's files of the names other writers use for their temporary files stay; a temporary
+  // file that a killed run left, here another name of a file outside, goes, its file untouched.
+  const std::vector<std::string> users = {"~!~.ARC", "~!~.arc"};
+  const std::string stale = ".korvelin-0123456789abcdef.tmp";
   for (const std::string job : {"/P10", "/I"}) {
     SCOPED_TRACE(job);
     TempDir dir;
@@ -256,7 +261,9 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
     const std::string archive = make_archive(dir);
     std::vector<std::string> names = first_output_names(dir, job);
     ASSERT_GE(names.size(), 4u);
-    names.emplace_back("~!~.ARC");
+    const size_t outputs = names.size();
+    names.insert(names.end(), users.begin(), users.end());
+    names.push_back(stale);
     dir.make_directory("again");
     for (const std::string& name : names) {
       const std::string kept = outside.write(name, "outside " + name);
@@ -264,20 +271,77 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
     }
     const RunResult run = run_korvelin(dir.invocation({"IN.ARC", "C:\\AGAIN\\", job}));
     EXPECT_EQ(run.status, 0) << run.out;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
       EXPECT_EQ(outside.read(name), "outside " + name);
-      EXPECT_EQ(link_count(outside.at(name)), 1u) << name;
-      if (name == "~!~.ARC") continue;
-      EXPECT_EQ(dir.read("again/" + name), dir.read("first/" + name)) << name;
+      const bool user = i >= outputs && name != stale;
+      EXPECT_EQ(link_count(outside.at(name)), user ? 2u : 1u) << name;
+      if (i < outputs) {
+        EXPECT_EQ(dir.read("again/" + name), dir.read("first/" + name)) << name;
+      }
     }
-    EXPECT_FALSE(dir.exists("again/~!~.ARC"));
+    EXPECT_FALSE(dir.exists("again/" + stale));
+    const auto left = fs::directory_iterator(dir.at("again"));
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::begin(left), fs::end(left))),
+              outputs + users.size());
     EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
+  }
+}
+
+// Another process that may write in the output folder acts while /P is held after it made its
+// temporary file: it puts another name of a file outside the drive at the temporary name, or
+// swaps the folder for a link to a folder outside. No file outside changes, and the run reports
+// what happened: the failure, or the outputs in the folder it held.
+TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
+  KORVELIN_NEED_PEERS("arc", "strace");
+  for (const bool swap_folder : {false, true}) {
+    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+    TempDir dir;
+    TempDir outside;
+    (void)make_archive(dir);
+    std::vector<std::string> names = first_output_names(dir, "/P10");
+    std::sort(names.begin(), names.end());
+    const std::string secret = outside.write("SECRET", "outside");
+    for (const std::string& name : names) (void)outside.write(name, "outside " + name);
+    const std::string out = dir.make_directory("out");
+    Bystander bystander(out, ".korvelin-", [&] {
+      if (swap_folder) {
+        fs::rename(out, dir.at("held"));
+        fs::create_symlink(outside.path(), out);
+        return;
+      }
+      for (const auto& entry : fs::directory_iterator(out)) {
+        fs::remove(entry.path());
+        fs::create_hard_link(secret, entry.path());
+      }
+    });
+    const RunResult run = run_korvelin(
+        under_strace(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}),
+                     {"-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:delay_enter=300000"}));
+    ASSERT_TRUE(bystander.acted());
+    EXPECT_EQ(outside.read("SECRET"), "outside");
+    for (const std::string& name : names) EXPECT_EQ(outside.read(name), "outside " + name);
+    if (swap_folder) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      for (const std::string& name : names) {
+        EXPECT_EQ(dir.read("held/" + name), dir.read("first/" + name)) << name;
+      }
+    } else {
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
+                             "name) while renaming the new file to C:\\OUT\\" +
+                             names.front()),
+                std::string::npos)
+          << run.out;
+      EXPECT_FALSE(dir.exists("out/" + names.front()));
+    }
   }
 }
 
 // A run that only reads the archive shares it; one that changes it (here the /A trim) holds it
 // alone. A run that cannot have the archive says so and creates nothing.
 TEST(WriterEndToEnd, AnArchiveHeldByAnotherRunIsLeftAlone) {
+  KORVELIN_NEED_PEERS("arc");
   TempDir dir;
   const std::string archive = make_archive(dir);
   dir.make_directory("out");

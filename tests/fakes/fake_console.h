@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/terminal_text.h"
 
 namespace korvelin {
 
@@ -24,8 +25,10 @@ class FakeConsole : public Console {
   std::vector<size_t> out_at_key_read;
   /// Tones sounded: hertz and milliseconds.
   std::vector<std::pair<int, int>> tones;
-  /// Pauses made, and a hook called after each with the number of pauses so far.
+  /// Pauses made, how long they took together, and a hook called after each with the number of
+  /// pauses so far.
   int pauses = 0;
+  int paused_ms = 0;
   std::function<void(int)> on_pause;
   /// When not 0, write_out fails with this number.
   int fail_writes_with = 0;
@@ -35,15 +38,28 @@ class FakeConsole : public Console {
   std::vector<std::string> written;
   /// Everything written to standard error.
   std::string errors;
+  /// The notes written, each without its line end.
+  std::vector<std::string> notes;
   /// What error_is_out, out_is_terminal and has_terminal answer: by default standard output is
   /// the terminal, which sees each line at its end.
   bool error_is_out_answer = false;
   bool out_terminal = true;
   bool terminal = true;
+  /// Set by use_linux_text: from then on standard output and error are recorded as a file
+  /// receives them, in UTF-8 with LF line ends.
+  bool linux_text = false;
 
   int write_out(std::string_view bytes) override;
+  int write_data(std::string_view bytes) override;
+  void use_linux_text() override { linux_text = true; }
   int write_bell() override { return write_out("\a"); }
-  void write_error(std::string_view bytes) override { errors.append(bytes); }
+  void write_error(std::string_view bytes) override;
+  /// Notes are kept in `errors` too, each with its line feed, in order with the rest.
+  void write_note(std::string_view text) override {
+    notes.emplace_back(text);
+    errors.append(text);
+    errors += '\n';
+  }
   bool error_is_out() override { return error_is_out_answer; }
   bool out_is_terminal() override { return out_terminal; }
   bool has_terminal() override { return terminal; }
@@ -53,6 +69,10 @@ class FakeConsole : public Console {
   int read_key() override;
   void tone(int hertz, int milliseconds) override { tones.emplace_back(hertz, milliseconds); }
   void pause(int milliseconds) override;
+
+ private:
+  TerminalText out_text_{.utf8 = true, .lf_line_ends = true};
+  TerminalText error_text_{.utf8 = true, .lf_line_ends = true};
 };
 
 }  // namespace korvelin

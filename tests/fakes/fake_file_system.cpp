@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cp437.h"
+#include "host/dos_names.h"
 #include "host/dos_path.h"
 #include "host/dos_values.h"
 #include "host/search_rules.h"
@@ -52,6 +54,17 @@ class FakeFile : public File {
   }
   FakeFile(const FakeFile&) = delete;
   FakeFile& operator=(const FakeFile&) = delete;
+
+  /// The name the file was made or opened under, while it holds this file still; empty once the
+  /// file took another name or went.
+  [[nodiscard]] std::string made_as() { return usable() != nullptr && made_ ? key_ : ""; }
+  /// Notes that the file was made by the file system (create_new, create_temporary).
+  void note_made() { made_ = true; }
+  /// Notes that the file has taken the name `key` (empty: it is gone).
+  void moved_to(std::string key) {
+    key_ = std::move(key);
+    made_ = false;
+  }
 
   int lock(LockKind kind) override {
     if (usable() == nullptr) return EBADF;
@@ -197,6 +210,7 @@ class FakeFile : public File {
   int order_ = 0;
   bool locked_ = false;
   LockKind held_ = LockKind::shared;
+  bool made_ = false;
 };
 
 class FakeDirectoryLock : public DirectoryLock {
@@ -272,6 +286,14 @@ void FakeFileSystem::hold_lock(std::string_view path, LockKind kind) {
   if (kind == LockKind::shared) ++held.shared;
 }
 
+void FakeFileSystem::hold_directory(std::string_view directory) {
+  held_by_others_.insert(key_of(directory));
+}
+
+void FakeFileSystem::let_go_of_directory(std::string_view directory) {
+  held_by_others_.erase(key_of(directory));
+}
+
 void FakeFileSystem::set_permissions(std::string_view path, uint32_t permissions) {
   node(path)->permissions = permissions;
 }
@@ -335,7 +357,7 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   const std::string directory = key_of(pattern.substr(0, slash + 1));
   const std::string_view wanted = pattern.substr(slash + 1);
   if (const int code = planted(FakeOp::search, directory)) return code;
-  if (!is_directory(directory)) return 0;
+  if (!is_directory(held_key(directory))) return 0;
   const SearchParts parts = search_parts(wanted, mask, is_root(directory));
   const std::optional<std::string>& label = drive_of(directory)->label;
   if (parts.label && label && wildcard_match(wanted, label_entry_name(*label))) {
@@ -351,9 +373,9 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   // that the match makes must not let A.ARCX find A.ARC.
   std::vector<std::pair<int, DirEntry>> children;
   for (const auto& [key, node] : nodes_) {
-    if (is_root(key) || parent_of(key) != directory) continue;
+    if (is_root(key) || !same_dos_name(parent_of(key), directory)) continue;
     const std::string name = name_of(key);
-    if (parts.exact ? name != wanted : !wildcard_match(wanted, name)) continue;
+    if (parts.exact ? !same_dos_name(name, wanted) : !wildcard_match(wanted, name)) continue;
     if (!mask_admits(mask, node.attributes)) continue;
     const int32_t size = cap_dos_size(node.data.size());
     children.push_back({node.order, {name, node.attributes, node.date_time, size}});
@@ -361,6 +383,39 @@ int FakeFileSystem::search(std::string_view pattern, uint8_t mask, std::vector<D
   std::sort(children.begin(), children.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& child : children) found.push_back(std::move(child.second));
+  return 0;
+}
+
+void FakeFileSystem::set_host_name(std::string_view path, std::string_view host_name) {
+  host_names_[key_of(path)] = host_name;
+}
+
+// The host name of the entry at `key`, its DOS name in UTF-8 unless one was set.
+std::string FakeFileSystem::host_name_of(const std::string& key) const {
+  const auto found = host_names_.find(key);
+  return found != host_names_.end() ? found->second : cp437_to_utf8(name_of(key));
+}
+
+std::optional<std::string> FakeFileSystem::host_path_of(std::string_view path) {
+  if (drive_of(path) == nullptr) return std::nullopt;
+  const std::string key = held_key(path);
+  std::string host = "/" + key.substr(0, 1);
+  for (size_t end = 3; end < key.size();) {
+    end = std::min(key.find('\\', end + 1), key.size());
+    host += "/" + host_name_of(key.substr(0, end));
+  }
+  return host;
+}
+
+int FakeFileSystem::list_names(std::string_view directory, std::vector<NamedEntry>& entries) {
+  const std::string held = held_key(directory);
+  const size_t first = entries.size();
+  for (const auto& [key, node] : nodes_) {
+    if (is_root(key) || !same_dos_name(parent_of(key), held)) continue;
+    entries.push_back({host_name_of(key), name_of(key)});
+  }
+  std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+            [](const NamedEntry& a, const NamedEntry& b) { return a.host < b.host; });
   return 0;
 }
 
@@ -374,7 +429,7 @@ int FakeFileSystem::find_names(std::string_view pattern, uint8_t mask, FoundName
 }
 
 uint8_t FakeFileSystem::attributes(std::string_view path) {
-  const Node* found = node(path);
+  const Node* found = node(held_key(path));
   return found == nullptr ? 0 : found->attributes;
 }
 
@@ -385,6 +440,16 @@ char FakeFileSystem::current_drive() {
 std::string FakeFileSystem::current_directory(char drive) {
   const auto found = drives_.find(drive);
   return std::string(1, drive) + ":" + (found == drives_.end() ? "\\" : found->second.current);
+}
+
+void FakeFileSystem::add_host_path(std::string_view host_path, std::string_view dos_path) {
+  host_paths_[std::string(host_path)] = dos_path;
+}
+
+HostPathLook FakeFileSystem::look_at_host_path(std::string_view host_path) {
+  const auto found = host_paths_.find(host_path);
+  if (found == host_paths_.end()) return {};
+  return {.exists = true, .dos_path = found->second};
 }
 
 int32_t FakeFileSystem::free_space(int drive) {
@@ -406,8 +471,19 @@ int FakeFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>&
   return open_with(path, false, file);
 }
 
+// The key held for `path`: its very bytes when they are held, else one that DOS matched to them
+// (see matched_case).
+std::string FakeFileSystem::held_key(std::string_view path) const {
+  std::string key = key_of(path);
+  if (nodes_.count(key) != 0 || !has_cased_letter(key)) return key;
+  for (const auto& [held, node] : nodes_) {
+    if (same_dos_name(held, key)) return held;
+  }
+  return key;
+}
+
 int FakeFileSystem::open_with(std::string_view path, bool writable, std::unique_ptr<File>& file) {
-  const std::string key = key_of(path);
+  const std::string key = held_key(path);
   if (const int code = planted(FakeOp::open, key)) return code;
   const Node* found = node(key);
   if (found == nullptr) return ENOENT;
@@ -430,7 +506,38 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
   nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   record("create " + key);
-  file = std::make_unique<FakeFile>(*this, key);
+  auto made = std::make_unique<FakeFile>(*this, key);
+  made->note_made();
+  file = std::move(made);
+  return 0;
+}
+
+int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+  const std::string folder = key_of(directory);
+  if (!is_directory(folder)) return ENOENT;
+  const std::string start =
+      (folder.size() == 3 ? folder : folder + "\\") + std::string(kFakeTemporaryMark);
+  if (const int code = planted(FakeOp::create, start)) return code;
+  // What runs left unfinished and no run holds goes; a user's file is never of this form.
+  for (auto at = nodes_.lower_bound(start); at != nodes_.end() && at->first.starts_with(start);) {
+    if (locks[at->second.order].exclusive) {
+      ++at;
+      continue;
+    }
+    record("erase " + at->first);
+    at = nodes_.erase(at);
+  }
+  std::string key;
+  do {
+    key = start + std::to_string(next_temporary_++);
+  } while (nodes_.contains(key));
+  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, 0644};
+  record("create " + key);
+  auto made = std::make_unique<FakeFile>(*this, key);
+  made->note_made();
+  // A run holds its temporary file for as long as it is open.
+  (void)made->lock(LockKind::exclusive);
+  file = std::move(made);
   return 0;
 }
 
@@ -452,22 +559,38 @@ NameTarget FakeFileSystem::look_at_name(std::string_view path) {
 }
 
 // Both renames move the node; the effect's word tells them apart in the record.
-int FakeFileSystem::rename_node(std::string_view from, std::string_view to, std::string_view word) {
-  const std::string source = key_of(from);
+int FakeFileSystem::rename_node(File& file, std::string_view to, std::string_view word) {
+  if (before_placing) before_placing();
+  auto* fake = dynamic_cast<FakeFile*>(&file);
+  if (fake == nullptr) return EINVAL;
+  const std::string source = fake->made_as();
   const std::string target = key_of(to);
   if (const int code = planted(FakeOp::replace, target)) return code;
-  const Node* moving = node(source);
-  if (moving == nullptr) return ENOENT;
+  // The name the file was made under holds another file now, or none.
+  if (source.empty()) return kNameTaken;
   if (is_directory(target)) return EISDIR;
-  Node moved = *moving;
+  Node moved = node(source) != nullptr ? *node(source) : Node{};
   nodes_.erase(source);
   nodes_[target] = std::move(moved);
+  fake->moved_to(target);
   record(std::string(word) + " " + source + " " + target);
   return 0;
 }
 
-int FakeFileSystem::move_over(std::string_view from, std::string_view to) {
-  return rename_node(from, to, "move");
+int FakeFileSystem::move_over(File& file, std::string_view to) {
+  return rename_node(file, to, "move");
+}
+
+int FakeFileSystem::discard(File& file) {
+  auto* fake = dynamic_cast<FakeFile*>(&file);
+  if (fake == nullptr) return EINVAL;
+  const std::string made = fake->made_as();
+  if (made.empty()) return 0;
+  if (const int code = planted(FakeOp::erase, made)) return code;
+  nodes_.erase(made);
+  fake->moved_to("");
+  record("erase " + made);
+  return 0;
 }
 
 int FakeFileSystem::lock_directory(std::string_view directory,
@@ -475,9 +598,17 @@ int FakeFileSystem::lock_directory(std::string_view directory,
   const std::string key = key_of(directory);
   if (const int code = planted(FakeOp::lock, key)) return code;
   if (!is_directory(key)) return ENOENT;
+  // The other run lets go at last: a real wait ends when it does.
+  if (held_by_others_.erase(key) != 0) record("wait " + key);
   ++held_directories;
   lock = std::make_unique<FakeDirectoryLock>(*this, key);
   return 0;
+}
+
+int FakeFileSystem::try_lock_directory(std::string_view directory,
+                                       std::unique_ptr<DirectoryLock>& lock) {
+  if (held_by_others_.contains(key_of(directory))) return kBusy;
+  return lock_directory(directory, lock);
 }
 
 int FakeFileSystem::file_id(std::string_view path, FileId& id) {
@@ -512,8 +643,8 @@ int FakeFileSystem::erase(std::string_view path) {
   return 0;
 }
 
-int FakeFileSystem::replace(std::string_view from, std::string_view to) {
-  return rename_node(from, to, "replace");
+int FakeFileSystem::replace(File& file, std::string_view to) {
+  return rename_node(file, to, "replace");
 }
 
 }  // namespace korvelin

@@ -4,6 +4,7 @@
 // and a record of every effect.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ enum class FakeOp {
   close,
   lock
 };
+
+/// How the names of temporary files start ("C:\OUT\*1"): no DOS name holds a '*'.
+inline constexpr std::string_view kFakeTemporaryMark = "*";
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -60,11 +64,22 @@ class FakeFileSystem : public FileSystem {
   void plant_short_read(std::string_view path, int64_t limit);
   /// Has another run hold a lock of `kind` on the file at `path` (as long as the file lives).
   void hold_lock(std::string_view path, LockKind kind);
+  /// Has another run hold the directory `directory` until `let_go_of_directory`; a lock that
+  /// waits for it takes it at once, recording "wait" and the directory.
+  void hold_directory(std::string_view directory);
+  void let_go_of_directory(std::string_view directory);
   /// Gives the file at `path` these permission bits.
   void set_permissions(std::string_view path, uint32_t permissions);
   /// Makes the two paths one file, as a link between them: `file_id`, `look_at_name` and the open
   /// files' `id` give both the same identity.
   void link_same(std::string_view a, std::string_view b);
+  /// Has the host hold an entry at the host path `host_path`, which the drive mapping shows as
+  /// `dos_path` (empty: under none).
+  void add_host_path(std::string_view host_path, std::string_view dos_path = "");
+
+  /// Gives the entry at `path` the host name `host_name`, as list_names and host_path_of tell it
+  /// (by default an entry's host name is its DOS name).
+  void set_host_name(std::string_view path, std::string_view host_name);
 
   // Inspection.
   [[nodiscard]] bool exists(std::string_view path) const;
@@ -101,6 +116,8 @@ class FakeFileSystem : public FileSystem {
   int opens = 0;
   /// Whether open files can copy between each other in one step (the in-kernel copy).
   bool copy_supported = true;
+  /// Runs just before a new file takes its name (move_over, replace): another process's moment.
+  std::function<void()> before_placing;
   /// The packed date and time that new and rewritten files get.
   uint32_t now_date_time = 0;
 
@@ -110,16 +127,22 @@ class FakeFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override;
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
   NameTarget look_at_name(std::string_view path) override;
-  int move_over(std::string_view from, std::string_view to) override;
+  int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
-  int replace(std::string_view from, std::string_view to) override;
+  int replace(File& file, std::string_view to) override;
+  int discard(File& file) override;
+  std::optional<std::string> host_path_of(std::string_view path) override;
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
@@ -156,16 +179,22 @@ class FakeFileSystem : public FileSystem {
   Drive* drive_of(std::string_view path);
 
  private:
+  [[nodiscard]] std::string held_key(std::string_view path) const;
+  [[nodiscard]] std::string host_name_of(const std::string& key) const;
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
   int check_replaceable(const std::string& key);
-  int rename_node(std::string_view from, std::string_view to, std::string_view word);
+  int rename_node(File& file, std::string_view to, std::string_view word);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
   int next_order_ = 1;
+  int next_temporary_ = 1;
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;
+  std::map<std::string, std::string, std::less<>> host_names_;  // key: full path
+  std::map<std::string, std::string, std::less<>> host_paths_;  // host path: its DOS path
+  std::set<std::string, std::less<>> held_by_others_;           // directories, by key
 };
 
 }  // namespace korvelin

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+
 namespace korvelin {
 namespace {
 
@@ -33,6 +36,62 @@ TEST(FakeFileSystem, SearchAdmitsByMaskInCreationOrder) {
   }
   ASSERT_EQ(fs.search("C:\\ARCS\\B.ARC", kAttrAll, found), 0);
   EXPECT_EQ(names(found), (std::vector<std::string>{"B.ARC"}));
+}
+
+// As on the host, searches and opens match the letters above 127 that have both cases either
+// way, directories included; the names found are the entries' own. The host names of entries
+// are their DOS names unless set.
+TEST(FakeFileSystem, SearchesAndOpensMatchEitherCaseOfLettersAbove127) {
+  FakeFileSystem fs;
+  fs.add_file(
+      "C:\\\x9A"
+      "BER\\\x81"
+      "BERSI~1.ARC",
+      "a");  // C:\ÜBER\üBERSI~1.ARC
+  fs.set_host_name(
+      "C:\\\x9A"
+      "BER\\\x81"
+      "BERSI~1.ARC",
+      "übersicht.arc");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\\x81"
+                      "BER\\\x9A"
+                      "BERSI~1.ARC",
+                      kAttrAll, found),
+            0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"\x81"
+                                                    "BERSI~1.ARC"}));
+  ASSERT_EQ(fs.search("C:\\\x81"
+                      "BER\\\x9A"
+                      "*.*",
+                      kAttrAll, found),
+            0);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"\x81"
+                                                    "BERSI~1.ARC"}));
+  std::unique_ptr<File> file;
+  EXPECT_EQ(fs.open_read_only("C:\\\x81"
+                              "BER\\\x9A"
+                              "BERSI~1.ARC",
+                              file),
+            0);
+  EXPECT_EQ(fs.attributes("C:\\\x81"
+                          "BER"),
+            kAttrDirectory);
+  EXPECT_EQ(fs.open_read_only("C:\\UBER\\UBERSI~1.ARC", file), ENOENT);
+  EXPECT_EQ(fs.host_path_of("C:\\\x81"
+                            "BER\\\x9A"
+                            "BERSI~1.ARC"),
+            std::optional<std::string>("/C/ÜBER/übersicht.arc"));
+  std::vector<NamedEntry> entries;
+  ASSERT_EQ(fs.list_names("C:\\\x9A"
+                          "BER\\",
+                          entries),
+            0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].host, "übersicht.arc");
+  EXPECT_EQ(entries[0].dos,
+            "\x81"
+            "BERSI~1.ARC");
 }
 
 TEST(FakeFileSystem, LabelComesFirstWithItsDot) {
@@ -124,17 +183,45 @@ TEST(FakeFileSystem, ReadOnlyOpensReadButNeverWrite) {
 TEST(FakeFileSystem, ReplaceMovesAndRecords) {
   FakeFileSystem fs;
   fs.set_current_directory("C:\\ARCS");
-  fs.add_file("C:\\ARCS\\~!~.ARC", "new");
   fs.add_file("C:\\ARCS\\A.ARC", "old");
-  EXPECT_EQ(fs.replace("C:\\ARCS\\~!~.ARC", "C:\\ARCS\\A.ARC"), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_new("C:\\ARCS\\~!~.ARC", file, NewFile::owner_only), 0);
+  ASSERT_EQ(file->write(std::span(reinterpret_cast<const uint8_t*>("new"), 3)), 0);
+  EXPECT_EQ(fs.replace(*file, "C:\\ARCS\\A.ARC"), 0);
   EXPECT_EQ(fs.contents("C:\\ARCS\\A.ARC"), "new");
   EXPECT_FALSE(fs.exists("C:\\ARCS\\~!~.ARC"));
-  EXPECT_EQ(fs.effects, (std::vector<std::string>{"replace C:\\ARCS\\~!~.ARC C:\\ARCS\\A.ARC"}));
+  EXPECT_EQ(fs.effects, (std::vector<std::string>{"create C:\\ARCS\\~!~.ARC",
+                                                  "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\A.ARC"}));
   EXPECT_EQ(fs.current_directory('C'), "C:\\ARCS");
   EXPECT_EQ(fs.current_directory('D'), "D:\\");
   FileId id;
   ASSERT_EQ(fs.file_id("C:\\ARCS\\A.ARC", id), 0);
   EXPECT_EQ(fs.look_at_name("C:\\ARCS\\A.ARC").file, id);
+  // Placed, the file has no temporary name left to discard.
+  EXPECT_EQ(fs.discard(*file), 0);
+  EXPECT_TRUE(fs.exists("C:\\ARCS\\A.ARC"));
+}
+
+// A new file takes its name only while the name it was made under holds it; a temporary file is
+// made beside the user's files, never over one, and what a run left unheld goes.
+TEST(FakeFileSystem, NewFilesArePlacedOnlyFromTheirOwnName) {
+  FakeFileSystem fs;
+  fs.add_directory("C:\\OUT");
+  fs.add_file("C:\\OUT\\*7", "left by a killed run");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", file), 0);
+  EXPECT_FALSE(fs.exists("C:\\OUT\\*7"));
+  std::unique_ptr<File> second;
+  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", second), 0);
+  EXPECT_EQ(fs.paths(),
+            (std::vector<std::string>{"C:\\", "C:\\OUT", "C:\\OUT\\*1", "C:\\OUT\\*2"}));
+  fs.add_file("C:\\OUT\\*1", "planted");
+  EXPECT_EQ(fs.move_over(*file, "C:\\OUT\\A.ARC"), kNameTaken);
+  EXPECT_FALSE(fs.exists("C:\\OUT\\A.ARC"));
+  EXPECT_EQ(fs.discard(*file), 0);
+  EXPECT_EQ(fs.contents("C:\\OUT\\*1"), "planted");
+  EXPECT_EQ(fs.move_over(*second, "C:\\OUT\\B.ARC"), 0);
+  EXPECT_TRUE(fs.exists("C:\\OUT\\B.ARC"));
 }
 
 }  // namespace

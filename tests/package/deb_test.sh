@@ -10,7 +10,7 @@ trap 'rm -rf "$root"' EXIT
 deb=$(ls "$root"/pkg/korvelin_*.deb)
 info=$(dpkg-deb --info "$deb")
 grep -q 'Package: korvelin' <<<"$info"
-dpkg -x "$deb" "$root/unpacked"
+dpkg-deb -x "$deb" "$root/unpacked"
 test -f "$root/unpacked/usr/share/man/man1/korvelin.1.gz"
 test -f "$root/unpacked/usr/share/doc/korvelin/copyright"
 out=$("$root/unpacked/usr/bin/korvelin" </dev/null | tr -d '\r')

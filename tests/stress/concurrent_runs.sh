@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Starts pairs of runs together on one archive of 300 members: two /DA runs against different
-# comparison directories, and /DA against /A. Each pair must end as if its two runs had run one
+# comparison directories, /DA against /A, and two /DD runs on one comparison directory. Each pair must end as if its two runs had run one
 # after the other, in one order or the other, or as one of them alone when the other said that
 # another run held the archive. Every report must be the one that the run gives in that order:
 # a run that says it changed the archive did, and one that failed changed nothing.
 set -euo pipefail
 bin=$(realpath "$1")
 pairs=${PAIRS:-30}
-command -v arc >/dev/null || { echo "arc missing: skipped"; exit 77; }
+source "$(dirname "$0")/../need_peers.sh"
+need_peers arc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export TZ=UTC KORVELIN_DRIVE_C="$work"
 
-mkdir SRC D1 D2 OUT
+mkdir SRC D1 D2 D3 OUT
 for i in $(seq -w 1 300); do
   head -c $((100 + 10#$i)) /dev/urandom > "SRC/F$i.DAT"
   touch -d "2001-02-03 04:05:06" "SRC/F$i.DAT"
@@ -87,6 +88,35 @@ for pair in "ORIG.ARC C:\\D1\\ /DA -- C:\\D2\\ /DA" "JUNK.ARC C:\\D1\\ /DA -- /A
   for n in $(seq 1 "$pairs"); do trial "0.00$((n % 10))" "${words[@]}"; done
   echo "${words[*]}: $pairs pairs, $both ran one after the other, $one had one run refused"
 done
+
+# Two /DD runs on one archive and one comparison directory: the first to come erases the
+# duplicates, the other then finds them gone. Both share the archive, so neither is refused; the
+# directory holds the files that are no duplicates (a changed time, a changed byte) either way.
+fill_d3() {
+  rm -rf D3; mkdir D3
+  for i in $(seq -w 1 200); do cp -p "SRC/F$i.DAT" D3/; done
+  touch -d "2001-02-03 04:05:08" D3/F007.DAT
+  printf x | dd of=D3/F011.DAT bs=1 seek=3 conv=notrunc status=none
+  touch -r SRC/F011.DAT D3/F011.DAT
+}
+cp ORIG.ARC X.ARC
+fill_d3; run dd.alone 'C:\D3\' /DD; run dd.after 'C:\D3\' /DD; ls -l D3 > d3.final
+cmp -s dd.alone dd.after && { echo "the second /DD found the duplicates still there"; exit 1; }
+for n in $(seq 1 "$pairs"); do
+  fill_d3
+  run dd.first 'C:\D3\' /DD &
+  (sleep "0.00$((n % 10))"; run dd.second 'C:\D3\' /DD) &
+  wait
+  { same dd.first dd.alone && same dd.second dd.after; } ||
+    { same dd.second dd.alone && same dd.first dd.after; } || {
+    echo "not a serial outcome: /DD with /DD on one directory"
+    echo "--- first run said:"; cat -v dd.first | grep -v -e 'File deleted' -e 'not found' | tail -5
+    echo "--- second run said:"; cat -v dd.second | grep -v -e 'File deleted' -e 'not found' | tail -5
+    exit 1
+  }
+  same <(ls -l D3) d3.final || { echo "/DD with /DD left another directory"; exit 1; }
+done
+echo "/DD with /DD on one directory: $pairs pairs, one after the other"
 
 # Two archives in one directory rewritten at once share the temporary name, one after the other:
 # neither is refused, and each ends as its own run alone would leave it.

@@ -7,6 +7,8 @@ namespace korvelin::testing {
 
 namespace {
 
+constexpr uint8_t kStored = 2;
+
 int32_t unpacked_size(const MemberRow& row) {
   return row.uncompressed_size >= 0 ? row.uncompressed_size : static_cast<int32_t>(row.data.size());
 }
@@ -14,6 +16,7 @@ int32_t unpacked_size(const MemberRow& row) {
 }  // namespace
 
 std::string original_bytes(const MemberRow& row) {
+  if (row.method == kStored) return row.data;
   return std::string(unpacked_size(row), 'u');
 }
 
@@ -27,7 +30,7 @@ uint16_t check_word(const MemberRow& row) {
 std::string header(const MemberRow& row) {
   // The name field holds at most 12 characters and their NUL.
   fixture::MemberSpec header =
-      fixture::member(row.name.substr(0, 12), row.data, unpacked_size(row));
+      fixture::member(row.name.substr(0, 12), row.data, unpacked_size(row), row.method);
   header.date = static_cast<uint16_t>(row.date_time >> 16);
   header.time = static_cast<uint16_t>(row.date_time & 0xFFFF);
   header.crc = check_word(row);
@@ -44,7 +47,7 @@ std::string build_archive(const std::vector<MemberRow>& rows, Catalogue& catalog
     entry = CatalogueEntry{};
     entry.header_offset = static_cast<int32_t>(bytes.size());
     entry.name.assign(row.name);
-    entry.method = 2;
+    entry.method = row.method;
     entry.stored_length = static_cast<int32_t>(kHeaderSize + row.data.size());
     entry.uncompressed_size = unpacked_size(row);
     entry.date_time = row.date_time;

@@ -18,13 +18,15 @@ constexpr uint32_t packed(int year, int month, int day, int hour, int minute, in
 }
 inline constexpr uint32_t kStamp = packed(1991, 6, 15, 12, 30, 44);
 
-/// One stored member: its name, its stored bytes (after the header) and the size it unpacks to.
-/// It unpacks to that many bytes 'u', whose check word its header carries.
+/// One member: its name, its stored bytes (after the header) and the size it unpacks to. A
+/// compressed one unpacks to that many bytes 'u', a stored one (method 2) to its data; its header
+/// carries their check word.
 struct MemberRow {
   std::string name;
   std::string data;
   uint32_t date_time = kStamp;
   int32_t uncompressed_size = -1;  ///< -1: the size of `data`
+  uint8_t method = 8;              ///< crunched; 2 is stored
 };
 
 /// The archive's bytes for `rows` (end marker included); fills `catalogue` as a scan would.

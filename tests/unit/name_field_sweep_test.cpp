@@ -75,6 +75,14 @@ bool is_plain_entry_of(std::string_view path, std::string_view directory) {
   return true;
 }
 
+// A temporary file of the writer's in the directory: the mark and a number.
+bool is_temporary_of(std::string_view path, std::string_view directory) {
+  if (!path.starts_with(directory)) return false;
+  const std::string_view name = path.substr(directory.size());
+  return name.starts_with(kFakeTemporaryMark) && name.size() > kFakeTemporaryMark.size() &&
+         name.find_first_not_of("0123456789", kFakeTemporaryMark.size()) == std::string_view::npos;
+}
+
 // What one job may do: /I creates outputs and /DD erases files, one plain name in the named
 // directory each; /DA only writes its temporary file beside the archive and moves it over the
 // archive, or erases the archive.
@@ -114,10 +122,12 @@ void expect_effects_inside(const std::vector<std::string>& effects, const NameJo
         << "round " << round << ": " << effect;
     // A move takes the temporary file to the output's name, which no earlier output had.
     if (verb == "move") {
-      const size_t second = path.find(' ', path.find("~!~.ARC"));
-      EXPECT_TRUE(is_plain_entry_of(path.substr(0, second), job.directory)) << effect;
+      const size_t second = path.find(' ');
+      EXPECT_TRUE(is_temporary_of(path.substr(0, second), job.directory)) << effect;
       path = path.substr(second + 1);
       EXPECT_TRUE(created.emplace(path).second) << "round " << round << " twice: " << effect;
+    } else if (is_temporary_of(path, job.directory)) {
+      continue;
     }
     EXPECT_TRUE(is_plain_entry_of(path, job.directory)) << "round " << round << ": " << effect;
     EXPECT_NE(path, kInput) << "round " << round;

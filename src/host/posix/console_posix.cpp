@@ -7,11 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -52,6 +55,34 @@ bool locale_is_utf8() {
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
+}
+
+// A note's UTF-8 as the terminal is to show it: in the locale's encoding, with every control
+// character (a host name may hold any) and whatever the encoding lacks as '?'.
+std::string note_text(std::string_view text, bool utf8) {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (!utf8) std::setlocale(LC_CTYPE, "");
+  std::string shown;
+  while (!text.empty()) {
+    const std::optional<char32_t> character = take_utf8(text);
+    if (!character || *character < 0x20 || (*character >= 0x7F && *character < 0xA0)) {
+      shown += '?';
+    } else if (utf8) {
+      append_utf8(shown, *character);
+    } else {
+      std::array<char, MB_LEN_MAX> bytes{};
+      std::mbstate_t state{};
+      const size_t length = std::wcrtomb(bytes.data(), static_cast<wchar_t>(*character), &state);
+      if (length == static_cast<size_t>(-1)) {
+        shown += '?';
+      } else {
+        shown.append(bytes.data(), length);
+      }
+    }
+  }
+  if (!utf8) std::setlocale(LC_CTYPE, saved.c_str());
+  return shown;
 }
 
 void sleep_milliseconds(int milliseconds) {
@@ -136,8 +167,11 @@ class PosixConsole : public Console {
   ~PosixConsole() override;
 
   int write_out(std::string_view bytes) override;
+  int write_data(std::string_view bytes) override { return write_all(1, bytes); }
+  void use_linux_text() override;
   int write_bell() override;
   void write_error(std::string_view bytes) override;
+  void write_note(std::string_view text) override;
   bool error_is_out() override;
   bool out_is_terminal() override { return out_is_terminal_; }
   bool has_terminal() override { return tty_ >= 0; }
@@ -154,6 +188,7 @@ class PosixConsole : public Console {
 
   bool out_is_terminal_;
   bool error_is_terminal_;
+  bool linux_text_ = false;
   int tty_ = -1;
   TerminalText out_text_;
   TerminalText error_text_;
@@ -172,16 +207,26 @@ PosixConsole::PosixConsole()
 
 PosixConsole::~PosixConsole() {
   // A CR held back at the very end still shows, as its glyph.
-  if (out_is_terminal_) (void)write_all(1, terminal_text_end(out_text_));
-  if (error_is_terminal_) (void)write_all(2, terminal_text_end(error_text_));
+  if (out_is_terminal_ || linux_text_) (void)write_all(1, terminal_text_end(out_text_));
+  if (error_is_terminal_ || linux_text_) (void)write_all(2, terminal_text_end(error_text_));
   if (tty_ >= 0) {
     (void)write_all(tty_, terminal_text_end(screen_text_));
     ::close(tty_);
   }
 }
 
+// A file or a pipe gets what a UTF-8 terminal gets, a terminal what it got before: each only
+// with LF line ends.
+void PosixConsole::use_linux_text() {
+  linux_text_ = true;
+  if (!out_is_terminal_) out_text_.utf8 = true;
+  if (!error_is_terminal_) error_text_.utf8 = true;
+  out_text_.lf_line_ends = true;
+  error_text_.lf_line_ends = true;
+}
+
 int PosixConsole::write_out(std::string_view bytes) {
-  if (!out_is_terminal_) return write_all(1, bytes);
+  if (!out_is_terminal_ && !linux_text_) return write_all(1, bytes);
   return write_all(1, terminal_text(out_text_, bytes));
 }
 
@@ -192,8 +237,13 @@ int PosixConsole::write_bell() {
 }
 
 void PosixConsole::write_error(std::string_view bytes) {
-  if (!error_is_terminal_) return (void)write_all(2, bytes);
+  if (!error_is_terminal_ && !linux_text_) return (void)write_all(2, bytes);
   (void)write_all(2, terminal_text(error_text_, bytes));
+}
+
+void PosixConsole::write_note(std::string_view text) {
+  if (!error_is_terminal_) return (void)write_all(2, std::string(text) + "\n");
+  (void)write_all(2, terminal_text_end(error_text_) + note_text(text, error_text_.utf8) + "\n");
 }
 
 // Two descriptors of one open file, or two opens of one file, share the device and the inode.

@@ -110,6 +110,7 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
     if (!cached->settles_by_name()) {
       if (const std::optional<ListedEntry> entry = cached->find(component)) {
         child.name = entry->host;
+        child.dos = entry->dos;
         child.listed = entry->type;
       }
     }
@@ -120,6 +121,7 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   if (child.info->exists || child.info->error != ENOENT) return child;
   if (const std::optional<ListedEntry> entry = listing(parent).find(component)) {
     child.name = entry->host;
+    child.dos = entry->dos;  // the entry's own, where the component differs in case
     child.listed = entry->type;
     child.info = info_of(parent, child.name);
   }

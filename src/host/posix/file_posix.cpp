@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -5,17 +6,23 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/dos.h"
 #include "host/posix/host_files.h"
+#include "host/posix/open_regular.h"
 
 namespace korvelin {
 
@@ -60,7 +67,22 @@ class PosixFile : public File {
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
     if (fd_ >= 0 && !hand_over_close()) ::close(fd_);
+    if (made_) ::close(made_->folder);
   }
+
+  /// Keeps where the new file was made: a descriptor of its folder of its own, and its name.
+  void note_made(int folder, std::string parent, std::string name) {
+    made_ = NewFilePlace{.folder = folder, .parent = std::move(parent), .name = std::move(name)};
+  }
+  /// Where the file was made, while it still has that name; nullptr for every other file.
+  [[nodiscard]] const NewFilePlace* made() const {
+    return made_ && !made_->name.empty() ? &*made_ : nullptr;
+  }
+  /// The name it was made under is no longer its own.
+  void note_placed() {
+    if (made_) made_->name.clear();
+  }
+  [[nodiscard]] int fd() const { return fd_; }
 
   /// Makes the close of the descriptor the business of the threads that opened it ahead.
   void close_through(std::shared_ptr<PendingCloses> closes) { closes_ = std::move(closes); }
@@ -92,6 +114,7 @@ class PosixFile : public File {
   // The start of the file as it was read with an open ahead; dropped at the first change.
   std::vector<uint8_t> first_block_;
   std::shared_ptr<PendingCloses> closes_;  // where a descriptor opened ahead goes to be closed
+  std::optional<NewFilePlace> made_;       // the folder and name of a new file
 };
 
 // Called from the destructor too: it never allocates, and closes the descriptor itself when the
@@ -282,12 +305,10 @@ struct FdGuard {
   int release() { return std::exchange(fd, -1); }
 };
 
-// The open descriptor names a regular file that DOS may open with `access`, of a size DOS can
-// express; `size` and `id` are what the check saw.
-int check_opened(int fd, bool size_limit, int64_t& size, FileId& id,
+// The regular file the host told of as `st` is one that DOS may open with `access`, of a size
+// DOS can express; `size` and `id` are what the check saw.
+int check_opened(const struct stat& st, bool size_limit, int64_t& size, FileId& id,
                  FileAccess access = FileAccess::read_write) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EACCES;
   if (access == FileAccess::read_write && (st.st_mode & S_IWUSR) == 0) return EACCES;
@@ -324,28 +345,48 @@ int open_flags(FileAccess access) {
   return access == FileAccess::read_only ? kReadOnlyFlags : kOpenFlags;
 }
 
-// Opens `name` of the directory `at` as the program opens every file it reads or changes, and
-// checks what was opened; the open itself never blocks. The read-ahead opens the same way.
-int open_regular(int at, const char* name, FileAccess access, int extra_flags, FdGuard& opened,
-                 int64_t& size, FileId& id) {
-  opened.fd = ::openat(at, name, open_flags(access) | extra_flags);
-  if (opened.fd < 0) return errno;
-  return check_opened(opened.fd, true, size, id, access);
-}
-
-// Opens `name` in the directory and checks what was opened.
+// Opens `name` in the directory, nothing but a regular file, and checks what was opened.
 int open_checked(const DirectoryHandle& directory, const std::string& name, FileAccess access,
-                 int extra_flags, std::unique_ptr<File>& file) {
+                 bool follow, std::unique_ptr<File>& file) {
   if (directory.fd() < 0) return directory.error();
   FdGuard guard{-1};
+  struct stat st {};
+  if (const int error =
+          open_regular(directory.fd(), name.c_str(), open_flags(access), follow, guard.fd, st)) {
+    return error;
+  }
   int64_t size = 0;
   FileId id;
-  if (const int refused =
-          open_regular(directory.fd(), name.c_str(), access, extra_flags, guard, size, id)) {
-    return refused;
-  }
+  if (const int refused = check_opened(st, true, size, id, access)) return refused;
   file = std::make_unique<PosixFile>(guard.release(), size, id);
   return kOk;
+}
+
+// The new file `fd`, made as `name` in the folder `at`: it keeps a descriptor of that folder, so
+// that it takes its final name, or goes, through the folder it was made in.
+int made_new_file(int fd, int at, const std::string& parent, const std::string& name,
+                  std::unique_ptr<File>& file) {
+  auto made = std::make_unique<PosixFile>(fd, 0);
+  const int folder = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
+  if (folder < 0) {
+    const int error = errno;
+    (void)::unlinkat(at, name.c_str(), 0);
+    return error;
+  }
+  made->note_made(folder, parent, name);
+  file = std::move(made);
+  return kOk;
+}
+
+// Whether the entry `name` of `folder` is the open file `fd`.
+int still_named(int fd, int folder, const std::string& name) {
+  struct stat own {};
+  struct stat named {};
+  if (::fstat(fd, &own) != 0) return errno;
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? kNameTaken : errno;
+  }
+  return id_of(own) == id_of(named) ? kOk : kNameTaken;
 }
 
 }  // namespace
@@ -366,15 +407,17 @@ OpenedAhead::~OpenedAhead() {
 
 namespace {
 
-// Opening a FIFO or a device may act on it: only what shows itself a regular file, not a link,
-// is opened ahead, and the open neither follows a link nor blocks should one have come since.
+// Opening a FIFO or a device may act on it: only a regular file, not a link, is opened ahead,
+// for reading, as the program's own open of a run that writes nothing opens it.
 int open_regular_ahead(const std::string& host_path, FdGuard& guard, int64_t& size, FileId& id) {
   const PathReach reach(host_path);
   if (reach.error() != 0) return reach.error();
-  struct stat seen {};
-  if (::fstatat(reach.at(), reach.name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISREG(seen.st_mode)) return EACCES;
-  return open_regular(reach.at(), reach.name(), FileAccess::read_only, O_NOFOLLOW, guard, size, id);
+  struct stat st {};
+  if (const int error =
+          open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd, st)) {
+    return error == ELOOP ? EACCES : error;
+  }
+  return check_opened(st, true, size, id, FileAccess::read_only);
 }
 
 }  // namespace
@@ -442,28 +485,25 @@ int open_host_file(const DirectoryHandle& directory, const std::string& name, co
   if (info.kind == HostType::directory) return EISDIR;
   if (info.kind != HostType::regular) return EACCES;
   if (access == FileAccess::read_write && !info.owner_writable) return EACCES;
-  return open_checked(directory, name, access, 0, file);
+  return open_checked(directory, name, access, true, file);
 }
 
 int open_listed_file(const DirectoryHandle& directory, const std::string& name, FileAccess access,
                      std::unique_ptr<File>& file) {
   // The listing told a regular file, no link: a link that has taken its place since is not
   // followed but reported, and anything else is refused by the check after the open.
-  return open_checked(directory, name, access, O_NOFOLLOW, file);
+  return open_checked(directory, name, access, false, file);
 }
 
-int create_new_host_file(const DirectoryHandle& directory, const std::string& name, unsigned mode,
-                         std::unique_ptr<File>& file) {
+int create_new_host_file(const DirectoryHandle& directory, const std::string& parent,
+                         const std::string& name, unsigned mode, std::unique_ptr<File>& file) {
   const int at = directory.fd();
   if (at < 0) return directory.error();
   // A few rounds at most: each one removes a file that stood at the name, and only a process
   // that ignores the directory's lock could keep putting new ones there.
   for (int round = 0; round < 4; ++round) {
     const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd >= 0) {
-      file = std::make_unique<PosixFile>(fd, 0);
-      return kOk;
-    }
+    if (fd >= 0) return made_new_file(fd, at, parent, name, file);
     if (errno != EEXIST) return errno;
     if (const int refused = check_before_create(at, name)) return refused;
     // Removing the name never touches the file's bytes: another name of it keeps them.
@@ -503,13 +543,16 @@ class PosixDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-int lock_host_directory(const std::string& path, std::unique_ptr<DirectoryLock>& lock) {
-  const PathReach reach(path);
-  if (reach.error() != 0) return reach.error();
-  FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+int lock_host_directory(const DirectoryHandle& directory, std::unique_ptr<DirectoryLock>& lock,
+                        bool wait) {
+  if (directory.fd() < 0) return directory.error();
+  // The folder as the program holds it open, not its path again: the lock and the flush of its
+  // entries are of the folder the new files are made and renamed in.
+  FdGuard guard{::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (guard.fd < 0) return errno;
   // Held only while a run writes and renames its new files, so waiting here ends.
-  while (::flock(guard.fd, LOCK_EX) != 0) {
+  while (::flock(guard.fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kBusy;
     if (errno != EINTR) return errno;
   }
   lock = std::make_unique<PosixDirectoryLock>(guard.release());
@@ -530,21 +573,143 @@ int erase_host_file(const DirectoryHandle& directory, const std::string& name) {
   return ::unlinkat(directory.fd(), name.c_str(), 0) == 0 ? kOk : errno;
 }
 
-int rename_host_file(const std::string& from, const std::string& to) {
-  const PathReach source(from);
-  const PathReach target(to);
-  if (const int error = source.error() != 0 ? source.error() : target.error()) return error;
-  return ::renameat(source.at(), source.name(), target.at(), target.name()) == 0 ? kOk : errno;
+const NewFilePlace* new_file_place(File& file) {
+  auto* posix = dynamic_cast<PosixFile*>(&file);
+  return posix != nullptr ? posix->made() : nullptr;
 }
 
-int sync_host_directory_of(const std::string& path) {
+int place_new_host_file(File& file, int folder, const std::string& name) {
+  auto* posix = dynamic_cast<PosixFile*>(&file);
+  const NewFilePlace* made = posix != nullptr ? posix->made() : nullptr;
+  if (made == nullptr) return EINVAL;
+  // Another process that may write in the folder could have put another file at the name since
+  // the file was made: that one is never moved over the old file.
+  if (const int taken = still_named(posix->fd(), made->folder, made->name)) return taken;
+  if (::renameat(made->folder, made->name.c_str(), folder < 0 ? made->folder : folder,
+                 name.c_str()) != 0) {
+    return errno;
+  }
+  posix->note_placed();
+  return kOk;
+}
+
+int discard_new_host_file(File& file) {
+  auto* posix = dynamic_cast<PosixFile*>(&file);
+  const NewFilePlace* made = posix != nullptr ? posix->made() : nullptr;
+  if (made == nullptr) return kOk;
+  // Only the file that was made: another that has taken the name since is left alone.
+  const int named = still_named(posix->fd(), made->folder, made->name);
+  const int result = named != 0                                             ? named
+                     : ::unlinkat(made->folder, made->name.c_str(), 0) == 0 ? kOk
+                                                                            : errno;
+  posix->note_placed();
+  return result == kNameTaken ? kOk : result;
+}
+
+namespace {
+
+// The names of temporary files: a dot, the program's name, 16 hexadecimal digits and ".tmp".
+// No DOS name has this form, and a user's file has it only by design.
+constexpr std::string_view kTemporaryStart = ".korvelin-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr size_t kTemporaryDigits = 16;
+
+bool is_temporary_name(std::string_view name) {
+  if (name.size() != kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size()) return false;
+  if (!name.starts_with(kTemporaryStart) || !name.ends_with(kTemporaryEnd)) return false;
+  const std::string_view digits = name.substr(kTemporaryStart.size(), kTemporaryDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string temporary_name(uint64_t value) {
+  std::array<char, kTemporaryDigits + 1> digits{};
+  (void)std::snprintf(digits.data(), digits.size(), "%016llx",
+                      static_cast<unsigned long long>(value));
+  return std::string(kTemporaryStart) + digits.data() + std::string(kTemporaryEnd);
+}
+
+// A value that differs from run to run and from call to call: the process, the time and a count.
+uint64_t fresh_value() {
+  static uint64_t count = 0;
+  timespec now{};
+  (void)::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t value = (static_cast<uint64_t>(::getpid()) << 40) ^
+                   (static_cast<uint64_t>(now.tv_sec) << 20) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                   (++count << 52);
+  // A mix of the bits, so that names made close together differ in more than their last digits.
+  value ^= value >> 33;
+  value *= 0xff51afd7ed558ccdULL;
+  value ^= value >> 33;
+  return value;
+}
+
+// Removes the temporary file `name` of `folder` when no run holds it: a run holds its own
+// temporary file locked for as long as it is open.
+void remove_if_stale(int folder, const std::string& name) {
+  FdGuard guard{-1};
+  struct stat st {};
+  if (open_regular(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false, guard.fd, st) !=
+      0) {
+    return;
+  }
+  if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0) return;
+  if (still_named(guard.fd, folder, name) == kOk) (void)::unlinkat(folder, name.c_str(), 0);
+}
+
+}  // namespace
+
+void remove_stale_host_temporaries(const DirectoryHandle& directory) {
+  if (directory.fd() < 0) return;
+  const int listed = ::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* stream = ::fdopendir(listed);
+  if (stream == nullptr) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(stream)) {
+    if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(stream);
+  for (const std::string& name : stale) remove_if_stale(directory.fd(), name);
+}
+
+int create_temporary_host_file(const DirectoryHandle& directory, const std::string& parent,
+                               unsigned mode, std::unique_ptr<File>& file) {
+  const int at = directory.fd();
+  if (at < 0) return directory.error();
+  // A fresh name is taken with O_EXCL: nothing that stands in the folder is ever touched, and a
+  // name that another file has taken meanwhile only costs another round.
+  for (int round = 0; round < 16; ++round) {
+    const std::string name = temporary_name(fresh_value());
+    const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    // Held while the run lives, so that no other run takes it for one that a run left behind.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      (void)::unlinkat(at, name.c_str(), 0);
+      return error;
+    }
+    return made_new_file(fd, at, parent, name, file);
+  }
+  return EEXIST;
+}
+
+int place_new_host_file_at(File& file, const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const PathReach reach(directory);
+  if (slash == std::string::npos) return EINVAL;
+  const PathReach reach(path.substr(0, slash + 1));
   if (reach.error() != 0) return reach.error();
-  FdGuard guard{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (guard.fd < 0) return errno;
-  return ::fsync(guard.fd) == 0 ? kOk : errno;
+  FdGuard folder{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) return errno;
+  if (const int error = place_new_host_file(file, folder.fd, path.substr(slash + 1))) return error;
+  // The caller flushes the directory it holds; this one is flushed here, so that the new file's
+  // name in it is on the disk too.
+  return ::fsync(folder.fd) == 0 ? kOk : errno;
 }
 
 }  // namespace korvelin

@@ -41,9 +41,10 @@ struct OpenedAhead {
   ~OpenedAhead();
 };
 
-/// Opens the file at `host_path` for reading as open_listed_file does, after a look that it is a
-/// regular file still (nothing else is ever opened), and reads up to `block_bytes` of its start;
-/// `waited` tells whether that read waited for the disk. 0, or the reason it was not opened.
+/// Opens the file at `host_path` for reading only, as open_listed_file does for a run that writes
+/// nothing, after a look that it is a regular file still (nothing else is ever opened), and reads
+/// up to `block_bytes` of its start; `waited` tells whether that read waited for the disk. 0, or
+/// the reason it was not opened.
 [[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
                              bool& waited);
 
@@ -76,21 +77,46 @@ struct PendingCloses {
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
                                    FileAccess access, std::unique_ptr<File>& file);
 
-/// Creates the new regular file `name` in `directory` with `mode` (less the umask), for reading
-/// and writing. A
-/// regular file at the name is unlinked first; a symbolic link, anything that is not a regular
-/// file and a file whose owner write bit is clear are refused.
-[[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& name,
-                                       unsigned mode, std::unique_ptr<File>& file);
+/// Where a new file was made: a descriptor of its folder that the file holds, the folder's host
+/// path, and the file's name there.
+struct NewFilePlace {
+  int folder = -1;
+  std::string parent;
+  std::string name;
+};
+
+/// Creates the new regular file `name` in `directory` (host path `parent`) with `mode` (less the
+/// umask), for reading and writing. A regular file at the name is unlinked first; a symbolic
+/// link, anything that is not a regular file and a file whose owner write bit is clear are
+/// refused. The file keeps a descriptor of the directory (see NewFilePlace).
+[[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& parent,
+                                       const std::string& name, unsigned mode,
+                                       std::unique_ptr<File>& file);
+/// Creates a new regular file in `directory` (host path `parent`) with `mode` (less the umask),
+/// under a fresh name of the temporary form, without touching anything that stands there. The
+/// file is locked for as long as it is open.
+[[nodiscard]] int create_temporary_host_file(const DirectoryHandle& directory,
+                                             const std::string& parent, unsigned mode,
+                                             std::unique_ptr<File>& file);
+/// Removes the files of the temporary form in `directory` that no run holds.
+void remove_stale_host_temporaries(const DirectoryHandle& directory);
+/// Where the new file `file` was made, while it has that name still; nullptr for other files.
+[[nodiscard]] const NewFilePlace* new_file_place(File& file);
+/// Renames the new file `file` to `name` in the directory `folder` (-1 for the one it was made
+/// in), after a check that the name it was made under holds it still (kNameTaken otherwise).
+[[nodiscard]] int place_new_host_file(File& file, int folder, const std::string& name);
+/// Unlinks the name the new file `file` was made under, when that name still holds it.
+[[nodiscard]] int discard_new_host_file(File& file);
 
 /// What stands at `name` of `directory`: replaceable when nothing is there or a regular file that
 /// its owner may write, no link; and the file it leads to, through a link.
 [[nodiscard]] NameTarget look_at_host_name(const DirectoryHandle& directory,
                                            const std::string& name);
 
-/// Takes the exclusive lock of the directory at host path `path`, waiting for it.
-[[nodiscard]] int lock_host_directory(const std::string& path,
-                                      std::unique_ptr<DirectoryLock>& lock);
+/// Takes the exclusive lock of the open directory `directory`, waiting for it, or with `wait`
+/// off, kBusy at once when another holds it.
+[[nodiscard]] int lock_host_directory(const DirectoryHandle& directory,
+                                      std::unique_ptr<DirectoryLock>& lock, bool wait);
 
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);
@@ -98,9 +124,8 @@ struct PendingCloses {
 /// Removes the entry `name` of `directory`.
 [[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name);
 
-/// Renames `from` to `to` in one atomic step, replacing what `to` names.
-[[nodiscard]] int rename_host_file(const std::string& from, const std::string& to);
-/// Flushes the entries of the directory that holds `path` to the disk.
-[[nodiscard]] int sync_host_directory_of(const std::string& path);
+/// Renames the new file `file` as place_new_host_file does, to the host path `path`, whose
+/// directory is opened here, and flushes that directory's entries to the disk.
+[[nodiscard]] int place_new_host_file_at(File& file, const std::string& path);
 
 }  // namespace korvelin

@@ -65,8 +65,8 @@ int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fi
   if (resolved.error != 0) return resolved.error;
   if (resolved.root) return EISDIR;
   const int result =
-      create_new_host_file(cache_.directory_handle(resolved.parent), resolved.child.name,
-                           access == NewFile::owner_only ? 0600 : 0666, file);
+      create_new_host_file(cache_.directory_handle(resolved.parent), resolved.parent,
+                           resolved.child.name, access == NewFile::owner_only ? 0600 : 0666, file);
   // A file that stood at the name has gone and a new one has come: the listing holds the name.
   if (result == 0) cache_.note_created(resolved.parent, resolved.child.name);
   return result;
@@ -79,26 +79,57 @@ NameTarget PosixFileSystem::look_at_name(std::string_view path) {
   return look_at_host_name(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
-int PosixFileSystem::move_over(std::string_view from, std::string_view to) {
+int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
   forget_found_files();
-  const Resolved source = resolve(from, false);
-  if (source.error != 0) return source.error;
+  const Resolved resolved = resolve(directory, false);
+  if (resolved.error != 0) return resolved.error;
+  if (!resolved.root) return ENOTDIR;
+  const DirectoryHandle& handle = cache_.directory_handle(resolved.parent);
+  // Once a run: the caller holds the directory, so what is stale now stays so, and what this
+  // run makes there is its own.
+  if (swept_folders_.insert(resolved.parent).second) remove_stale_host_temporaries(handle);
+  return create_temporary_host_file(handle, resolved.parent, 0666, file);
+}
+
+int PosixFileSystem::place(File& file, const Resolved& target, Folder folder,
+                           const std::string& name) {
+  const NewFilePlace* made = new_file_place(file);
+  if (made == nullptr) return EINVAL;
+  const std::string parent = made->parent;
+  const std::string made_name = made->name;
+  const int result = folder == kOwnFolder ? place_new_host_file(file, -1, target.child.name)
+                                          : place_new_host_file_at(file, name);
+  if (result != 0) return result;
+  cache_.note_removed(parent, made_name);
+  if (folder == kOwnFolder) cache_.note_created(target.parent, target.child.name);
+  return result;
+}
+
+int PosixFileSystem::move_over(File& file, std::string_view to) {
+  forget_found_files();
+  const NewFilePlace* made = new_file_place(file);
+  if (made == nullptr) return EINVAL;
   const Resolved target = resolve(to, false);
   if (target.error != 0) return target.error;
-  if (source.root || target.root) return EISDIR;
+  if (target.root) return EISDIR;
+  // The new file takes its name in the folder it was made in, through the descriptor it holds.
+  if (target.parent != made->parent) return EXDEV;
   // rename never follows a link at its target: a link there is replaced, its file untouched.
-  const int result = rename_host_file(host_path(source), host_path(target));
-  if (result != 0) return result;
-  cache_.note_removed(source.parent, source.child.name);
-  cache_.note_created(target.parent, target.child.name);
-  return result;
+  return place(file, target, kOwnFolder, {});
 }
 
 int PosixFileSystem::lock_directory(std::string_view directory,
                                     std::unique_ptr<DirectoryLock>& lock) {
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
-  return lock_host_directory(host_path(resolved), lock);
+  return lock_host_directory(cache_.directory_handle(host_path(resolved)), lock, true);
+}
+
+int PosixFileSystem::try_lock_directory(std::string_view directory,
+                                        std::unique_ptr<DirectoryLock>& lock) {
+  const Resolved resolved = resolve(directory, false);
+  if (resolved.error != 0) return resolved.error;
+  return lock_host_directory(cache_.directory_handle(host_path(resolved)), lock, false);
 }
 
 int PosixFileSystem::file_id(std::string_view path, FileId& id) {
@@ -123,32 +154,34 @@ int PosixFileSystem::erase(std::string_view path) {
   return result;
 }
 
-int PosixFileSystem::replace(std::string_view from, std::string_view to) {
+int PosixFileSystem::replace(File& file, std::string_view to) {
   forget_found_files();
-  const Resolved source = resolve(from, true);
-  if (source.error != 0) return source.error;
-  if (!source.child.info->exists) return missing(*source.child.info);
-  if (source.root || source.child.info->kind == HostType::directory) return EISDIR;
+  const NewFilePlace* made = new_file_place(file);
+  if (made == nullptr) return EINVAL;
   const Resolved target = resolve(to, true);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;
   const HostInfo& info = *target.child.info;
   if (info.exists && info.kind == HostType::directory) return EISDIR;
   if (info.exists && !info.owner_writable) return EACCES;
-  // Through a link the file it points to is replaced, and the link stays.
-  std::string destination = host_path(target);
-  if (info.link) {
-    const std::optional<std::string> real = real_path(destination);
-    if (!real) return ENOENT;
-    destination = *real;
+  if (!info.link) {
+    if (target.parent != made->parent) return EXDEV;
+    return place(file, target, kOwnFolder, {});
   }
-  const int result = rename_host_file(host_path(source), destination);
-  if (result != 0) return result;
-  cache_.note_removed(source.parent, source.child.name);
-  if (!info.exists) cache_.note_created(target.parent, target.child.name);
-  // The caller flushes the directory it holds; the one a link led to is flushed here, so that
-  // the new file's name there is on the disk too.
-  if (info.link) return sync_host_directory_of(destination);
+  // Through a link the file it points to is replaced, and the link stays.
+  const std::optional<std::string> real = real_path(host_path(target));
+  if (!real) return ENOENT;
+  return place(file, target, kLinkedFolder, *real);
+}
+
+int PosixFileSystem::discard(File& file) {
+  forget_found_files();
+  const NewFilePlace* made = new_file_place(file);
+  if (made == nullptr) return kOk;
+  const std::string parent = made->parent;
+  const std::string name = made->name;
+  const int result = discard_new_host_file(file);
+  cache_.note_removed(parent, name);
   return result;
 }
 

@@ -18,16 +18,49 @@ PosixFileSystem::PosixFileSystem() {
 void PosixFileSystem::find_current_directory() {
   const std::optional<std::string> cwd = working_directory();
   if (!cwd) return;
-  // Of the drives whose directory holds the working directory, the deepest.
+  const char drive = drive_holding(*cwd);
+  if (drive != 0) {
+    drives_.set_current(drive, dos_directory(drive, cwd->substr(drives_.root_of(drive)->size())));
+  }
+}
+
+char PosixFileSystem::drive_holding(std::string_view path) const {
   size_t best = 0;
   char drive = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::optional<std::string>& root = drives_.root_of(letter);
-    if (!root || !is_within(*cwd, *root) || (best != 0 && root->size() <= best)) continue;
+    if (!root || !is_within(path, *root) || (best != 0 && root->size() <= best)) continue;
     best = root->size();
     drive = letter;
   }
-  if (best != 0) drives_.set_current(drive, dos_directory(drive, cwd->substr(best)));
+  return drive;
+}
+
+HostPathLook PosixFileSystem::look_at_host_path(std::string_view host_path) {
+  HostPathLook look;
+  look.exists = host_info(std::string(host_path)).exists;
+  const char drive = look.exists ? drive_holding(host_path) : 0;
+  if (drive == 0) return look;
+  // The names below the drive's directory, as given. One that the host would have to resolve
+  // first ("." or "..") gives no DOS path rather than a wrong one.
+  const std::string& root = *drives_.root_of(drive);
+  std::string parent;
+  std::string name;
+  for (std::string_view rest = host_path.substr(root.size()); !rest.empty();) {
+    const size_t slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (piece == "." || piece == "..") return look;
+    if (piece.empty()) continue;
+    if (!name.empty()) parent += "/" + name;
+    name = piece;
+  }
+  look.dos_path = dos_directory(drive, parent);
+  if (name.empty()) return look;
+  if (look.dos_path.back() != '\\') look.dos_path += '\\';
+  look.dos_path +=
+      dos_name_of(parent.empty() ? root : join_host_path(root, parent.substr(1)), name);
+  return look;
 }
 
 std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "host/file_system.h"
@@ -28,16 +29,22 @@ class PosixFileSystem : public FileSystem {
   uint8_t attributes(std::string_view path) override;
   char current_drive() override { return drives_.current_drive(); }
   std::string current_directory(char drive) override;
+  HostPathLook look_at_host_path(std::string_view host_path) override;
   int32_t free_space(int drive) override;
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
   NameTarget look_at_name(std::string_view path) override;
-  int move_over(std::string_view from, std::string_view to) override;
+  int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
+  int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
-  int replace(std::string_view from, std::string_view to) override;
+  int replace(File& file, std::string_view to) override;
+  int discard(File& file) override;
+  std::optional<std::string> host_path_of(std::string_view path) override;
+  int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path) override;
   void read_ahead_folders(std::string_view directory) override;
 
@@ -72,7 +79,14 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
+  /// Where a new file takes its name: the folder it was made in, or one a link leads to.
+  enum Folder { kOwnFolder, kLinkedFolder };
+  /// Renames the new file to `target`, in its own folder, or to the host path `name` in another.
+  [[nodiscard]] int place(File& file, const Resolved& target, Folder folder,
+                          const std::string& name);
   void find_current_directory();
+  /// The drive whose directory holds the host path `path` most deeply; 0 when none does.
+  [[nodiscard]] char drive_holding(std::string_view path) const;
   [[nodiscard]] std::string dos_directory(char drive, std::string_view host_rest);
   [[nodiscard]] std::string dos_name_of(const std::string& parent, const std::string& name);
   /// Where a search puts what it finds: whole entries, or names and kinds only.
@@ -99,6 +113,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<FoundFile> found_file_;
   // Last, so that its threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAhead> read_ahead_;
+  // The folders whose stale temporary files this run has removed.
+  std::unordered_set<std::string> swept_folders_;
 };
 
 }  // namespace korvelin

@@ -53,6 +53,15 @@ class PosixFileSystemTest : public ::testing::Test {
     std::ifstream in(host(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // A new file made at `path` holding `bytes`, open still, to be placed.
+  static std::unique_ptr<File> made(FileSystem& fs, std::string_view path, std::string_view bytes) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(fs.create_new(path, file, NewFile::ordinary), 0);
+    if (file) {
+      EXPECT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+    }
+    return file;
+  }
   // The names a search finds, each with its attribute byte ("README.TXT 32"), in name order
   // after a volume label that comes first.
   static std::vector<std::string> found(FileSystem& fs, std::string_view pattern, uint8_t mask) {
@@ -197,9 +206,9 @@ TEST_F(PosixFileSystemTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   EXPECT_NE(fs.open("C:\\KEEP.ARC", file), 0);
   EXPECT_NE(fs.create_new("C:\\KEEP.ARC", file, NewFile::ordinary), 0);
   EXPECT_NE(fs.erase("C:\\KEEP.ARC"), 0);
-  put("new.arc", "x");
-  EXPECT_NE(fs.replace("C:\\NEW.ARC", "C:\\KEEP.ARC"), 0);
   EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(fs.create_new("C:\\NEW.ARC", file, NewFile::ordinary), 0);
+  EXPECT_NE(fs.replace(*file, "C:\\KEEP.ARC"), 0);
   EXPECT_EQ(contents("keep.arc"), "data");
 }
 
@@ -383,15 +392,15 @@ TEST_F(PosixFileSystemTest, EraseRefusesDirectoriesAndMissingFiles) {
 TEST_F(PosixFileSystemTest, ReplaceThroughALinkReplacesItsTargetAndKeepsTheLink) {
   put("store/docs.arc", "old");
   fs::create_symlink("store/docs.arc", host("docs.arc"));
-  put("~!~.arc", "new");
   PosixFileSystem fs;
+  std::unique_ptr<File> file = made(fs, "C:\\~!~.ARC", "new");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32", "~!~.ARC 32"}));
-  ASSERT_EQ(fs.replace("C:\\~!~.ARC", "C:\\DOCS.ARC"), 0);
+  ASSERT_EQ(fs.replace(*file, "C:\\DOCS.ARC"), 0);
   EXPECT_TRUE(fs::is_symlink(host("docs.arc")));
   EXPECT_EQ(contents("store/docs.arc"), "new");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"DOCS.ARC 32"}));
-  put("A.TMP", "moved");
-  ASSERT_EQ(fs.replace("C:\\A.TMP", "C:\\B.ARC"), 0);
+  file = made(fs, "C:\\A.TMP", "moved");
+  ASSERT_EQ(fs.replace(*file, "C:\\B.ARC"), 0);
   EXPECT_EQ(contents("B.ARC"), "moved");
   EXPECT_EQ(found(fs, "C:\\*.ARC", kAttrAll), (Names{"B.ARC 32", "DOCS.ARC 32"}));
 }
@@ -482,6 +491,27 @@ TEST_F(PosixFileSystemTest, TheCurrentDirectoryComesFromTheWorkingDirectory) {
   PosixFileSystem fs;
   EXPECT_EQ(fs.current_drive(), 'C');
   EXPECT_EQ(fs.current_directory('C'), "C:\\");
+}
+
+TEST_F(PosixFileSystemTest, AHostPathIsSeenUnderTheDeepestDriveThatHoldsIt) {
+  put("Arcs/old stuff/Docs.arc");
+  put("Arcs/README.TXT");
+  setenv("KORVELIN_DRIVE_D", host("Arcs").c_str(), 1);
+  PosixFileSystem fs;
+  const auto look = [&fs](const fs::path& path) {
+    const HostPathLook found = fs.look_at_host_path(path.string());
+    return found.exists ? "found " + found.dos_path : std::string("none");
+  };
+  EXPECT_EQ(look(host("Arcs/old stuff/Docs.arc")), "found D:\\OLDSTU~1\\DOCS.ARC");
+  EXPECT_EQ(look(host("Arcs//README.TXT")), "found D:\\README.TXT");
+  EXPECT_EQ(look(host("Arcs/old stuff/")), "found D:\\OLDSTU~1");
+  EXPECT_EQ(look(host("Arcs")), "found D:\\");
+  EXPECT_EQ(look(root_), "found C:\\");
+  // Names the host would have to resolve first give no DOS path; nothing there, no look at all.
+  EXPECT_EQ(look(host("Arcs/old stuff/../README.TXT")), "found ");
+  EXPECT_EQ(look(host("Arcs/missing.arc")), "none");
+  // Outside every drive.
+  EXPECT_EQ(look(root_.parent_path()), "found ");
 }
 
 TEST_F(PosixFileSystemTest, UnmappedDrivesHaveNothing) {
@@ -716,12 +746,11 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   ASSERT_EQ(fs.create_new("C:\\~!~.ARC", file, NewFile::owner_only), 0);
   const std::string_view bytes = "new";
   ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
-  ASSERT_EQ(file->close(), 0);
   EXPECT_EQ(contents("keep.txt"), "keep");
   EXPECT_EQ(fs::hard_link_count(host("keep.txt")), 1u);
   EXPECT_EQ(fs::status(host("~!~.ARC")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(fs.move_over("C:\\~!~.ARC", "C:\\OUT.ARC"), 0);
+  ASSERT_EQ(fs.move_over(*file, "C:\\OUT.ARC"), 0);
   EXPECT_FALSE(fs::is_symlink(host("out.arc")));
   EXPECT_EQ(contents("out.arc"), "new");
   EXPECT_EQ(contents("target.txt"), "target");
@@ -779,7 +808,8 @@ TEST_F(PosixFileSystemTest, ALookAtANameTellsWhatMayBeReplacedAndWhereItLeads) {
 }
 
 // Locks follow the file, not the name: two opens of one file exclude each other as two runs
-// would; ids tell whether a name still leads to the file that was locked.
+// would, also when one of them may only read; ids tell whether a name still leads to the file that
+// was locked.
 TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   put("a.arc", "a");
   put("b.arc", "b");
@@ -787,7 +817,7 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<File> first;
   std::unique_ptr<File> second;
   ASSERT_EQ(fs.open("C:\\A.ARC", first), 0);
-  ASSERT_EQ(fs.open("C:\\A.ARC", second), 0);
+  ASSERT_EQ(fs.open_read_only("C:\\A.ARC", second), 0);
   ASSERT_EQ(first->lock(LockKind::shared), 0);
   EXPECT_EQ(second->lock(LockKind::shared), 0);
   std::unique_ptr<File> third;
@@ -798,7 +828,8 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   ASSERT_EQ(first->id(opened), 0);
   ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
   EXPECT_EQ(opened, named);
-  ASSERT_EQ(fs.replace("C:\\B.ARC", "C:\\A.ARC"), 0);
+  const std::unique_ptr<File> replacing = made(fs, "C:\\B.ARC", "b");
+  ASSERT_EQ(fs.replace(*replacing, "C:\\A.ARC"), 0);
   ASSERT_EQ(fs.file_id("C:\\A.ARC", named), 0);
   EXPECT_FALSE(opened == named);
   FileMode mode;
@@ -812,6 +843,11 @@ TEST_F(PosixFileSystemTest, LocksAndIdsBelongToTheFile) {
   std::unique_ptr<DirectoryLock> directory;
   ASSERT_EQ(fs.lock_directory("C:\\", directory), 0);
   EXPECT_EQ(directory->sync(), 0);
+  // A directory is held alone: one that does not wait is told at once that another holds it.
+  std::unique_ptr<DirectoryLock> again;
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), kBusy);
+  directory.reset();
+  EXPECT_EQ(fs.try_lock_directory("C:\\", again), 0);
 }
 
 }  // namespace

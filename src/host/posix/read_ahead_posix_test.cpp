@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/read_ahead.h"
 
@@ -124,6 +125,31 @@ TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
     }
     EXPECT_EQ(events(), c.expected);
   }
+}
+
+// A FIFO that takes an archive's name after the search found a regular file is never opened:
+// not by the program's open of either kind, nor by an open ahead, nor by the contents check.
+TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\A.ARC", 0, found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  fs::rename(root_ / "pipe.arc", root_ / "a.arc");
+  (void)events();
+  std::unique_ptr<File> file;
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  ASSERT_EQ(fs.search("C:\\*.ARC", 0, found), 0);
+  fs::rename(root_ / "a.arc", root_ / "b.arc");
+  ASSERT_EQ(mkfifo((root_ / "a.arc").c_str(), 0644), 0);
+  (void)events();
+  EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
+  EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
+  OpenedAhead opened;
+  bool waited = false;
+  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened, waited), 0);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(events(), Events{});
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
@@ -252,6 +278,8 @@ std::string read_all(File& file, int64_t position, size_t size) {
 TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   const std::string content = numbered_bytes(20000);
   std::ofstream(root_ / "big.arc", std::ios::binary) << content;
+  // Opened ahead as the program's own open of a run that writes nothing opens it: for reading.
+  fs::permissions(root_ / "big.arc", fs::perms::owner_read | fs::perms::group_read);
   struct stat before {};
   ASSERT_EQ(stat(host("big.arc").c_str(), &before), 0);
   static_cast<void>(events());
@@ -354,6 +382,13 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   const std::string last = "F" + std::to_string(ReadAhead::kHeld + 19) + ".ARC";
   for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
+  }
+  {
+    // The one descriptor the program keeps for good, its folder of descriptors, is open from
+    // its first open of a file on.
+    PosixFileSystem fs;
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\F0.ARC", file), 0);
   }
   const auto before = open_descriptors();
   static_cast<void>(events());

@@ -1,0 +1,25 @@
+# Run at the end of `cmake --install`: records each file put in place, with its SHA-256, in
+# KORVELIN_INSTALLED, for the uninstall target. A staged install (DESTDIR set, as cpack does) puts
+# nothing in place on this machine and records nothing, so the record of a real install survives
+# a package build. Entries of files installed before to other places are kept.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  return()
+endif()
+set(korvelin_earlier "")
+if(EXISTS "${KORVELIN_INSTALLED}")
+  file(STRINGS "${KORVELIN_INSTALLED}" korvelin_earlier)
+endif()
+set(korvelin_entries "")
+foreach(korvelin_entry IN LISTS korvelin_earlier)
+  string(SUBSTRING "${korvelin_entry}" 65 -1 korvelin_file)
+  list(FIND CMAKE_INSTALL_MANIFEST_FILES "${korvelin_file}" korvelin_index)
+  if(korvelin_index EQUAL -1)
+    list(APPEND korvelin_entries "${korvelin_entry}")
+  endif()
+endforeach()
+foreach(korvelin_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  file(SHA256 "${korvelin_file}" korvelin_sum)
+  list(APPEND korvelin_entries "${korvelin_sum} ${korvelin_file}")
+endforeach()
+list(JOIN korvelin_entries "\n" korvelin_text)
+file(WRITE "${KORVELIN_INSTALLED}" "${korvelin_text}\n")

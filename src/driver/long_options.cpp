@@ -1,0 +1,84 @@
+#include "driver/long_options.h"
+
+#include <algorithm>
+#include <string>
+
+#include "driver/command_line_text.h"
+#include "driver/show_usage.h"
+#include "support/run_end.h"
+
+namespace korvelin {
+
+namespace {
+
+// The usage screen, then the long options: a short section for a Linux prompt.
+void show_help(Host& host) {
+  show_usage(host, kStatusNormal, long_options_help());
+}
+
+// A Linux line for scripts and package tools: UTF-8 and a line feed alone, as it is (also under
+// --utf8). A terminal is sent the text of the DOS view, where a line feed alone shows as its
+// glyph: there it goes as the line end that the terminal shows for a line feed.
+void show_version(Host& host) {
+  if (host.console.out_is_terminal()) {
+    host.out.write("korvelin 1.0\r\n");
+  } else {
+    host.out.write_data("korvelin 1.0\n");
+  }
+  throw RunEnded{kStatusNormal};
+}
+
+// A new long option is one more row.
+constexpr LongOption kLongOptions[] = {
+    {"--help", nullptr, show_help, "this screen"},
+    {"--version", nullptr, show_version, "the version, one line"},
+    {"--json", &OptionSet::json, nullptr,
+     "with /L or /,: one JSON object per member on standard output (JSON Lines)"},
+    {"--utf8", &OptionSet::utf8, nullptr,
+     "text in UTF-8 with LF line ends; no bells, screen clearing or tone"},
+    {"--keep-going", &OptionSet::keep_going, nullptr,
+     "an archive that cannot be taken is named and passed over; status 1"},
+};
+
+const LongOption* find_long_option(std::string_view word) {
+  const auto found = std::find_if(std::begin(kLongOptions), std::end(kLongOptions),
+                                  [word](const LongOption& o) { return o.word == word; });
+  return found == std::end(kLongOptions) ? nullptr : found;
+}
+
+}  // namespace
+
+bool is_long_option_word(std::string_view word) {
+  return word.size() > 2 && word.starts_with("--");
+}
+
+void apply_long_option(Host& host, OptionSet& options, std::string_view word) {
+  const LongOption* found = find_long_option(word);
+  // Read as DOS letters, --dd would be /D and --di /D and /I: a word meant for another program
+  // would delete or write files.
+  if (found == nullptr) {
+    show_usage_for(host, command_line_text(word) +
+                             " is not an option; DOS options are letters such as /DD (see --help)");
+  }
+  if (found->sets != nullptr) options.*found->sets = true;
+  if (found->acts != nullptr) found->acts(host);
+}
+
+void read_long_option_flags(std::span<const std::string> parameters, OptionSet& options) {
+  for (const std::string& word : parameters) {
+    const LongOption* found = find_long_option(word);
+    if (found != nullptr && found->sets != nullptr) options.*found->sets = true;
+  }
+}
+
+std::string long_options_help() {
+  std::string help = "\nLong options, anywhere among the parameters:\n";
+  for (const LongOption& option : kLongOptions) {
+    std::string word(option.word);
+    word.resize(std::max<size_t>(word.size() + 2, 15), ' ');
+    help += "  " + word + std::string(option.help) + "\n";
+  }
+  return help;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,61 @@
+#include "host/posix/open_regular.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+namespace korvelin {
+
+namespace {
+
+// Why an entry that the host tells of as `st` is not opened, or 0 for a regular file.
+int refusal(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  return S_ISREG(st.st_mode) ? 0 : EACCES;
+}
+
+// Without /proc: the name again, which a file swapped in since could answer. The open neither
+// follows a link nor blocks, and what it opened is looked at before it is kept.
+int open_again(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
+  fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno;
+  const int refused = ::fstat(fd, &seen) != 0 ? errno : refusal(seen);
+  if (refused != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return refused;
+}
+
+// The folder of this process's descriptors, looked up once: an open through it names only the
+// descriptor, not /proc and the process again. -1 where there is no /proc.
+int descriptors() {
+  static const int folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return folder;
+}
+
+}  // namespace
+
+int open_regular(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
+  fd = -1;
+  // An open of a FIFO or a device may act on it (release a writer, rewind a tape); a path alone
+  // does not, and the look at it sees the very entry that is then opened.
+  if (descriptors() < 0) return open_again(at, name, flags, follow, fd, seen);
+  const int path = ::openat(at, name, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (path < 0) return errno;
+  int refused = ::fstat(path, &seen) != 0 ? errno : refusal(seen);
+  if (refused == 0) {
+    std::array<char, 16> number{};
+    (void)std::snprintf(number.data(), number.size(), "%d", path);
+    fd = ::openat(descriptors(), number.data(), flags | O_CLOEXEC);
+    if (fd < 0) refused = errno;
+  }
+  ::close(path);
+  return refused;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,156 @@
+// The words of a Linux command line, run as built: what ends the run before anything is looked
+// at, what each word reads as, and a tree that no refused line changes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/usage_screen.h"
+#include "unit/arc_fixture.h"
+#include "unit/report_text.h"
+
+namespace korvelin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry under `root` with its bytes (a directory as "/"), by relative path.
+std::map<std::string, std::string> tree_of(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    tree[relative] = entry.is_directory() ? "/" : read_file(entry.path().string());
+  }
+  return tree;
+}
+
+std::string not_an_option(const std::string& word) {
+  return "korvelin: " + word +
+         " is not an option; DOS options are letters such as /DD (see --help)\r\n";
+}
+
+std::string linux_path(const std::string& path, const std::string& dos_path) {
+  const std::string such_as = dos_path.empty() ? "" : " such as " + dos_path;
+  return "korvelin: " + path + " is a Linux path; give a DOS path" + such_as +
+         ", or map a drive (see the README)\r\n";
+}
+
+// A fatal error as it reaches both streams when they are two files.
+struct Fatal {
+  std::string out;
+  std::string err;
+};
+
+Fatal fatal(const std::string& message) {
+  return {fixture::fatal_report(message), message + "\r\n"};
+}
+
+const std::string kClosing = "\r\nKORVELIN processing done.\r\n\r\n";
+const std::string kRule(38, '\xC4');
+
+// One archive, the files it duplicates in DOCS, and the places that a word split at its blank
+// would name: a refused line must leave all of it as it was.
+class CommandLineE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string archive = fixture::make_archive(
+        {fixture::member("A.TXT", "alpha"), fixture::member("B.TXT", "beta")});
+    for (const char* path : {"UTILS.ARC", "MY.ARC", "My Arcs/UTILS.ARC", "ARCS/UTILS.ARC"}) {
+      dir.write(path, archive);
+    }
+    for (const char* folder : {"DOCS", "My Docs", "OUT", "DIR"}) {
+      dir.write(std::string(folder) + "/A.TXT", "alpha");
+      dir.write(std::string(folder) + "/B.TXT", "beta");
+    }
+  }
+  TempDir dir;
+};
+
+TEST_F(CommandLineE2e, OneTableOfCommandLines) {
+  const Fatal blank_template = fatal("Error -- a parameter holds a blank: My Arcs\\UTILS.ARC");
+  const Fatal blank_output = fatal("Error -- a parameter holds a blank: My Docs\\");
+  const Fatal size_invalid = fatal("Error -- Input maximum size invalid");
+  const std::string parent = fs::path(dir.path()).parent_path().string();
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      // A word with a blank, where DOS would have split it into two parameters.
+      {{"My Arcs\\UTILS.ARC", "DOCS\\", "/DD"}, 2, blank_template.out, blank_template.err},
+      {{"My Arcs\\UTILS.ARC", "/I"}, 2, blank_template.out, blank_template.err},
+      {{"UTILS.ARC", "My Docs\\", "/DD"}, 2, blank_output.out, blank_output.err},
+      {{"UTILS.ARC", "My Docs\\", "/I"}, 2, blank_output.out, blank_output.err},
+      // Words of two dashes.
+      {{"UTILS.ARC", "DOCS\\", "--dd"}, 2, kUsage, not_an_option("--dd")},
+      {{"UTILS.ARC", "--list"}, 2, kUsage, not_an_option("--list")},
+      {{"UTILS.ARC", "DOCS\\", "--di"}, 2, kUsage, not_an_option("--di")},
+      {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp, ""},
+      {{"--version", "UTILS.ARC", "/DD"}, 0, "korvelin 1.0\n", ""},
+      // A Linux path in option position, inside the mapped drive and outside every drive.
+      {{"UTILS.ARC", dir.at("DOCS")}, 2, kUsage, linux_path(dir.at("DOCS"), "C:\\DOCS")},
+      {{"UTILS.ARC", "DOCS\\", "/DD", parent}, 2, kUsage, linux_path(parent, "")},
+      // Option groups stay options.
+      {{"UTILS.ARC", "DOCS\\", "/DD/T"},
+       0,
+       "Comparing ARC file C:\\UTILS.ARC\r\n"
+       " to files in C:\\DOCS\\\r\n\r\n"
+       "A.TXT        -- File date differs -- File found, but NOT deleted from directory\r\n"
+       "B.TXT        -- File date differs -- File found, but NOT deleted from directory\r\n"
+       "\r\n\xDB\xDB\xDB Test specified -- directory files not deleted \xDB\xDB\xDB\r\n\r\n" +
+           kClosing,
+       ""},
+      // Partition sizes: one past what 32 bits hold, and the largest that fits.
+      {{"UTILS.ARC", "/P3000000"}, 1, size_invalid.out, size_invalid.err},
+      {{"UTILS.ARC", "/P2097151/T"},
+       0,
+       "Processing C:\\UTILS.ARC\r\n\r\n"
+       "Number of new ARC files will be 1, totalling 67 bytes,\r\n"
+       "with a maximum file size of 2147,482,622 bytes.\r\n\r\n"
+       "\xDB\xDB\xDB TEST specified -- no new files actually written \xDB\xDB\xDB\r\n\r\n"
+       "Writing output file: C:\\T~01~001.ARC\r\n"
+       "ARC filename     ARC size    ARC addr.\r\n" +
+           kRule +
+           "\r\n"
+           "A.TXT                  34           0\r\n"
+           "B.TXT                  33          34\r\n" +
+           kRule +
+           "\r\n"
+           "Total size of C:\\T~01~001.ARC is 67 bytes.\r\n\r\n\r\n" +
+           kClosing,
+       ""},
+  };
+  const std::map<std::string, std::string> before = tree_of(dir.path());
+  for (const Row& row : rows) {
+    std::string trace;
+    for (const std::string& arg : row.args) trace += " [" + arg + "]";
+    SCOPED_TRACE(trace);
+    const RunResult r = run_korvelin(dir.invocation(row.args));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(tree_of(dir.path()), before);
+  }
+}
+
+// A terminal shows the version as one line, and the note for a word refused in the locale's
+// characters; the screen is the terminal's, the line of standard error among it.
+TEST_F(CommandLineE2e, OnATerminalTheVersionAndTheNotesAreLines) {
+  const TerminalResult version = run_on_terminal(dir.invocation({"--version"}), {});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.screen.ends_with("korvelin 1.0\r\n")) << version.screen;
+  RunSpec refused = dir.invocation({"--d\xC3\xA4"});  // --dä
+  refused.env.emplace_back("LC_ALL", "C.UTF-8");
+  const TerminalResult note = run_on_terminal(refused, {});
+  EXPECT_EQ(note.status, 2);
+  EXPECT_NE(note.screen.find(not_an_option("--d\xC3\xA4")), std::string::npos) << note.screen;
+}
+
+}  // namespace
+}  // namespace korvelin::e2e
