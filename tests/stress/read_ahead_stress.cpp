@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
       const unsigned what = random() % 16;
       if (what == 0) continue;  // never taken
       if (what == 1) std::this_thread::yield();
-      const std::optional<OpenedAhead> taken = ahead->take(key(file));
+      std::string asked_host;
+      const std::optional<OpenedAhead> taken = ahead->take(key(file), asked_host);
+      if (!asked_host.empty() && asked_host != (root / ("F" + std::to_string(file))).string()) {
+        fail("the host path given for " + key(file));
+      }
       if (!taken) continue;
       const std::string seen(taken->first_block.begin(), taken->first_block.end());
       if (file >= kFiles || seen != contents(file)) fail("the file taken for " + key(file));

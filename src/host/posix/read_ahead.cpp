@@ -196,7 +196,7 @@ bool ReadAhead::holds(std::string_view key) const {
   return false;
 }
 
-std::optional<OpenedAhead> ReadAhead::take(std::string_view key) {
+std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& asked_host) {
   const uint32_t made = tickets_.made();
   const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {
@@ -204,8 +204,9 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key) {
     if (slot.hash != hash || slot.key != key) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
     // The file taken will hand its descriptor over at its close, which must not allocate: the
-    // room is made now.
+    // room is made now. A thread may still be reading the path: it is copied.
     closes_->fds.reserve(closes_->fds.size() + kHeld);
+    asked_host = slot.host_path;
     std::optional<OpenedAhead> taken;
     uint32_t state = kWaiting;
     // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it

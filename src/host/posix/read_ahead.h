@@ -66,9 +66,10 @@ class ReadAhead {
   /// True when every match of a pattern was asked for and `key` is still held: asking for it
   /// again is needless.
   [[nodiscard]] bool has_matches_of(std::string_view key) const;
-  /// The file asked for under `key`, once its open succeeded (an open under way is waited for);
-  /// nothing when it failed, was not asked for, or was not begun (it is then dropped).
-  [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key);
+  /// The file asked for under `key`, once its open succeeded (an open under way is waited for,
+  /// over a cold cache); nothing when it failed, was not asked for, or was not begun (it is then
+  /// dropped). When asked for and not given, `asked_host` is the host path it was asked under.
+  [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key, std::string& asked_host);
   /// Drops and closes every file asked for: a change may have made them wrong.
   void forget();
   /// Where the files taken leave their descriptors to be closed by the threads.

@@ -215,7 +215,8 @@ TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
           ahead.open(std::to_string(i), host("a.arc"));
         }
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
-          static_cast<void>(ahead.take(std::to_string(i)));
+          std::string asked_host;
+          static_cast<void>(ahead.take(std::to_string(i), asked_host));
         }
       }
       EXPECT_LE(ahead.threads(), static_cast<size_t>(cpus <= 2 ? 0 : cpus - 1));
