@@ -86,9 +86,9 @@ void ReadAhead::notify_change(const Slot& slot) {
 }
 
 void ReadAhead::open(std::string key, std::string host_path) {
-  if (allowed_.load() == 0 && !reads_wait()) return;
-  if (threads_.empty()) add_threads(1);
-  if (threads_.empty()) return;
+  // Without a thread the request is still made: its host path spares the program's own open
+  // the lookup of the name.
+  if (threads_.empty() && (allowed_.load() > 0 || reads_wait())) add_threads(1);
   const uint32_t request = tickets_.made();
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
   while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
