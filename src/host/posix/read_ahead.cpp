@@ -197,6 +197,8 @@ bool ReadAhead::holds(std::string_view key) const {
 }
 
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& asked_host) {
+  // The requests made since the last take are a batch: one wake, if any is needed, for all.
+  tickets_.flush();
   const uint32_t made = tickets_.made();
   const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {
