@@ -76,6 +76,13 @@ const Case kCases[] = {
     {{"---"}, nullptr, Outcome::not_understood, not_an_option("---")},
     {{"--", "-L"}, [](OptionSet& o) { o.list = true; }},
     {{"-", "-DD"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    // Long options anywhere: neither template nor output path, the words around them as without.
+    {{"--keep-going", "X", "--utf8", "A:", "--json", "/L"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "A:\\", o.output_given = true;
+       o.keep_going = o.utf8 = o.json = o.list = true;
+     }},
     {{"/A/C/F/T/V"},
      [](OptionSet& o) { o.trim = o.option_c = o.force = o.test = o.verify = true; }},
     {{"/L", "/,"}, [](OptionSet& o) { o.list = o.comma_list = true; }},
