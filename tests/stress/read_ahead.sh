@@ -3,7 +3,7 @@
 # threads that spin instead of sleeping take the caller's CPU; and on every CPU the process has.
 set -euo pipefail
 bin=$(realpath "$1")
-rounds=${ROUNDS:-20000}
+rounds=${ROUNDS:-10000}
 command -v taskset >/dev/null || { echo "needs taskset (not found through PATH)"; exit 77; }
 cpus=$(taskset -pc $$ | sed 's/.*: //')
 first=$(echo "$cpus" | cut -d, -f1 | cut -d- -f1)

@@ -1,7 +1,8 @@
 // Random runs of asks, takes, drops and shutdowns against the read-ahead alone, on real files.
 // Every file taken must be the one asked for under its key, the threads must never begin more
 // requests than were made, and a read-ahead with nothing to do must use no CPU. Run under
-// `taskset` on one and two CPUs (read_ahead.sh), where threads that spin starve the caller.
+// `taskset` on one and two CPUs (read_ahead.sh), where threads that spin starve the caller; with
+// every thread a cold cache may start.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/posix/read_ahead_opener.h"
+#include "host/posix/read_ahead.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using korvelin::OpenedAhead;
-using ReadAhead = korvelin::ReadAheadOpener;
+using korvelin::ReadAhead;
 
 int failures = 0;
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   }
   const auto key = [](int i) { return "C:\\F" + std::to_string(i); };
   std::mt19937 random(20270102);
-  auto ahead = std::make_unique<ReadAhead>();
+  auto ahead = std::make_unique<ReadAhead>(ReadAhead::kMostThreads);
   for (int round = 0; round < rounds; ++round) {
     // A window of requests, some for files that are not there, taken mostly in order: asked
     // all at once, or a few ahead and one more with each take, as a listing asks.
@@ -93,15 +94,21 @@ int main(int argc, char** argv) {
       const unsigned what = random() % 16;
       if (what == 0) continue;  // never taken
       if (what == 1) std::this_thread::yield();
-      const std::optional<OpenedAhead> taken = ahead->take(key(file));
+      std::string asked_host;
+      const std::optional<OpenedAhead> taken = ahead->take(key(file), asked_host);
+      if (!asked_host.empty() && asked_host != (root / ("F" + std::to_string(file))).string()) {
+        fail("the host path given for " + key(file));
+      }
       if (!taken) continue;
       const std::string seen(taken->first_block.begin(), taken->first_block.end());
       if (file >= kFiles || seen != contents(file)) fail("the file taken for " + key(file));
     }
     check_counts(*ahead, "after a round");
     const unsigned end = random() % 32;
-    if (end == 0) ahead->drop_all();
-    if (end == 1) ahead = std::make_unique<ReadAhead>();  // shut down with requests under way
+    if (end == 0) ahead->forget();
+    if (end == 1)
+      ahead = std::make_unique<ReadAhead>(
+          ReadAhead::kMostThreads);  // shut down with requests under way
     if (round % 500 == 499) check_idle(*ahead, "between rounds");
   }
   check_idle(*ahead, "at the end");

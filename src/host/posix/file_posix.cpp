@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -115,8 +117,12 @@ class PosixFile : public File {
   std::optional<NewFilePlace> made_;       // the folder and name of a new file
 };
 
+// Called from the destructor too: it never allocates, and closes the descriptor itself when the
+// room made when the file was taken is gone.
 bool PosixFile::hand_over_close() {
-  if (!closes_ || !closes_->accepting) return false;
+  if (!closes_ || !closes_->accepting || closes_->fds.size() == closes_->fds.capacity()) {
+    return false;
+  }
   closes_->fds.push_back(fd_);
   fd_ = -1;
   return true;
@@ -230,6 +236,9 @@ int PosixFile::sync() {
 }
 
 int PosixFile::lock(LockKind kind) {
+  // A lock lasts until the descriptor's close: a file opened ahead whose close the read-ahead's
+  // threads would make later closes it itself once locked.
+  closes_.reset();
   const int operation = (kind == LockKind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
     if (::flock(fd_, operation) == 0) return kOk;
@@ -396,28 +405,63 @@ OpenedAhead::~OpenedAhead() {
   if (fd >= 0) ::close(fd);
 }
 
-int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened) {
+namespace {
+
+// Opening a FIFO or a device may act on it: only a regular file, not a link, is opened ahead,
+// for reading, as the program's own open of a run that writes nothing opens it.
+int open_regular_ahead(const std::string& host_path, FdGuard& guard, int64_t& size, FileId& id) {
   const PathReach reach(host_path);
   if (reach.error() != 0) return reach.error();
-  // Opening a FIFO or a device may act on it: only a regular file, not a link, is opened.
-  FdGuard guard{-1};
   struct stat st {};
   if (const int error =
           open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd, st)) {
     return error == ELOOP ? EACCES : error;
   }
-  if (const int refused = check_opened(st, true, opened.size, opened.id, FileAccess::read_only)) {
+  return check_opened(st, true, size, id, FileAccess::read_only);
+}
+
+}  // namespace
+
+bool warm_start(const std::string& host_path, size_t block_bytes) {
+  FdGuard guard{-1};
+  int64_t size = 0;
+  FileId id;
+  if (open_regular_ahead(host_path, guard, size, id) != 0) return false;
+  // A read that must not wait tells whether the block is there; only when it is not is the disk
+  // asked, without waiting for it, so that one thread keeps many reads in flight.
+  char byte = 0;
+  iovec one{&byte, 1};
+  if (::preadv2(guard.fd, &one, 1, 0, RWF_NOWAIT) >= 0) return true;
+  ::readahead(guard.fd, 0, block_bytes);
+  return false;
+}
+
+int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
+               bool& waited) {
+  FdGuard guard{-1};
+  if (const int refused = open_regular_ahead(host_path, guard, opened.size, opened.id)) {
     return refused;
   }
   opened.first_block.resize(
       static_cast<size_t>(std::min<int64_t>(opened.size, static_cast<int64_t>(block_bytes))));
-  for (;;) {
-    const ssize_t n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    opened.first_block.resize(static_cast<size_t>(n));
-    break;
+  // A read that must not wait tells whether the block is in the cache; only when it is not does
+  // the read wait, and then it counts as waiting for the disk if blocks were read for it (a read
+  // that may not wait also gives up on a page that is merely busy).
+  iovec block{opened.first_block.data(), opened.first_block.size()};
+  ssize_t n = ::preadv2(guard.fd, &block, 1, 0, RWF_NOWAIT);
+  waited = false;
+  if (n < 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    do {
+      n = ::pread(guard.fd, opened.first_block.data(), opened.first_block.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    waited = after.ru_inblock != before.ru_inblock;
   }
+  if (n < 0) return errno;
+  opened.first_block.resize(static_cast<size_t>(n));
   opened.fd = guard.release();
   return kOk;
 }

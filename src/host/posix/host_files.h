@@ -43,8 +43,15 @@ struct OpenedAhead {
 
 /// Opens the file at `host_path` for reading only, as open_listed_file does for a run that writes
 /// nothing, after a look that it is a regular file still (nothing else is ever opened), and reads
-/// up to `block_bytes` of its start. 0, or the reason it was not opened.
-[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened);
+/// up to `block_bytes` of its start; `waited` tells whether that read waited for the disk. 0, or
+/// the reason it was not opened.
+[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
+                             bool& waited);
+
+/// Starts reading the first `block_bytes` of the file at `host_path` into the host's cache
+/// without waiting for the disk, after the same look and open as open_ahead. True when the
+/// block was in the cache already; false also when the file could not be opened.
+[[nodiscard]] bool warm_start(const std::string& host_path, size_t block_bytes);
 
 /// Descriptors of files opened ahead that the program has closed, for the threads that open
 /// ahead to close: a close would cost the program's thread a call of its own. Only the program's

@@ -31,11 +31,21 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // A file opened ahead for this path is the same open, made earlier: the listing and the names
   // have not changed since (every change drops it). Anything unusual falls to the open below.
   // Only runs that write nothing read ahead, and they open their archives for reading only.
-  if (opener_ && access == FileAccess::read_only) {
-    if (std::optional<OpenedAhead> opened = opener_->take(path)) {
-      file = file_opened_ahead(std::move(*opened), opener_->closes());
+  std::string asked_host;
+  if (read_ahead_ && access == FileAccess::read_only) {
+    if (std::optional<OpenedAhead> opened = read_ahead_->take(path, asked_host)) {
+      file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
       return kOk;
     }
+  }
+  // Asked for ahead, the path's host name is known: it was found when it was asked for, and
+  // nothing has changed since. It is opened as one that a listing shows, with no lookup.
+  if (!asked_host.empty()) {
+    const size_t slash = asked_host.rfind('/');
+    const std::string parent = slash == 0 ? "/" : asked_host.substr(0, slash);
+    const int result = open_listed_file(cache_.directory_handle(parent),
+                                        asked_host.substr(slash + 1), access, file);
+    if (result != ELOOP) return result;
   }
   // The file that the search a moment ago found is opened as one that a listing shows.
   if (found && found->path == path) {

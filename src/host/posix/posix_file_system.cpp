@@ -7,6 +7,7 @@
 #include "host/dos_values.h"
 #include "host/posix/host_attributes.h"
 #include "host/posix/posix_host.h"
+#include "host/posix/warm_directory.h"
 
 namespace korvelin {
 
@@ -112,7 +113,7 @@ int32_t PosixFileSystem::free_space(int drive) {
 
 void PosixFileSystem::forget_found_files() {
   found_file_.reset();
-  if (opener_) opener_->drop_all();
+  if (read_ahead_) read_ahead_->forget();
 }
 
 std::string PosixFileSystem::host_path(const Resolved& resolved) {
@@ -158,6 +159,56 @@ uint8_t PosixFileSystem::attributes(std::string_view path) {
   const HostInfo& info = *resolved.child.info;
   if (resolved.root) return info.kind == HostType::directory ? kAttrDirectory : 0;
   return dos_attributes(info, resolved.child.name);
+}
+
+ReadAhead& PosixFileSystem::ahead() {
+  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAhead>();
+  return *read_ahead_;
+}
+
+// Names are settled on this thread, from the listings that searches read, so the read-ahead's
+// threads touch nothing of the file system's own state. Only what a listing showed as a regular
+// file, or could not tell, is handed on: never a directory, link or special file. A file opened
+// ahead is for the open of the same path to take (see open_with): the name is looked up once.
+void PosixFileSystem::read_ahead(std::string_view path) {
+  // A file is asked for twice only when its folder was asked for whole: that needs no lookup.
+  if (read_ahead_ && read_ahead_->has_matches_of(path)) return;
+  const DosPath dos = full_path(path);
+  const std::string* directory = host_directory(dos.directory);
+  if (directory == nullptr) return;
+  if (has_wildcard(dos.name)) {
+    // The listing that the search of the pattern reads: under /S the walk has read it already.
+    const std::string host = *directory;
+    return ahead().open_matches(dos.directory, host, cache_.listing(host), dos.name);
+  }
+  // In a folder whose names are all their own DOS names the name is the host name: no lookup,
+  // and no index of the folder's names is made for it. The read-ahead looks at what is there
+  // before it opens anything, and a name that is not there falls to the program's own open.
+  if (const std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
+    return ahead().open(std::string(path), join_host_path(*directory, *name));
+  }
+  const Resolved resolved = resolve_full(dos, false);
+  if (resolved.error != 0 || resolved.root) return;
+  const Child& child = resolved.child;
+  bool regular = child.listed == HostType::regular;
+  // Without a listing in hand, the lookup has asked the host already.
+  if (child.info) {
+    regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
+  }
+  if (!regular && (child.info || child.listed != HostType::unknown)) return;
+  ahead().open(std::string(path), host_path(resolved));
+}
+
+// The walk of a tree reads its folders one after another, each a wait for the disk when the
+// cache is cold. Its first read, the top's listing, is made here, counting the blocks it asks of
+// the disk, so that the folders below are read ahead only when reading waits.
+void PosixFileSystem::read_ahead_folders(std::string_view directory) {
+  const std::string* host = host_directory(full_path(directory).directory);
+  if (host == nullptr) return;
+  const std::string top = *host;
+  const long before = blocks_read_by_this_thread();
+  const DirListing& entries = cache_.listing(top);
+  ahead().read_tree(top, entries, blocks_read_by_this_thread() != before);
 }
 
 std::unique_ptr<FileSystem> make_posix_file_system() {

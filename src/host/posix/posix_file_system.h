@@ -14,8 +14,7 @@
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
 #include "host/posix/host_files.h"
-#include "host/posix/read_ahead_opener.h"
-#include "host/posix/read_ahead_pool.h"
+#include "host/posix/read_ahead.h"
 
 namespace korvelin {
 
@@ -107,8 +106,7 @@ class PosixFileSystem : public FileSystem {
   void add_named(const std::string& host, const DosPath& dos, uint8_t mask, SearchSink found,
                  std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
-  void read_ahead_matches(const DosPath& dos);
-  void open_ahead_file(std::string path, std::string host);
+  [[nodiscard]] ReadAhead& ahead();
 
   DriveMap drives_;
   // The directories of the fixed drives whose free space was asked, kept open for the next ask.
@@ -116,11 +114,8 @@ class PosixFileSystem : public FileSystem {
   DirectoryCache cache_;
   // Set by a search by name, taken by the next open of that path, dropped by every change.
   std::optional<FoundFile> found_file_;
-  // Last, so that their threads stop before anything else goes; made by the first read-ahead.
-  std::unique_ptr<ReadAheadPool> read_ahead_;
-  // Files opened ahead, each for the open of the DOS path it was asked for.
-  std::unique_ptr<ReadAheadOpener> opener_;
-  bool folders_opened_ahead_ = false;  // the matches of a pattern have been opened ahead
+  // Last, so that its threads stop before anything else goes; made by the first read-ahead.
+  std::unique_ptr<ReadAhead> read_ahead_;
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
 };

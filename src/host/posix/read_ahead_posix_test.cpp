@@ -1,4 +1,6 @@
 #include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,14 +17,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/dos.h"
 #include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
-#include "host/posix/read_ahead_opener.h"
-#include "host/posix/read_ahead_pool.h"
+#include "host/posix/read_ahead.h"
 
 namespace korvelin {
 namespace {
@@ -44,9 +47,9 @@ class ReadAheadTest : public ::testing::Test {
     fs::create_directory(root_ / "dir.arc");
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch_, 0);
-    ASSERT_GE(inotify_add_watch(watch_, root_.c_str(),
-                                IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                    IN_MOVE | IN_ATTRIB),
+    ASSERT_GE(inotify_add_watch(
+                  watch_, root_.c_str(),
+                  IN_OPEN | IN_MODIFY | IN_CLOSE | IN_CREATE | IN_DELETE | IN_MOVE | IN_ATTRIB),
               0);
   }
   void TearDown() override {
@@ -56,8 +59,8 @@ class ReadAheadTest : public ::testing::Test {
 
   std::string host(const std::string& name) const { return (root_ / name).string(); }
 
-  // What happened to the entries since the last call: "open a.arc", "close a.arc" (of a
-  // descriptor that could write), "change a.arc" (the directory's own events left out). Waits up
+  // What happened to the entries since the last call: "open a.arc", "close a.arc", "change
+  // a.arc" (the directory's own events left out). Waits up
   // to `wait_ms` for the first.
   std::vector<std::string> events(int wait_ms = 0) const {
     std::vector<std::string> seen;
@@ -67,9 +70,9 @@ class ReadAheadTest : public ::testing::Test {
         for (char* p = buffer; p < buffer + got;) {
           const auto* event = reinterpret_cast<const inotify_event*>(p);
           const std::string name = event->len > 0 ? event->name : "";
-          const char* what = (event->mask & IN_OPEN) != 0          ? "open "
-                             : (event->mask & IN_CLOSE_WRITE) != 0 ? "close "
-                                                                   : "change ";
+          const char* what = (event->mask & IN_OPEN) != 0    ? "open "
+                             : (event->mask & IN_CLOSE) != 0 ? "close "
+                                                             : "change ";
           if (!name.empty()) seen.push_back(what + name);
           p += sizeof(inotify_event) + event->len;
         }
@@ -86,31 +89,42 @@ class ReadAheadTest : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
-// Opening a FIFO could block and opening a device could act on it: only a regular file is opened,
-// never through a link, and nothing is ever written. A request that vouches for a regular file
-// (as the directory read showed it) is still checked after the open, which does not block.
-TEST_F(ReadAheadTest, WarmsOnlyRegularFilesAndChangesNothing) {
+// The thread whose open showed has the file's check and first read still to make: over a warm
+// cache an open still under way is not waited for but made again.
+void let_the_open_end() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Opening a FIFO could block and opening a device could act on it: only a regular file is opened
+// ahead, never through a link, only for reading, and nothing is ever written.
+TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
   struct Case {
     std::string name;
-    bool listed_regular;
     Events expected;
   };
-  const Case cases[] =
-      {
-          {"a.arc", true, {"open a.arc"}}, {"a.arc", false, {"open a.arc"}},
-          {"pipe.arc", false, {}},         {"topipe.arc", false, {}},
-          {"topipe.arc", true, {}},        {"toa.arc", false, {}},
-          {"toa.arc", true, {}},           {"dir.arc", false, {}},
-          {"missing.arc", false, {}},      {"missing.arc", true, {}},
-          {"pipe.arc", true, {}},  // replaced since it was listed: never opened
-      };
+  const Case cases[] = {
+      {"a.arc", {"open a.arc", "close a.arc"}},
+      {"pipe.arc", {}},
+      {"topipe.arc", {}},
+      {"toa.arc", {}},
+      {"dir.arc", {}},
+      {"missing.arc", {}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + (c.listed_regular ? " listed regular" : ""));
-    static_cast<void>(warm_file({host(c.name), c.listed_regular}));
+    SCOPED_TRACE(c.name);
+    {
+      OpenedAhead opened;
+      bool waited = true;
+      const int result = open_ahead(host(c.name), ReadAhead::kBlockBytes, opened, waited);
+      EXPECT_EQ(result == 0, c.name == "a.arc");
+      if (result == 0) {
+        EXPECT_EQ(opened.first_block.size(), 5000U);
+        EXPECT_FALSE(waited);  // written a moment ago: in the cache
+        EXPECT_EQ(fcntl(opened.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+      }
+    }
     EXPECT_EQ(events(), c.expected);
   }
-  // Read from the first time on, as the block was missing or not; a second time it is there.
-  EXPECT_TRUE(warm_file({host("a.arc"), true}));
 }
 
 // A FIFO that takes an archive's name after the search found a regular file is never opened:
@@ -132,15 +146,15 @@ TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
   EXPECT_NE(fs.open_read_only("C:\\A.ARC", file), 0);
   EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
   OpenedAhead opened;
-  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened), 0);
+  bool waited = false;
+  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened, waited), 0);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(events(), Events{});
 }
 
 // The file system hands on what the listing shows as a regular file, by its host name, and
-// nothing else, also for a pattern. A single file is opened ahead as the program's own open of a
-// run that writes nothing opens it, for reading only: nothing else happens to it, not even the
-// close of a descriptor that could write.
+// nothing else, also for a pattern. A single file is opened ahead as the program's own open would
+// open it (for reading only): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
     PosixFileSystem fs;
@@ -154,7 +168,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
     // The threads take requests in order: once the last is done, the others were begun.
     EXPECT_EQ(events(5000), Events{"open a.arc"});
   }
-  EXPECT_EQ(events(), Events{});
+  EXPECT_EQ(events(), Events{"close a.arc"});
 
   PosixFileSystem fs;
   std::vector<DirEntry> found;
@@ -164,15 +178,83 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   EXPECT_EQ(events(5000), Events{"open a.arc"});
 }
 
-// Destroying the pool drops what still waits and joins its threads, however much is queued.
-TEST_F(ReadAheadTest, ThePoolStopsWithRequestsWaiting) {
+// Destroying the read-ahead drops what still waits and joins its threads, however much is asked,
+// and a FIFO asked for is never opened.
+TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
   {
-    ReadAheadPool pool;
-    for (int i = 0; i < 2000; ++i) pool.add({host("none" + std::to_string(i)), false});
-    pool.add({host("pipe.arc"), true});
+    ReadAhead ahead;
+    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), host("none"));
+    ahead.open("P", host("pipe.arc"));
   }
-  const Events seen = events();
-  for (const std::string& event : seen) EXPECT_EQ(event, "open pipe.arc");
+  EXPECT_EQ(events(100), Events{});
+}
+
+// Over a warm cache no more threads start than the CPUs the process may use can keep busy
+// beside the program's own thread, none on one or two CPUs; the files asked for are opened all
+// the same, by the program's own opens.
+TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  for (const int cpus : {1, 2, 3}) {
+    if (CPU_COUNT(&all) < cpus) continue;
+    SCOPED_TRACE(cpus);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < cpus; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++held;
+      }
+    }
+    // On a thread of its own, which has read nothing from the disk, as a run over a warm cache.
+    std::thread run([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+      ReadAhead ahead;
+      for (int round = 0; round < 20; ++round) {
+        for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
+          ahead.open(std::to_string(i), host("a.arc"));
+        }
+        for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
+          std::string asked_host;
+          static_cast<void>(ahead.take(std::to_string(i), asked_host));
+        }
+      }
+      EXPECT_LE(ahead.threads(), static_cast<size_t>(cpus <= 2 ? 0 : cpus - 1));
+    });
+    run.join();
+  }
+}
+
+// Once reads wait for the disk, a folder with more matches than the held files have room for
+// has the start of each regular match read into the cache, in the listing's order, and nothing
+// else opened: not the FIFO the listing showed as a regular file, not what does not match.
+TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
+  std::vector<HostName> names{{"pipe.arc", HostType::regular},
+                              {"a.arc", HostType::regular},
+                              {"other.txt", HostType::regular}};
+  Events expected{"open a.arc"};
+  for (uint32_t i = 0; i < ReadAhead::kHeld + 10; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".arc";
+    std::ofstream(root_ / name, std::ios::binary) << "f";
+    names.push_back({name, HostType::regular});
+    expected.push_back("open " + name);
+  }
+  std::ofstream(root_ / "other.txt", std::ios::binary) << "o";
+  static_cast<void>(events());
+  {
+    ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
+    ahead.open_matches("C:", root_.string(), DirListing(names), "*.ARC");
+    Events seen;
+    for (int waited = 0; waited < 100; ++waited) {
+      for (const std::string& event : events(50)) {
+        if (event.rfind("open ", 0) == 0) seen.push_back(event);
+      }
+      if (seen.size() >= expected.size()) break;
+    }
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 // The bytes of a file `size` long whose every byte tells its place.
@@ -207,6 +289,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   fs.read_ahead("C:\\BIG.ARC");
   ASSERT_EQ(events(5000), Events{"open big.arc"});
+  let_the_open_end();
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
 
   std::unique_ptr<File> file;
@@ -217,7 +300,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   FileId id;
   ASSERT_EQ(file->id(id), 0);
   EXPECT_EQ(id, (FileId{before.st_dev, before.st_ino}));
-  const size_t block = ReadAheadOpener::kBlockBytes;
+  const size_t block = ReadAhead::kBlockBytes;
   for (const auto& [position, length] : std::vector<std::pair<int64_t, size_t>>{
            {0, 16384}, {0, 29}, {block - 10, 29}, {block, 100}, {19990, 29}, {20000, 29}}) {
     SCOPED_TRACE(position);
@@ -297,8 +380,8 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   const auto open_descriptors = [] {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
   };
-  const std::string last = "F" + std::to_string(ReadAheadOpener::kHeld + 19) + ".ARC";
-  for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+  const std::string last = "F" + std::to_string(ReadAhead::kHeld + 19) + ".ARC";
+  for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i) + ".arc"), std::ios::binary) << "f";
   }
   {
@@ -316,7 +399,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
       PosixFileSystem fs;
       std::vector<DirEntry> found;
       ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
-      for (uint32_t i = 0; i < ReadAheadOpener::kHeld + 20; ++i) {
+      for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
         fs.read_ahead("C:\\F" + std::to_string(i) + ".ARC");
       }
       if (wait) {
@@ -324,12 +407,47 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
         ASSERT_EQ(fs.open_read_only("C:\\" + last, file), 0);
         EXPECT_EQ(file->close(), 0);
         // The directory kept open, and the files held that were asked for last.
-        EXPECT_LE(open_descriptors(), before + 1 + ReadAheadOpener::kHeld);
+        EXPECT_LE(open_descriptors(), before + 1 + ReadAhead::kHeld);
       }
     }
     EXPECT_EQ(open_descriptors(), before);
     static_cast<void>(events());
   }
+}
+
+// A file opened ahead leaves its descriptor to the threads to close, later; once locked, it
+// closes it itself, so that its lock ends with its close. An open for reading and writing never
+// takes a file opened ahead for reading.
+TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
+  PosixFileSystem fs;
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "locked" : "not locked");
+    fs.read_ahead("C:\\A.ARC");
+    ASSERT_EQ(events(5000), Events{"open a.arc"});
+    let_the_open_end();
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fs.open_read_only("C:\\A.ARC", file), 0);
+    EXPECT_EQ(events(), Events{});  // taken over: no open of its own
+    if (locked) {
+      ASSERT_EQ(file->lock(LockKind::exclusive), 0);
+    }
+    EXPECT_EQ(file->close(), 0);
+    EXPECT_EQ(events(), locked ? Events{"close a.arc"} : Events{});
+  }
+  // The close left to the threads is made with the next request.
+  fs.read_ahead("C:\\A.ARC");
+  Events seen = events(5000);
+  for (int waited = 0; seen.size() < 2 && waited < 50; ++waited) {
+    const Events more = events(100);
+    seen.insert(seen.end(), more.begin(), more.end());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Events{"close a.arc", "open a.arc"}));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("C:\\A.ARC", file), 0);
+  EXPECT_EQ(events(), Events{"open a.arc"});
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/posix/read_ahead_pool.h"
-
 namespace korvelin {
 
 namespace {
@@ -65,60 +63,20 @@ long blocks_read_by_this_thread() {
   return usage.ru_inblock;
 }
 
-// The pool's side of a tree: folders are read after every file asked for, as the walk that needs
-// them comes before the files' searches.
-
-void ReadAheadPool::add_tree(const std::string& root, const std::vector<std::string>& subfolders,
-                             bool cold) {
-  // Only the caller's thread sets the top, before any folder of it is queued.
-  if (subfolders.empty() || folders_.root.fd() >= 0) return;
-  DirectoryHandle top(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
-  if (top.fd() < 0) return;
-  std::vector<std::string> first(subfolders);
-  if (!cold) {
-    // The folder the walk reads next, read here: with a warm cache that is all it costs.
-    const auto next = std::min_element(first.begin(), first.end(), WalkOrder{});
-    const long before = blocks_read_by_this_thread();
-    std::vector<std::string> below = warm_directory(top.fd(), *next);
-    if (blocks_read_by_this_thread() == before) return;
-    first.erase(next);
-    first.insert(first.end(), below.begin(), below.end());
-  }
-  {
-    const std::lock_guard lock(mutex_);
-    folders_.root = std::move(top);
-    queue_folders(first);
-  }
-  if (threads_.empty()) start_threads();
-  ready_.notify_all();
-}
-
-void ReadAheadPool::queue_folders(const std::vector<std::string>& folders) {
+void FolderQueue::add(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
-    if (depth_of(folder) > FolderQueue::kDepth) continue;
-    folders_.waiting.insert(folder);
-    if (folders_.waiting.size() > FolderQueue::kLimit) {
-      folders_.waiting.erase(std::prev(folders_.waiting.end()));
-    }
+    if (depth_of(folder) > kDepth) continue;
+    waiting.insert(folder);
+    if (waiting.size() > kLimit) waiting.erase(std::prev(waiting.end()));
   }
 }
 
-bool ReadAheadPool::take_folder(std::string& folder) {
-  if (folders_.waiting.empty()) return false;
-  folder = std::move(folders_.waiting.extract(folders_.waiting.begin()).value());
-  return true;
+std::string FolderQueue::take() {
+  return std::move(waiting.extract(waiting.begin()).value());
 }
 
-void ReadAheadPool::warm_folder(const std::string& folder) {
-  const std::vector<std::string> below = warm_directory(folders_.root.fd(), folder);
-  if (below.empty()) return;
-  {
-    const std::lock_guard lock(mutex_);
-    // Stopping drops what waits: nothing may be queued again behind it.
-    if (stopping_) return;
-    queue_folders(below);
-  }
-  ready_.notify_all();
+DirectoryHandle open_tree_top(const std::string& root) {
+  return DirectoryHandle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
 }
 
 }  // namespace korvelin

@@ -1,7 +1,7 @@
 #pragma once
-// Reading the folders of a tree ahead of a walk of it, on the read-ahead pool's threads, so that
-// the walk finds each folder's entries in the cache instead of waiting for the disk one folder at
-// a time. Implemented over POSIX in warm_directory.cpp.
+// Reading the folders of a tree ahead of a walk of it, so that the walk finds each folder's
+// entries in the cache instead of waiting for the disk one folder at a time. Implemented over
+// POSIX in warm_directory.cpp.
 
 #include <cstddef>
 #include <set>
@@ -27,7 +27,15 @@ struct FolderQueue {
 
   DirectoryHandle root;  ///< the top of the tree, which every folder is opened below
   std::set<std::string, WalkOrder> waiting;  ///< paths relative to the top, "A/B"
+
+  /// Queues `folders` that are not too deep, dropping the last in walk order beyond kLimit.
+  void add(const std::vector<std::string>& folders);
+  /// The folder the walk reads soonest, taken from the queue; it must not be empty.
+  [[nodiscard]] std::string take();
 };
+
+/// Opens the top of a tree to read ahead, a directory, for reading only.
+[[nodiscard]] DirectoryHandle open_tree_top(const std::string& root);
 
 /// Reads the entries of the folder `folder` (a path relative to the open directory `root`) and
 /// gives the paths of its subfolders that a walk goes into: what the read shows as a directory,

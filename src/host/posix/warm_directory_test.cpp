@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
-#include "host/posix/read_ahead_pool.h"
+#include "host/posix/read_ahead.h"
 
 namespace korvelin {
 namespace {
@@ -27,6 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using Opens = std::set<std::string>;
+
+// A listing of folders, as the walk's read showed them.
+DirListing listing(const std::vector<std::string>& folders) {
+  std::vector<HostName> names;
+  names.reserve(folders.size());
+  for (const std::string& folder : folders) names.push_back({folder, HostType::directory});
+  return DirListing(names);
+}
 
 size_t entries_in(const char* proc_directory) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(proc_directory), {}));
@@ -104,11 +112,11 @@ class WarmDirectoryTest : public ::testing::Test {
 // FIFO (which could block) and never through a link, also where the walk's listing showed a
 // folder that has been replaced since.
 TEST_F(WarmDirectoryTest, ReadsTheFoldersBelowOnlyAndNeverThroughALink) {
-  // The top itself is opened once, by the pool, to open every folder below it.
+  // The top itself is opened once, by the read-ahead, to open every folder below it.
   const Opens folders{"tree", "tree/a", "tree/a/deep", "tree/b", "tree/zz"};
   {
-    ReadAheadPool pool;
-    pool.add_tree(root_.string(), {"zz", "swapped", "fifo", "b", "a"}, true);
+    ReadAhead ahead;
+    ahead.read_tree(root_.string(), listing({"zz", "swapped", "fifo", "b", "a"}), true);
     // A little longer than the folders take, for anything that should not come.
     EXPECT_EQ(opens(5000, folders), folders);
     EXPECT_EQ(opens(200), Opens{});
@@ -125,7 +133,7 @@ TEST_F(WarmDirectoryTest, ReadsTheFoldersBelowOnlyAndNeverThroughALink) {
   EXPECT_EQ(opens(0), (Opens{"tree", "tree/a"}));
 }
 
-// Destroying the pool while folders still wait drops them, joins every thread and leaves no
+// Destroying the read-ahead while folders still wait drops them, joins every thread and leaves no
 // descriptor open.
 TEST_F(WarmDirectoryTest, StoppingWithFoldersWaitingJoinsAndClosesAll) {
   std::vector<std::string> many;
@@ -136,17 +144,16 @@ TEST_F(WarmDirectoryTest, StoppingWithFoldersWaitingJoinsAndClosesAll) {
   const size_t descriptors = entries_in("/proc/self/fd");
   const size_t threads = entries_in("/proc/self/task");
   {
-    ReadAheadPool pool;
-    pool.add_tree(root_.string(), many, true);
+    ReadAhead ahead;
+    ahead.read_tree(root_.string(), listing(many), true);
     EXPECT_GT(entries_in("/proc/self/task"), threads);
   }
   EXPECT_EQ(entries_in("/proc/self/fd"), descriptors);
   EXPECT_EQ(entries_in("/proc/self/task"), threads);
 }
 
-// With the folders in the cache, asking costs the read of the top (which the walk then finds
-// read), an open of it, and the read of the first folder the walk reads, on the caller's thread:
-// no thread starts.
+// With the top's listing read without waiting for the disk, the walk's own reads cost less
+// than handing them on: no thread starts and nothing more is read.
 TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
   const size_t threads = entries_in("/proc/self/task");
   PosixFileSystem fs;
@@ -155,7 +162,7 @@ TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
   static_cast<void>(opens(0));
   fs.read_ahead_folders("C:\\");
   EXPECT_EQ(entries_in("/proc/self/task"), threads);
-  EXPECT_EQ(opens(100), (Opens{"tree", "tree/a"}));
+  EXPECT_EQ(opens(100), Opens{});
 }
 
 // Each folder comes before what lies below it and before a sibling that its name begins; names

@@ -1,0 +1,375 @@
+#include "host/posix/read_ahead.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "host/dos_path.h"
+
+namespace korvelin {
+
+namespace {
+
+// Requests waiting that make a thread that takes one wake another: fewer are done soon enough
+// by the threads awake, and a warm cache wakes few.
+constexpr uint32_t kBacklogToWake = 4;
+
+// Over a warm cache a thread is worth a CPU of its own: the program's thread keeps one, and a
+// thread that takes turns with it only adds wakes. Measured warm (bench/README.md), one thread
+// beside the program on one or two CPUs made /, of 20,000 archives half as slow again as the
+// program alone, so there none starts until a read is seen to wait for the disk.
+int threads_for_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return cpus <= 2 ? 0 : std::min(cpus - 1, ReadAhead::kMostThreads);
+}
+
+// Requests between two looks, on the caller's thread, at whether its own reads wait for the
+// disk, while no thread may start: one call in so many archives.
+constexpr uint32_t kLookEvery = 32;
+
+}  // namespace
+
+// A run of requests shares the slots this way: the caller writes a free slot, then marks it
+// waiting and makes the request; a thread claims the next request number, and turns its slot
+// from waiting to opening, so that a slot is opened once even when a claim comes late; the
+// thread's result goes in before the slot is marked opened. Whoever turns the slot's state owns
+// what the new state says, so no lock is needed on the way of a request.
+
+// Made at the run's first read-ahead, after the search that read the folder: when that read
+// waited for the disk, so will the archives'.
+ReadAhead::ReadAhead() : blocks_seen_(blocks_read_by_this_thread()) {
+  allowed_.store(blocks_seen_ > 0 ? kMostThreads : threads_for_cpus());
+}
+
+ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
+
+ReadAhead::~ReadAhead() {
+  tickets_.stop();
+  for (std::thread& thread : threads_) thread.join();
+  // Files still open close with their slots; a file closed after this closes its own descriptor.
+  for (Slot& slot : slots_) {
+    slot.file = OpenedAhead();
+    for (const int fd : slot.closes) ::close(fd);
+  }
+  closes_->accepting = false;
+}
+
+// Gives back what a slot that the caller frees holds: the file it opened is closed, and the
+// descriptors that no thread took with it wait for the next request.
+void ReadAhead::free_slot(Slot& slot) {
+  slot.file = OpenedAhead();
+  closes_->fds.insert(closes_->fds.end(), slot.closes.begin(), slot.closes.end());
+  slot.closes.clear();
+  slot.key.clear();
+}
+
+void ReadAhead::wait_while(const Slot& slot, uint32_t state) {
+  if (slot.state.load() != state) return;
+  awaited_.store(&slot);
+  std::unique_lock held(changed_mutex_);
+  changed_.wait(held, [&] { return slot.state.load() != state; });
+  awaited_.store(nullptr);
+}
+
+// After a thread's change of a slot, which the caller may be waiting for.
+void ReadAhead::notify_change(const Slot& slot) {
+  if (awaited_.load() != &slot) return;
+  { const std::lock_guard held(changed_mutex_); }
+  changed_.notify_one();
+}
+
+void ReadAhead::open(std::string key, std::string host_path) {
+  if (allowed_.load() == 0 && !reads_wait()) return;
+  if (threads_.empty()) add_threads(1);
+  if (threads_.empty()) return;
+  const uint32_t request = tickets_.made();
+  if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
+  while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
+  Slot& slot = slot_of(request);
+  // A slot dropped while it was being opened is freed by its thread in a moment.
+  wait_while(slot, kDropped);
+  slot.hash = std::hash<std::string_view>{}(key);
+  slot.key = std::move(key);
+  slot.host_path = std::move(host_path);
+  // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
+  slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
+  closes_->fds.clear();
+  slot.state.store(kWaiting, std::memory_order_release);
+  tickets_.make();
+  // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
+  // the threads keep up with, starts few.
+  if (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1) add_threads(1);
+}
+
+// Whether the caller's own reads have waited for the disk since the last look (they have, at
+// the first look, when anything this run read came from the disk): then threads may start.
+bool ReadAhead::reads_wait() {
+  if (looks_++ % kLookEvery != 0) return false;
+  const long blocks = blocks_read_by_this_thread();
+  if (blocks == blocks_seen_) return false;
+  blocks_seen_ = blocks;
+  allowed_.store(kMostThreads);
+  return true;
+}
+
+void ReadAhead::open_matches(const std::string& dos_folder, const std::string& host,
+                             const DirListing& entries, std::string_view pattern) {
+  const uint32_t space = room();
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+      matches.push_back(i);
+    }
+  }
+  if (matches.size() > space) {
+    // Over a warm cache the asks of single files, in the order taken, are all it needs.
+    if (allowed_.load() < kMostThreads) return;
+    WarmList list{host, {}, 0};
+    list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
+    for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
+      const std::optional<ListedEntry> entry = entries.at(i);
+      if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+        list.names.append(entry->host);
+        list.names.push_back('\0');
+      }
+    }
+    {
+      const std::lock_guard held(tickets_.lock());
+      warming_.push_back(std::move(list));
+      warm_queued_.store(true);
+    }
+    add_threads(kMostThreads);
+    tickets_.wake_all();
+    return;
+  }
+  matches_asked_ = true;
+  for (const size_t i : matches) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host));
+  }
+}
+
+void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {
+  // One tree a run; over a warm cache the walk's own reads cost less than handing them on.
+  if (!cold || folders_.root.fd() >= 0) return;
+  DirectoryHandle top = open_tree_top(root);
+  if (top.fd() < 0) return;
+  std::vector<std::string> below;
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::directory && entry->host[0] != '.') {
+      below.emplace_back(entry->host);
+    }
+  }
+  if (below.empty()) return;
+  {
+    const std::lock_guard held(tickets_.lock());
+    folders_.root = std::move(top);
+    folders_.add(below);
+    folders_queued_.store(folders_.waiting.size());
+  }
+  // The reads wait for the disk: as many threads as it serves reads together.
+  allowed_.store(kMostThreads);
+  add_threads(kMostThreads);
+  tickets_.wake_all();
+}
+
+bool ReadAhead::has_matches_of(std::string_view key) const {
+  return matches_asked_ && holds(key);
+}
+
+bool ReadAhead::holds(std::string_view key) const {
+  const uint32_t made = tickets_.made();
+  const size_t hash = std::hash<std::string_view>{}(key);
+  for (uint32_t request = oldest_; request != made; ++request) {
+    const Slot& slot = slots_[request % kSlots];
+    if (slot.hash == hash && slot.key == key) return true;
+  }
+  return false;
+}
+
+std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& asked_host) {
+  const uint32_t made = tickets_.made();
+  const size_t hash = std::hash<std::string_view>{}(key);
+  for (uint32_t request = oldest_; request != made; ++request) {
+    Slot& slot = slot_of(request);
+    if (slot.hash != hash || slot.key != key) continue;
+    if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
+    // The file taken will hand its descriptor over at its close, which must not allocate: the
+    // room is made now. A thread may still be reading the path: it is copied.
+    closes_->fds.reserve(closes_->fds.size() + kHeld);
+    asked_host = slot.host_path;
+    std::optional<OpenedAhead> taken;
+    uint32_t state = kWaiting;
+    // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
+    // is waited for once reads wait for the disk: the caller's own open would wait on the same
+    // disk, and the work be done twice.
+    if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
+      // slower a thread: the open under way is dropped.
+      if (state == kOpening && allowed_.load() < kMostThreads) {
+        drop(slot);
+        while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
+        return {};
+      }
+      wait_while(slot, kOpening);
+      if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
+      slot.state.store(kFree, std::memory_order_release);
+    }
+    free_slot(slot);
+    // The files are taken in about the order asked: the oldest still held comes next.
+    while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
+    return taken;
+  }
+  return {};
+}
+
+void ReadAhead::forget() {
+  const uint32_t made = tickets_.made();
+  while (oldest_ != made) drop(slot_of(oldest_++));
+}
+
+void ReadAhead::drop(Slot& slot) {
+  slot.key.clear();
+  for (;;) {
+    uint32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == kFree || state == kDropped) return;
+    if (state == kOpening) {
+      // Under way: its thread frees it.
+      if (slot.state.compare_exchange_strong(state, kDropped, std::memory_order_acq_rel)) return;
+      continue;
+    }
+    if (state == kWaiting &&
+        !slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+      continue;
+    }
+    free_slot(slot);
+    slot.state.store(kFree, std::memory_order_release);
+    return;
+  }
+}
+
+// A thread that cannot be started leaves the work to those there are, or to the caller's own
+// opens when there is none.
+void ReadAhead::add_threads(int wanted) {
+  const auto most = static_cast<size_t>(allowed_.load());
+  try {
+    threads_.reserve(kMostThreads);
+    for (; wanted > 0 && threads_.size() < most; --wanted) {
+      threads_.emplace_back(&ReadAhead::work, this);
+      tickets_.add_worker();
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ReadAhead::work() {
+  for (;;) {
+    if (const std::optional<uint32_t> request = tickets_.claim()) {
+      tickets_.wake_for_backlog(kBacklogToWake);
+      open_slot(slot_of(*request));
+      continue;
+    }
+    if (warm_queued_.load()) {
+      warm_next();
+      continue;
+    }
+    // The lock only when folders wait: a worker that takes it for nothing makes the caller's
+    // wakes wait for it.
+    std::string folder;
+    if (folders_queued_.load() > 0) {
+      const std::lock_guard held(tickets_.lock());
+      if (!folders_.waiting.empty()) folder = folders_.take();
+      folders_queued_.store(folders_.waiting.size());
+    }
+    if (!folder.empty()) {
+      read_folder(folder);
+      continue;
+    }
+    if (!tickets_.sleep([this] { return other_work(); })) return;
+  }
+}
+
+void ReadAhead::open_slot(Slot& slot) {
+  uint32_t state = kWaiting;
+  if (!slot.state.compare_exchange_strong(state, kOpening, std::memory_order_acq_rel)) return;
+  std::vector<int> closing;
+  closing.swap(slot.closes);
+  OpenedAhead opened;
+  bool waited = false;
+  int result = 0;
+  // A failure of any kind is a failed request: the program's own open then tries and reports.
+  try {
+    result = open_ahead(slot.host_path, kBlockBytes, opened, waited);
+  } catch (...) {
+    result = -1;
+  }
+  if (waited) allowed_.store(kMostThreads);
+  slot.file = std::move(opened);
+  state = kOpening;
+  if (!slot.state.compare_exchange_strong(state, result == 0 ? kOpened : kFailed)) {
+    // Dropped while it was opened: nobody takes it.
+    slot.file = OpenedAhead();
+    slot.state.store(kFree);
+  }
+  notify_change(slot);
+  // After the open, which the caller may be waiting for.
+  for (const int fd : closing) ::close(fd);
+}
+
+bool ReadAhead::other_work() const {
+  return !warming_.empty() || !folders_.waiting.empty();
+}
+
+void ReadAhead::warm_next() {
+  // Only a hint: a failure of any kind leaves the file to the program's own read.
+  try {
+    std::string path;
+    {
+      const std::lock_guard held(tickets_.lock());
+      if (warming_.empty()) return;
+      WarmList& front = warming_.front();
+      const size_t end = front.names.find('\0', front.next);
+      path = join_host_path(front.directory,
+                            std::string_view(front.names).substr(front.next, end - front.next));
+      front.next = end + 1;
+      if (front.next >= front.names.size()) warming_.pop_front();
+      warm_queued_.store(!warming_.empty());
+    }
+    const bool cached = warm_start(path, kBlockBytes);
+    const std::lock_guard held(tickets_.lock());
+    streak_ = cached ? streak_ + 1 : 0;
+    if (streak_ >= kWarmStreak) {
+      // The rest is most likely in the cache too: it is not worth the calls.
+      warming_.clear();
+      warm_queued_.store(false);
+    }
+  } catch (...) {
+  }
+}
+
+void ReadAhead::read_folder(const std::string& folder) {
+  try {
+    const std::vector<std::string> below = warm_directory(folders_.root.fd(), folder);
+    if (below.empty()) return;
+    {
+      const std::lock_guard held(tickets_.lock());
+      folders_.add(below);
+      folders_queued_.store(folders_.waiting.size());
+    }
+    tickets_.wake_all();
+  } catch (...) {
+    // Only a hint: the walk reads the folder itself.
+  }
+}
+
+}  // namespace korvelin

@@ -1,0 +1,145 @@
+#pragma once
+// Reading ahead of a run that writes nothing, on one set of threads: the coming archives are
+// opened, their first block read, for the program's own open of each to take over without a
+// call of its own; and the folders of a tree are read ahead of its walk over a cold cache. Over
+// a cold cache the disk serves many of these at once; over a warm one the calls leave the
+// program's thread. Implemented over POSIX in read_ahead.cpp.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/dir_listing.h"
+#include "host/posix/host_files.h"
+#include "host/posix/tickets.h"
+#include "host/posix/warm_directory.h"
+
+namespace korvelin {
+
+/// Files opened ahead in the order asked, each held until the caller takes it by the key it was
+/// asked under, and the folders of one tree read ahead. One caller thread asks, takes and
+/// forgets; the threads start with the first request, never more than the CPUs the process may
+/// use can keep busy (more only once a read waited for the disk), and sleep when nothing waits.
+/// Destroying it joins them and closes every file it still holds.
+class ReadAhead {
+ public:
+  /// Threads at most, once reads wait for the disk: it serves that many together.
+  static constexpr int kMostThreads = 16;
+  /// Files asked for and not yet taken, held at most; the oldest is dropped beyond them.
+  static constexpr uint32_t kHeld = 40;
+  /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
+  static constexpr size_t kBlockBytes = 8192;
+  /// Files of a large folder found in the cache one after another that end its warming.
+  static constexpr int kWarmStreak = 64;
+
+  /// Threads as the CPUs that the process may use allow over a warm cache.
+  ReadAhead();
+  /// At most `warm_threads` threads until a read waits for the disk (the tests' choice).
+  explicit ReadAhead(int warm_threads);
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead();
+
+  /// Asks for the file at `host_path` to be opened ahead, for the open of `key` to take.
+  void open(std::string key, std::string host_path);
+  /// Asks for the regular files of the listing `entries` of the host directory `host` that
+  /// match the DOS pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in
+  /// the listing's order, which is the order in which a search of the pattern meets them, when
+  /// the held files have room for all. A larger folder is taken in another order: once reads
+  /// wait for the disk, the start of each of its matches is only read into the cache, until a
+  /// run of them proves to be there already.
+  void open_matches(const std::string& dos_folder, const std::string& host,
+                    const DirListing& entries, std::string_view pattern);
+  /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
+  /// order a walk reads them, once a read waits for the disk: `cold` when the listing's did.
+  void read_tree(const std::string& root, const DirListing& entries, bool cold);
+  /// True when every match of a pattern was asked for and `key` is still held: asking for it
+  /// again is needless.
+  [[nodiscard]] bool has_matches_of(std::string_view key) const;
+  /// The file asked for under `key`, once its open succeeded (an open under way is waited for,
+  /// over a cold cache); nothing when it failed, was not asked for, or was not begun (it is then
+  /// dropped). When asked for and not given, `asked_host` is the host path it was asked under.
+  [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key, std::string& asked_host);
+  /// Drops and closes every file asked for: a change may have made them wrong.
+  void forget();
+  /// Where the files taken leave their descriptors to be closed by the threads.
+  [[nodiscard]] const std::shared_ptr<PendingCloses>& closes() const { return closes_; }
+
+  /// Requests made so far, and those a thread has begun.
+  struct Counts {
+    uint32_t asked;
+    uint32_t begun;
+  };
+  [[nodiscard]] Counts counts() const { return {tickets_.made(), tickets_.begun()}; }
+  /// Threads started.
+  [[nodiscard]] size_t threads() const { return threads_.size(); }
+
+ private:
+  // Slots the requests go round: a power of two, so that the numbering may wrap.
+  static constexpr uint32_t kSlots = 64;
+  // A slot's life: free, asked (waiting), being opened, opened or failed, then free again once
+  // taken. A slot dropped while it is being opened is freed by its thread.
+  enum State : uint32_t { kFree, kWaiting, kOpening, kOpened, kFailed, kDropped };
+  struct Slot {
+    std::atomic<uint32_t> state = kFree;
+    std::string key;          // the caller's alone; empty once taken or dropped
+    size_t hash = 0;          // of the key, looked at first
+    std::string host_path;    // written before the slot is asked for, read by a thread after
+    OpenedAhead file;         // written by a thread before it marks the slot opened
+    std::vector<int> closes;  // descriptors for the thread that begins the slot to close
+  };
+
+  [[nodiscard]] Slot& slot_of(uint32_t request) { return slots_[request % kSlots]; }
+  [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
+  [[nodiscard]] bool holds(std::string_view key) const;
+  void drop(Slot& slot);
+  void free_slot(Slot& slot);
+  void wait_while(const Slot& slot, uint32_t state);
+  void notify_change(const Slot& slot);
+  [[nodiscard]] bool reads_wait();
+  void add_threads(int wanted);
+  void work();
+  void open_slot(Slot& slot);
+  void read_folder(const std::string& folder);
+  [[nodiscard]] bool other_work() const;  // under tickets_.lock()
+  void warm_next();
+
+  std::array<Slot, kSlots> slots_;
+  Tickets tickets_;
+  uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
+  bool matches_asked_ = false;
+  // Threads that may run: from the CPUs' count, raised to kMostThreads once a read waited.
+  std::atomic<int> allowed_ = 0;
+  uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
+  long blocks_seen_ = 0;  // blocks the caller's thread had read at the last look
+  // The caller waits for a slot's change of state on this, never spinning.
+  std::mutex changed_mutex_;
+  std::condition_variable changed_;
+  std::atomic<const Slot*> awaited_ = nullptr;
+  FolderQueue folders_;                     // under tickets_.lock()
+  std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
+  // Large folders' files to warm, the names back to back, each closed by a NUL; `next` is where
+  // the first left lies. Under tickets_.lock(), as the count of files found warm in a row.
+  struct WarmList {
+    std::string directory;
+    std::string names;
+    size_t next = 0;
+  };
+  std::deque<WarmList> warming_;
+  int streak_ = 0;
+  std::atomic<bool> warm_queued_ = false;  // warming_ is not empty, looked at without the lock
+  std::vector<std::thread> threads_;
+  std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
+};
+
+}  // namespace korvelin
