@@ -8,6 +8,7 @@
 #include "dupes/ask_delete.h"
 #include "dupes/comparison_heading.h"
 #include "dupes/match_member.h"
+#include "host/dos.h"
 #include "support/archive_lock.h"
 #include "support/run_end.h"
 #include "support/screen_marks.h"
@@ -18,12 +19,16 @@ namespace {
 
 // "≡" is code page 437 byte 0xF0, the last character of the remark.
 constexpr std::string_view kDeletedRemark = " -- File deleted \xF0";
+constexpr std::string_view kKeptRemark = " -- file NOT deleted";
 
 // Erases the file and only then says so; a refusal ends the run without the remark. A file that
-// another program took away since it was compared is reported as one not there to compare.
-void erase_file(Host& host, const std::string& path) {
-  const int erased = host.fs.erase(path);
+// another program took away since it was compared is reported as one not there to compare. A
+// file that another has put at the name since (an editor saving while the question waits) is not
+// the one compared, and stays.
+void erase_file(Host& host, const MemberMatch& match, const std::string& path) {
+  const int erased = match.id ? host.fs.erase_if_same(path, *match.id) : host.fs.erase(path);
   if (erased == ENOENT) return host.out.line(kNotFoundRemark);
+  if (erased == kNameTaken) return host.out.line(kKeptRemark);
   check_io(erased, "erasing " + path);
   host.out.line(kDeletedRemark);
 }
@@ -47,13 +52,13 @@ void decide(Host& host, const OptionSet& options, const MemberMatch& match, cons
   const bool may_erase = options.verify || options.force || match.identical;
   // The archive being read is never a duplicate to erase, whatever its members are called.
   if (!may_erase || is_the_archive(host, match, path, archive)) {
-    return host.out.line(" -- file NOT deleted");
+    return host.out.line(kKeptRemark);
   }
   if (options.verify) {
-    if (ask_delete(host)) return erase_file(host, path);
+    if (ask_delete(host)) return erase_file(host, match, path);
     return host.out.end_line();
   }
-  erase_file(host, path);
+  erase_file(host, match, path);
 }
 
 void write_closing(Host& host, bool test) {

@@ -123,6 +123,9 @@ class FileSystem {
   [[nodiscard]] virtual int file_id(std::string_view path, FileId& id) = 0;
   /// Erases a file by name; read-only files and directories are refused.
   [[nodiscard]] virtual int erase(std::string_view path) = 0;
+  /// The same, only while the name still leads to the file `id` (through a link): kNameTaken,
+  /// with nothing changed, when another file has taken the name since.
+  [[nodiscard]] virtual int erase_if_same(std::string_view path, const FileId& id) = 0;
   /// The host path that the DOS `path` stands for ("/home/ann/bbs/B2.ARC"), through the drive
   /// map and the names of the directories that exist; nullopt when its drive is not mapped. A
   /// user's note only: nothing is opened by it.

@@ -109,6 +109,11 @@ int FlushingFileSystem::erase(std::string_view path) {
   return inner_.erase(path);
 }
 
+int FlushingFileSystem::erase_if_same(std::string_view path, const FileId& id) {
+  before_change(out_);
+  return inner_.erase_if_same(path, id);
+}
+
 int FlushingFileSystem::replace(File& file, std::string_view to) {
   before_change(out_);
   return inner_.replace(unwrapped(file), to);

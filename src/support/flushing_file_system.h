@@ -54,6 +54,7 @@ class FlushingFileSystem : public FileSystem {
   int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override { return inner_.file_id(path, id); }
   int erase(std::string_view path) override;
+  int erase_if_same(std::string_view path, const FileId& id) override;
   int replace(File& file, std::string_view to) override;
   int discard(File& file) override;
 

@@ -355,6 +355,30 @@ TEST_F(Question, DirectoryFilesGoOnYesOnly) {
   EXPECT_TRUE(dir.exists("OUT/" + members[3].name));
 }
 
+// A file saved anew while its question waits (an editor writes a new file and renames it over
+// the old) is not the file that was compared: the answer does not erase it.
+TEST_F(Question, AFileReplacedWhileItsQuestionWaitsStays) {
+  const std::string changed = "OUT/" + members[0].name;
+  const std::vector<Keystrokes> script = {
+      {.after = "(Y or N) ",
+       .keys = "y",
+       .when_seen =
+           [&] {
+             dir.write("OUT/NEW.TMP", "new contents");
+             ASSERT_EQ(::rename(dir.at("OUT/NEW.TMP").c_str(), dir.at(changed).c_str()), 0);
+           }},
+      {"(Y or N) ", "n"},
+      {"(Y or N) ", "n"},
+      {"(Y or N) ", "n"}};
+  RunSpec invocation = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DD", "/V"});
+  invocation.env.emplace_back("LC_ALL", "C.UTF-8");
+  const TerminalResult run = run_on_terminal(invocation, script);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(asked(members[0], " -- file NOT deleted")), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(dir.read(changed), "new contents");
+}
+
 TEST_F(Question, ArchiveMembersGoOnYesOnly) {
   const TerminalResult run = ask("/DA");
   EXPECT_EQ(run.status, 0);

@@ -643,6 +643,12 @@ int FakeFileSystem::erase(std::string_view path) {
   return 0;
 }
 
+int FakeFileSystem::erase_if_same(std::string_view path, const FileId& id) {
+  FileId named;
+  if (const int code = file_id(path, named)) return code;
+  return named == id ? erase(path) : kNameTaken;
+}
+
 int FakeFileSystem::replace(File& file, std::string_view to) {
   return rename_node(file, to, "replace");
 }

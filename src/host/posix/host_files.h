@@ -121,8 +121,10 @@ void remove_stale_host_temporaries(const DirectoryHandle& directory);
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);
 
-/// Removes the entry `name` of `directory`.
-[[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name);
+/// Removes the entry `name` of `directory`; when `expected` is given, only while the name leads
+/// (through a link) to that file, and kNameTaken otherwise.
+[[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name,
+                                  const FileId* expected = nullptr);
 
 /// Renames the new file `file` as place_new_host_file does, to the host path `path`, whose
 /// directory is opened here, and flushes that directory's entries to the disk.

@@ -149,6 +149,14 @@ int PosixFileSystem::file_id(std::string_view path, FileId& id) {
 }
 
 int PosixFileSystem::erase(std::string_view path) {
+  return erase_checked(path, nullptr);
+}
+
+int PosixFileSystem::erase_if_same(std::string_view path, const FileId& id) {
+  return erase_checked(path, &id);
+}
+
+int PosixFileSystem::erase_checked(std::string_view path, const FileId* expected) {
   forget_found_files();
   const Resolved resolved = resolve(path, true);
   if (resolved.error != 0) return resolved.error;
@@ -156,7 +164,8 @@ int PosixFileSystem::erase(std::string_view path) {
   if (!info.exists) return missing(info);
   if (resolved.root || (info.kind == HostType::directory && !info.link)) return EISDIR;
   if (!info.owner_writable) return EACCES;
-  const int result = erase_host_file(cache_.directory_handle(resolved.parent), resolved.child.name);
+  const int result =
+      erase_host_file(cache_.directory_handle(resolved.parent), resolved.child.name, expected);
   if (result != 0) return result;
   cache_.note_removed(resolved.parent, resolved.child.name);
   // An erased link to a directory leads nowhere now, not even from a directory kept open.

@@ -41,6 +41,7 @@ class PosixFileSystem : public FileSystem {
   int try_lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
   int file_id(std::string_view path, FileId& id) override;
   int erase(std::string_view path) override;
+  int erase_if_same(std::string_view path, const FileId& id) override;
   int replace(File& file, std::string_view to) override;
   int discard(File& file) override;
   std::optional<std::string> host_path_of(std::string_view path) override;
@@ -76,6 +77,8 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] Resolved resolve_full(const DosPath& dos, bool look_up);
   /// Drops what was found or opened ahead by name: a change may have made it wrong.
   void forget_found_files();
+  /// Erases `path`; with `expected`, only while the name still leads to that file.
+  [[nodiscard]] int erase_checked(std::string_view path, const FileId* expected);
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
