@@ -15,6 +15,10 @@ PosixFileSystem::PosixFileSystem() {
   find_current_directory();
 }
 
+PosixFileSystem::PosixFileSystem(int read_ahead_threads) : PosixFileSystem() {
+  read_ahead_threads_ = read_ahead_threads;
+}
+
 void PosixFileSystem::find_current_directory() {
   const std::optional<std::string> cwd = working_directory();
   if (!cwd) return;
@@ -162,7 +166,10 @@ uint8_t PosixFileSystem::attributes(std::string_view path) {
 }
 
 ReadAhead& PosixFileSystem::ahead() {
-  if (!read_ahead_) read_ahead_ = std::make_unique<ReadAhead>();
+  if (!read_ahead_) {
+    read_ahead_ = read_ahead_threads_ ? std::make_unique<ReadAhead>(*read_ahead_threads_)
+                                      : std::make_unique<ReadAhead>();
+  }
   return *read_ahead_;
 }
 

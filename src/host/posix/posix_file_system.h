@@ -23,6 +23,9 @@ class PosixFileSystem : public FileSystem {
   /// Maps the drives from KORVELIN_DRIVE_<LETTER> and finds the current directory from the
   /// working directory.
   PosixFileSystem();
+  /// The same, with at most `read_ahead_threads` threads reading ahead over a warm cache
+  /// whatever the CPUs (the tests' choice).
+  explicit PosixFileSystem(int read_ahead_threads);
 
   int search(std::string_view pattern, uint8_t mask, std::vector<DirEntry>& found) override;
   int find_names(std::string_view pattern, uint8_t mask, FoundNames& found) override;
@@ -116,6 +119,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<FoundFile> found_file_;
   // Last, so that its threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAhead> read_ahead_;
+  std::optional<int> read_ahead_threads_;
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
 };

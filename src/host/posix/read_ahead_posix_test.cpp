@@ -89,6 +89,10 @@ class ReadAheadTest : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
+// Threads for the file systems that read ahead here: some, on any machine (with one or two CPUs
+// none would start over a warm cache).
+constexpr int kThreads = 4;
+
 // The thread whose open showed has the file's check and first read still to make: over a warm
 // cache an open still under way is not waited for but made again.
 void let_the_open_end() {
@@ -164,7 +168,7 @@ TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
 // open it (for reading only): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
-    PosixFileSystem fs;
+    PosixFileSystem fs(kThreads);
     std::vector<DirEntry> found;
     ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
     ASSERT_EQ(events(), Events{});
@@ -178,7 +182,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   }
   EXPECT_EQ(events(), Events{"close a.arc"});
 
-  PosixFileSystem fs;
+  PosixFileSystem fs(kThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   ASSERT_EQ(events(), Events{});
@@ -292,7 +296,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   struct stat before {};
   ASSERT_EQ(stat(host("big.arc").c_str(), &before), 0);
   static_cast<void>(events());
-  PosixFileSystem fs;
+  PosixFileSystem fs(kThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   fs.read_ahead("C:\\BIG.ARC");
@@ -358,7 +362,7 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
       SCOPED_TRACE(std::string(own_names ? "own DOS names, " : "lower-case names, ") + c.name);
       const fs::path file = root_ / host_name("R.ARC");
       std::ofstream(file, std::ios::binary) << "listed";
-      PosixFileSystem ahead;
+      PosixFileSystem ahead(kThreads);
       PosixFileSystem plain;
       std::vector<DirEntry> found;
       ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
@@ -397,7 +401,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   {
     // The one descriptor the program keeps for good, its folder of descriptors, is open from
     // its first open of a file on.
-    PosixFileSystem fs;
+    PosixFileSystem fs(kThreads);
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open_read_only("C:\\F0.ARC", file), 0);
   }
@@ -406,7 +410,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   for (const bool wait : {true, false}) {
     SCOPED_TRACE(wait ? "all opened" : "opens pending");
     {
-      PosixFileSystem fs;
+      PosixFileSystem fs(kThreads);
       std::vector<DirEntry> found;
       ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
       for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
@@ -429,7 +433,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
 // closes it itself, so that its lock ends with its close. An open for reading and writing never
 // takes a file opened ahead for reading.
 TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
-  PosixFileSystem fs;
+  PosixFileSystem fs(kThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   for (const bool locked : {true, false}) {
