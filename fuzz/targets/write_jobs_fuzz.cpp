@@ -232,7 +232,8 @@ void build_directory(FakeHost& host, const Setup& setup, const Input& input,
 
 // A failure planted on the host after the scan, on the temporary archive or the archive: fault
 // 0 is none, and the one of code 0 a short read of the archive after a length from the byte.
-void plant_fault(FakeHost& host, uint8_t fault) {
+// Returns the code with which every read of the archive now fails, 0 when its reads succeed.
+int plant_fault(FakeHost& host, uint8_t fault) {
   struct Planted {
     FakeOp op;
     std::string_view path;
@@ -243,10 +244,14 @@ void plant_fault(FakeHost& host, uint8_t fault) {
       {FakeOp::read, kArchive, 0},      {FakeOp::read, kArchive, 5},
       {FakeOp::create, kTemporary, 28}, {FakeOp::sync, kTemporary, 5},
       {FakeOp::erase, kArchive, 13}};
-  if (fault % 8 == 0) return;
+  if (fault % 8 == 0) return 0;
   const Planted& planted = kPlanted[fault % 8 - 1];
-  if (planted.code == 0) return host.fs.plant_short_read(kArchive, int64_t{fault >> 3} * 97);
+  if (planted.code == 0) {
+    host.fs.plant_short_read(kArchive, int64_t{fault >> 3} * 97);
+    return 0;
+  }
   host.fs.plant_failure(planted.op, planted.path, planted.code);
+  return planted.op == FakeOp::read ? planted.code : 0;
 }
 
 // Every member lies wholly inside the archive: the only archives a job may copy from.
@@ -437,8 +442,10 @@ constexpr std::string_view kRefused =
     "ARC file not changed -- its comments are in a form this program does not rewrite\r\n";
 
 // /DA: the marks say what the job decided; the archive must show exactly that, or be as it was.
+// `read_fault` is the code every read of the archive fails with (0: they succeed).
 void check_archive_job(const FakeHost& host, const Setup& setup, const Catalogue& catalogue,
-                       const std::string& archive, const Files& before, const Outcome& outcome) {
+                       const std::string& archive, const Files& before, const Outcome& outcome,
+                       int read_fault) {
   int marked = 0;
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& entry = catalogue[number];
@@ -453,9 +460,12 @@ void check_archive_job(const FakeHost& host, const Setup& setup, const Catalogue
       CHECK(before.at(path).size() == static_cast<size_t>(entry.uncompressed_size));
     }
   }
-  // A damaged member ends the run before the archive is replaced or erased.
+  // A damaged member ends the run before the archive is replaced or erased: as the short read,
+  // unless a failing read of the archive (comparing a stored member) ended it before that.
   const bool whole = every_member_whole(catalogue, archive);
-  if (!setup.options.test && marked > 0 && !whole) CHECK(outcome.failure == kShortRead);
+  if (!setup.options.test && marked > 0 && !whole) {
+    CHECK(outcome.failure == kShortRead || (read_fault != 0 && outcome.failure == read_fault));
+  }
   const std::string& out = host.console.out;
   const bool present = host.fs.exists(kArchive);
   const std::string now = host.fs.contents(kArchive);
@@ -549,14 +559,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.fs.set_free_space('C', static_cast<int32_t>(input.archive.size() / 2));
   }
   host.fs.copy_supported = (input.flags & kNoKernelCopy) == 0;
-  plant_fault(host, input.fault);
+  const int read_fault = plant_fault(host, input.fault);
   const Files before = files_of(host.fs);
 
   const Outcome outcome = run_job(host, setup, catalogue);
   if (setup.individual) {
     check_individual_job(host, setup, catalogue, input.archive, outcome);
   } else {
-    check_archive_job(host, setup, catalogue, input.archive, before, outcome);
+    check_archive_job(host, setup, catalogue, input.archive, before, outcome, read_fault);
   }
   check_nothing_else(host, setup, before);
   return 0;

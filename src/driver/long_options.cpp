@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/command_line_text.h"
 #include "driver/show_usage.h"
 #include "support/run_end.h"
 
@@ -11,20 +10,17 @@ namespace korvelin {
 
 namespace {
 
+constexpr std::string_view kVersionLine = "korvelin 1.0\n";
+
 // The usage screen, then the long options: a short section for a Linux prompt.
 void show_help(Host& host) {
   show_usage(host, kStatusNormal, long_options_help());
 }
 
-// A Linux line for scripts and package tools: UTF-8 and a line feed alone, as it is (also under
-// --utf8). A terminal is sent the text of the DOS view, where a line feed alone shows as its
-// glyph: there it goes as the line end that the terminal shows for a line feed.
+// A Linux line for scripts and package tools: UTF-8 and a line feed alone, as it is, also on a
+// terminal (which shows the line feed as a line end) and under --utf8.
 void show_version(Host& host) {
-  if (host.console.out_is_terminal()) {
-    host.out.write("korvelin 1.0\r\n");
-  } else {
-    host.out.write_data("korvelin 1.0\n");
-  }
+  host.out.write_data(std::string(kVersionLine));
   throw RunEnded{kStatusNormal};
 }
 
@@ -57,7 +53,7 @@ void apply_long_option(Host& host, OptionSet& options, std::string_view word) {
   // Read as DOS letters, --dd would be /D and --di /D and /I: a word meant for another program
   // would delete or write files.
   if (found == nullptr) {
-    show_usage_for(host, command_line_text(word) +
+    show_usage_for(host, std::string(word) +
                              " is not an option; DOS options are letters such as /DD (see --help)");
   }
   if (found->sets != nullptr) options.*found->sets = true;
@@ -69,6 +65,10 @@ void read_long_option_flags(std::span<const std::string> parameters, OptionSet& 
     const LongOption* found = find_long_option(word);
     if (found != nullptr && found->sets != nullptr) options.*found->sets = true;
   }
+}
+
+bool asks_for_version(std::span<const std::string> parameters) {
+  return std::find(parameters.begin(), parameters.end(), "--version") != parameters.end();
 }
 
 std::string long_options_help() {

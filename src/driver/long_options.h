@@ -30,6 +30,10 @@ void apply_long_option(Host& host, OptionSet& options, std::string_view word);
 /// writes for is known before the command line is read.
 void read_long_option_flags(std::span<const std::string> parameters, OptionSet& options);
 
+/// True when `parameters` hold "--version": its line is for scripts, and no screen is cleared
+/// for it.
+[[nodiscard]] bool asks_for_version(std::span<const std::string> parameters);
+
 /// The lines that list the long options, in UTF-8 with LF line ends.
 [[nodiscard]] std::string long_options_help();
 

@@ -11,6 +11,7 @@
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/notes.h"
 #include "support/run_end.h"
 
 namespace korvelin {
@@ -177,8 +178,8 @@ void refuse_linux_path(Host& host, std::string_view typed) {
   if (is_option_groups(typed)) return;
   const HostPathLook look = host.fs.look_at_host_path(typed);
   if (!look.exists) return;
-  const std::string such_as = look.dos_path.empty() ? "" : " such as " + look.dos_path;
-  show_usage_for(host, command_line_text(typed) + " is a Linux path; give a DOS path" + such_as +
+  const std::string such_as = look.dos_path.empty() ? "" : " such as " + note_text(look.dos_path);
+  show_usage_for(host, std::string(typed) + " is a Linux path; give a DOS path" + such_as +
                            ", or map a drive (see the README)");
 }
 

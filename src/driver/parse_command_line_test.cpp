@@ -42,7 +42,7 @@ const std::string kSizeInvalid = "Error -- Input maximum size invalid";
 
 std::string not_an_option(const std::string& word) {
   return "korvelin: " + word +
-         " is not an option; DOS options are letters such as /DD (see --help)\r\n";
+         " is not an option; DOS options are letters such as /DD (see --help)\n";
 }
 
 // 64 characters: one more component of one character makes a directory of exactly 67.
@@ -76,6 +76,13 @@ const Case kCases[] = {
     {{"---"}, nullptr, Outcome::not_understood, not_an_option("---")},
     {{"--", "-L"}, [](OptionSet& o) { o.list = true; }},
     {{"-", "-DD"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    // Long options anywhere: neither template nor output path, the words around them as without.
+    {{"--keep-going", "X", "--utf8", "A:", "--json", "/L"},
+     [](OptionSet& o) {
+       o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
+       o.output_directory = "A:\\", o.output_given = true;
+       o.keep_going = o.utf8 = o.json = o.list = true;
+     }},
     {{"/A/C/F/T/V"},
      [](OptionSet& o) { o.trim = o.option_c = o.force = o.test = o.verify = true; }},
     {{"/L", "/,"}, [](OptionSet& o) { o.list = o.comma_list = true; }},
@@ -297,13 +304,18 @@ TEST(ParseCommandLine, ALinuxPathIsNamedNotReadAsOptions) {
       {{docs},
        nullptr,
        "korvelin: /home/ann/arcs/docs.arc is a Linux path; give a DOS path such as "
-       "C:\\HOME\\ANN\\ARCS\\DOCS.ARC, or map a drive (see the README)\r\n"},
+       "C:\\HOME\\ANN\\ARCS\\DOCS.ARC, or map a drive (see the README)\n"},
       {{"X", "/data"},
        nullptr,
-       "korvelin: /data is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+       "korvelin: /data is a Linux path; give a DOS path, or map a drive (see the README)\n"},
       {{"/L", "/dist/"},
        nullptr,
-       "korvelin: /dist/ is a Linux path; give a DOS path, or map a drive (see the README)\r\n"},
+       "korvelin: /dist/ is a Linux path; give a DOS path, or map a drive (see the README)\n"},
+      // A note is UTF-8: the DOS path decoded from code page 437, the word as it was typed.
+      {{"X", "/home/ann/\xC3\x84rger"},
+       nullptr,
+       "korvelin: /home/ann/\xC3\x84rger is a Linux path; give a DOS path such as "
+       "C:\\HOME\\ANN\\\xC3\x84RGER, or map a drive (see the README)\n"},
       // Option groups stay options, also where the host has such a path.
       {{"/DD/T"}, [](OptionSet& o) { o.delete_from_directory = o.test = true; }},
       {{"/p100/s"},
@@ -316,6 +328,7 @@ TEST(ParseCommandLine, ALinuxPathIsNamedNotReadAsOptions) {
     SCOPED_TRACE(c.words.back());
     FakeHost h;
     h.fs.add_host_path(docs, "C:\\HOME\\ANN\\ARCS\\DOCS.ARC");
+    h.fs.add_host_path("/home/ann/\xC3\x84rger", "C:\\HOME\\ANN\\\x8ERGER");
     for (const char* path : {"/data", "/dist/", "/DD/T", "/p100/s", "/,/DA/?"}) {
       h.fs.add_host_path(path);
     }
@@ -347,8 +360,8 @@ TEST(ParseCommandLine, VersionIsOneLinuxLineWhereverItStands) {
         EXPECT_EQ(end.status, 0);
       }
       h.host.out.flush();
-      // A terminal shows the DOS view's line end as a line feed shows elsewhere.
-      EXPECT_EQ(h.console.out, terminal ? "korvelin 1.0\r\n" : "korvelin 1.0\n");
+      // The same bytes on a terminal: it shows a line feed as a line end.
+      EXPECT_EQ(h.console.out, "korvelin 1.0\n");
       EXPECT_EQ(h.console.errors, "");
     }
   }

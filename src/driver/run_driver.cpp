@@ -137,14 +137,14 @@ OutputForm output_form(std::span<const std::string> parameters) {
 }
 
 [[noreturn]] void refuse_json_without_listing(Host& host) {
-  host.console.write_error("korvelin: --json lists with /L or /, only" + std::string(kLineEnd));
+  write_note(host, "--json lists with /L or /, only");
   throw RunEnded{kStatusNotUnderstood};
 }
 
 // The exit status of a run that came to its end.
 int run(Host& host, std::span<const std::string> parameters, RunState& run) {
   host.out.set_form(output_form(parameters));
-  host.console.clear_screen();  // sends whatever the stream holds first
+  if (!asks_for_version(parameters)) host.console.clear_screen();  // sends what the stream holds
   run.options = parse_command_line(host, parameters);
   if (run.options.json && !run.options.list) refuse_json_without_listing(host);
   // Under /S the walk moves the search directory; the template is named from where it began.

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/notes.h"
 #include "support/run_end.h"
 
 namespace korvelin {
@@ -46,9 +47,8 @@ void show_usage(Host& host, int status, std::string_view after) {
 }
 
 void show_usage_for(Host& host, std::string_view why) {
-  // Before the screen, as a fatal error's copy: it is not lost when standard output has no reader.
-  host.out.flush();
-  host.console.write_error("korvelin: " + std::string(why) + std::string(kLineEnd));
+  // Before the screen: it is not lost when standard output has no reader.
+  write_note(host, why);
   show_usage(host, kStatusNotUnderstood);
 }
 

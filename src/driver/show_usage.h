@@ -12,8 +12,8 @@ namespace korvelin {
 /// LF line ends) follows the screen as it is.
 [[noreturn]] void show_usage(Host& host, int status, std::string_view after = {});
 
-/// Writes "korvelin: ", `why` and a line end on standard error, then shows the usage screen for a
-/// parameter not understood (status 2).
+/// Writes the note "korvelin: " and `why` (UTF-8) on standard error, then shows the usage screen
+/// for a parameter not understood (status 2).
 [[noreturn]] void show_usage_for(Host& host, std::string_view why);
 
 }  // namespace korvelin

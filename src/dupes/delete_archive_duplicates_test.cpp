@@ -249,6 +249,39 @@ TEST_F(ArchiveJob, AFullDriveDuringTheRewriteLeavesNoTemporary) {
   expect_untouched();
 }
 
+// The last member runs past the end of the archive and the stored first one matches its file:
+// the run ends before anything is written, as the short read, or as the failing read of the
+// archive when the byte-for-byte comparison of the first member meets it first.
+TEST_F(ArchiveJob, ADamagedMemberEndsTheRunBeforeAnythingIsWritten) {
+  const MemberRow stored{"SAME.TXT", "same", kStamp, -1, 2};
+  use({stored, {"GONE.TXT", "gone"}});
+  add_duplicate(h.fs, kDirectory, stored);
+  old_archive.resize(old_archive.size() - 4);  // the end marker and two bytes of GONE.TXT
+  struct Case {
+    int read_fault;  // 0: the archive reads
+    int code;
+    std::string_view what;
+    bool refused;
+  };
+  for (const Case& c : {Case{0, kShortRead, "copying an archive member", true},
+                        Case{EIO, EIO, "reading C:\\ARCS\\DOCS.ARC", false}}) {
+    SCOPED_TRACE(c.read_fault);
+    h.fs.add_file(kArchive, old_archive);
+    if (c.read_fault != 0) h.fs.plant_failure(FakeOp::read, kArchive, c.read_fault);
+    catalogue[1].mark = 0;
+    try {
+      run();
+      ADD_FAILURE() << "the run went on";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, c.code);
+      EXPECT_EQ(failure.what, c.what);
+      EXPECT_EQ(failure.archive_refused, c.refused);
+    }
+    expect_untouched();
+    EXPECT_TRUE(h.fs.effects.empty());
+  }
+}
+
 // The archive found as a member's file (under /S it is in the comparison directory) is no
 // duplicate of that member, also under /F.
 TEST_F(ArchiveJob, NeverDropsAMemberForTheArchiveItself) {

@@ -30,13 +30,13 @@ std::map<std::string, std::string> tree_of(const std::string& root) {
 
 std::string not_an_option(const std::string& word) {
   return "korvelin: " + word +
-         " is not an option; DOS options are letters such as /DD (see --help)\r\n";
+         " is not an option; DOS options are letters such as /DD (see --help)\n";
 }
 
 std::string linux_path(const std::string& path, const std::string& dos_path) {
   const std::string such_as = dos_path.empty() ? "" : " such as " + dos_path;
   return "korvelin: " + path + " is a Linux path; give a DOS path" + such_as +
-         ", or map a drive (see the README)\r\n";
+         ", or map a drive (see the README)\n";
 }
 
 // A fatal error as it reaches both streams when they are two files.
@@ -62,7 +62,7 @@ class CommandLineE2e : public ::testing::Test {
     for (const char* path : {"UTILS.ARC", "MY.ARC", "My Arcs/UTILS.ARC", "ARCS/UTILS.ARC"}) {
       dir.write(path, archive);
     }
-    for (const char* folder : {"DOCS", "My Docs", "OUT", "DIR"}) {
+    for (const char* folder : {"DOCS", "My Docs", "OUT", "DIR", "\xC3\x84RGER"}) {
       dir.write(std::string(folder) + "/A.TXT", "alpha");
       dir.write(std::string(folder) + "/B.TXT", "beta");
     }
@@ -91,10 +91,15 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
       {{"UTILS.ARC", "DOCS\\", "--dd"}, 2, kUsage, not_an_option("--dd")},
       {{"UTILS.ARC", "--list"}, 2, kUsage, not_an_option("--list")},
       {{"UTILS.ARC", "DOCS\\", "--di"}, 2, kUsage, not_an_option("--di")},
+      {{"UTILS.ARC", "--d\xC3\xA4"}, 2, kUsage, not_an_option("--d\xC3\xA4")},  // --dä, in UTF-8
       {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp, ""},
       {{"--version", "UTILS.ARC", "/DD"}, 0, "korvelin 1.0\n", ""},
       // A Linux path in option position, inside the mapped drive and outside every drive.
       {{"UTILS.ARC", dir.at("DOCS")}, 2, kUsage, linux_path(dir.at("DOCS"), "C:\\DOCS")},
+      {{"UTILS.ARC", dir.at("\xC3\x84RGER")},
+       2,
+       kUsage,
+       linux_path(dir.at("\xC3\x84RGER"), "C:\\\xC3\x84RGER")},
       {{"UTILS.ARC", "DOCS\\", "/DD", parent}, 2, kUsage, linux_path(parent, "")},
       // Option groups stay options.
       {{"UTILS.ARC", "DOCS\\", "/DD/T"},
@@ -139,12 +144,13 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
   }
 }
 
-// A terminal shows the version as one line, and the note for a word refused in the locale's
-// characters; the screen is the terminal's, the line of standard error among it.
+// A terminal gets the version as the one line a pipe gets, on a screen left as it was, and the
+// note for a word refused in the locale's characters; the screen is the terminal's, the line of
+// standard error among it.
 TEST_F(CommandLineE2e, OnATerminalTheVersionAndTheNotesAreLines) {
   const TerminalResult version = run_on_terminal(dir.invocation({"--version"}), {});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.screen.ends_with("korvelin 1.0\r\n")) << version.screen;
+  EXPECT_EQ(version.screen, "korvelin 1.0\n");
   RunSpec refused = dir.invocation({"--d\xC3\xA4"});  // --dä
   refused.env.emplace_back("LC_ALL", "C.UTF-8");
   const TerminalResult note = run_on_terminal(refused, {});

@@ -226,23 +226,28 @@ TEST(JsonEndToEnd, RowsHoldThePathsTheLabelAndTheDates) {
   EXPECT_TRUE(second["datetime"].is_null());
 }
 
+// In one folder, and midway through a tree under /S.
 TEST(JsonEndToEnd, AFatalErrorLeavesTheRowsBeforeItWholeAndGoesToStandardError) {
-  TempDir drive;
   std::vector<MemberSpec> many;
   many.reserve(400);
   for (int i = 0; i < 400; ++i) many.push_back(member("M" + std::to_string(i) + ".TXT", "z"));
-  drive.write("A.ARC", make_archive(many));
-  drive.write("B.ARC", std::string(40, 'Q'));
-  drive.write("C.ARC", make_archive({member("AFTER.TXT", "c")}));
-  const RunResult run = run_in(drive, {"*", "/,", "--json"}, "");
-  EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> rows = lines_of(run.out, "\n");
-  EXPECT_EQ(rows.size(), 400U);
-  for (const std::string& row : rows) EXPECT_TRUE(parse_json(row)) << row;
-  EXPECT_EQ(run.out.find("AFTER"), std::string::npos);
-  EXPECT_TRUE(run.err.starts_with("Error -- file is not a recognized ARC file.\n")) << run.err;
-  EXPECT_EQ(run.err.find('\r'), std::string::npos);
-  EXPECT_EQ(run.err.find('\a'), std::string::npos);
+  for (const std::string folder : {"", "SUB/"}) {
+    SCOPED_TRACE(folder);
+    TempDir drive;
+    drive.write("A.ARC", make_archive(many));
+    drive.write(folder + "B.ARC", std::string(40, 'Q'));
+    drive.write(folder + "C.ARC", make_archive({member("AFTER.TXT", "c")}));
+    const RunResult run = folder.empty() ? run_in(drive, {"*", "/,", "--json"}, "")
+                                         : run_in(drive, {"*", "/L", "/S", "--json"}, "");
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> rows = lines_of(run.out, "\n");
+    EXPECT_EQ(rows.size(), 400U);
+    for (const std::string& row : rows) EXPECT_TRUE(parse_json(row)) << row;
+    EXPECT_EQ(run.out.find("AFTER"), std::string::npos);
+    EXPECT_TRUE(run.err.starts_with("Error -- file is not a recognized ARC file.\n")) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    EXPECT_EQ(run.err.find('\a'), std::string::npos);
+  }
 }
 
 TEST(JsonEndToEnd, WithoutAListingItIsRefusedBeforeAnythingIsDone) {
@@ -339,11 +344,13 @@ TEST(Utf8EndToEnd, EveryJobWritesItsTextDecodedWithLineFeeds) {
       {"A", "/L"},
       {"A", "/,"},
       {"A", "/A/T"},
+      {"A", "/A"},
       {"A", "OUT\\", "/P1"},
       {"A", "OUT\\", "/I"},
       {"A", "CMP\\", "/DD/T"},
       {"A", "CMP\\", "/DA/T"},
       {"A", "CMP\\", "/DD"},
+      {"A", "CMP\\", "/DA"},
       {"/?"},
       {"JUNK", "/L"},
       {"NONE", "/L"},

@@ -33,6 +33,18 @@ TEST(NotesEndToEnd, AFatalErrorInATreeNamesTheArchiveByItsDosAndHostPaths) {
   EXPECT_NE(run.out.find("B1.ARC"), std::string::npos);
 }
 
+// Through a pipe a note is UTF-8 also where a host name is not: such a byte is U+FFFD.
+TEST(NotesEndToEnd, AHostNameThatIsNoUtf8IsNamedInUtf8) {
+  TempDir dir;
+  dir.write("z\xFE.arc", "PK\x03\x04" + std::string(60, 'z'));
+  const RunResult run = run_korvelin(dir.invocation({"*", "/L"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Error -- file is not a recognized ARC file.\r\n"
+            "korvelin: while reading C:\\Z_~1.ARC (" +
+                dir.path() + "/z\xEF\xBF\xBD.arc)\n");
+}
+
 // The names a user types for long, mixed-case and Unicode host names match nothing; the notes
 // say what KORVELIN sees them as. Their aliases, in either case, find them.
 TEST(NotesEndToEnd, NothingMatchedHintsAtTheNamesMeant) {

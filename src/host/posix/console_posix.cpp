@@ -85,6 +85,18 @@ std::string note_text(std::string_view text, bool utf8) {
   return shown;
 }
 
+// A note's text as UTF-8 readers take it: a byte that begins no well-formed character (a host
+// name may hold any) as U+FFFD.
+std::string well_formed_utf8(std::string_view text) {
+  std::string formed;
+  formed.reserve(text.size());
+  while (!text.empty()) {
+    const std::optional<char32_t> character = take_utf8(text);
+    append_utf8(formed, character.value_or(U'\uFFFD'));
+  }
+  return formed;
+}
+
 void sleep_milliseconds(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
@@ -242,7 +254,7 @@ void PosixConsole::write_error(std::string_view bytes) {
 }
 
 void PosixConsole::write_note(std::string_view text) {
-  if (!error_is_terminal_) return (void)write_all(2, std::string(text) + "\n");
+  if (!error_is_terminal_) return (void)write_all(2, well_formed_utf8(text) + "\n");
   (void)write_all(2, terminal_text_end(error_text_) + note_text(text, error_text_.utf8) + "\n");
 }
 
