@@ -87,8 +87,8 @@ void ReadAhead::notify_change(const Slot& slot) {
 
 void ReadAhead::open(std::string key, std::string host_path) {
   // Without a thread the request is still made: its host path spares the program's own open
-  // the lookup of the name.
-  if (threads_.empty() && (allowed_.load() > 0 || reads_wait())) add_threads(1);
+  // the lookup of the name. The first thread starts after the request, which it then finds.
+  const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
   const uint32_t request = tickets_.made();
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
   while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
@@ -105,7 +105,9 @@ void ReadAhead::open(std::string key, std::string host_path) {
   tickets_.make();
   // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
   // the threads keep up with, starts few.
-  if (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1) add_threads(1);
+  if (first || (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1)) {
+    add_threads(1);
+  }
 }
 
 // Whether the caller's own reads have waited for the disk since the last look (they have, at
@@ -155,6 +157,7 @@ void ReadAhead::open_matches(const std::string& dos_folder, const std::string& h
     const std::optional<ListedEntry> entry = entries.at(i);
     open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host));
   }
+  tickets_.flush();  // the folder's matches are one batch, however few
 }
 
 void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {

@@ -172,6 +172,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
                              "C:\\NONE.ARC", "C:\\A.ARC"}) {
       fs.read_ahead(path);
     }
+    end_the_batch(fs);
     // The threads take requests in order: once the last is done, the others were begun.
     EXPECT_EQ(events(5000), Events{"open a.arc"});
   }
@@ -295,6 +296,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   fs.read_ahead("C:\\BIG.ARC");
+  end_the_batch(fs);
   ASSERT_EQ(events(5000), Events{"open big.arc"});
   let_the_open_end();
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
@@ -366,6 +368,7 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
       static_cast<void>(events());
       ahead.read_ahead("C:\\R.ARC");
       ahead.read_ahead("C:\\A.ARC");
+      end_the_batch(ahead);
       EXPECT_EQ(events(5000), Events{"open " + host_name("A.ARC")});
       EXPECT_EQ(events(100), Events{});
 
