@@ -86,9 +86,9 @@ void ReadAhead::notify_change(const Slot& slot) {
 }
 
 void ReadAhead::open(std::string key, std::string host_path) {
-  if (allowed_.load() == 0 && !reads_wait()) return;
-  if (threads_.empty()) add_threads(1);
-  if (threads_.empty()) return;
+  // Without a thread the request is still made: its host path spares the program's own open
+  // the lookup of the name.
+  if (threads_.empty() && (allowed_.load() > 0 || reads_wait())) add_threads(1);
   const uint32_t request = tickets_.made();
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
   while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
@@ -197,6 +197,8 @@ bool ReadAhead::holds(std::string_view key) const {
 }
 
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& asked_host) {
+  // The requests made since the last take are a batch: one wake, if any is needed, for all.
+  tickets_.flush();
   const uint32_t made = tickets_.made();
   const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {

@@ -95,6 +95,13 @@ void let_the_open_end() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// The program's next open ends the batch of requests made since its last: a request alone wakes
+// a sleeping thread only then.
+void end_the_batch(PosixFileSystem& fs) {
+  std::unique_ptr<File> none;
+  static_cast<void>(fs.open_read_only("C:\\NONE.ARC", none));
+}
+
 // Opening a FIFO could block and opening a device could act on it: only a regular file is opened
 // ahead, never through a link, only for reading, and nothing is ever written.
 TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
@@ -425,6 +432,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
   for (const bool locked : {true, false}) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
     fs.read_ahead("C:\\A.ARC");
+    end_the_batch(fs);
     ASSERT_EQ(events(5000), Events{"open a.arc"});
     let_the_open_end();
     std::unique_ptr<File> file;
@@ -438,6 +446,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
   }
   // The close left to the threads is made with the next request.
   fs.read_ahead("C:\\A.ARC");
+  end_the_batch(fs);
   Events seen = events(5000);
   for (int waited = 0; seen.size() < 2 && waited < 50; ++waited) {
     const Events more = events(100);

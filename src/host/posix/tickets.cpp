@@ -4,9 +4,16 @@ namespace korvelin {
 
 void Tickets::make() {
   made_.fetch_add(1);
-  // Only when every worker sleeps is one woken: a worker awake looks at the requests before it
-  // sleeps.
-  if (sleeping_.load() == workers_.load() && workers_.load() > 0) wake_one();
+  // Only when every worker sleeps is one woken, once a second request waits: a worker awake
+  // looks at the requests before it sleeps, and the caller's next look (flush) wakes one for a
+  // request alone. A run of requests so costs the caller one wake, not one for each.
+  if (made_.load() - begun_.load() >= 2) flush();
+}
+
+void Tickets::flush() {
+  if (made_.load() != begun_.load() && sleeping_.load() == workers_.load() && workers_.load() > 0) {
+    wake_one();
+  }
 }
 
 // Under the lock, so that a worker between its last look and its wait is not missed; a worker

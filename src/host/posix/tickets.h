@@ -16,8 +16,11 @@ namespace korvelin {
 /// never more begun than made.
 class Tickets {
  public:
-  /// Makes request number made(): its contents must be written before.
+  /// Makes request number made(): its contents must be written before. A worker is woken once
+  /// two requests wait, or by flush().
   void make();
+  /// Wakes a worker for the requests that wait, when every worker sleeps.
+  void flush();
   /// Claims the oldest request not yet begun, if there is one (workers).
   [[nodiscard]] std::optional<uint32_t> claim();
   /// Sleeps until a request waits, `more()` holds (checked under the lock; a change of what it

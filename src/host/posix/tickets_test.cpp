@@ -41,6 +41,7 @@ TEST(TicketsTest, EveryRequestIsBegunOnceAndNoneBeforeItIsMade) {
     tickets.make();
     if (request % 1000 == 999) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  tickets.flush();  // the end of the batch: a last request alone wakes a worker too
   // Once every request is begun, every worker sleeps.
   for (int waited = 0;
        (tickets.begun() != kRequests || tickets.sleeping() != kWorkers) && waited < 5000;
