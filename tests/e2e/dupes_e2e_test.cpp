@@ -557,6 +557,30 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
   }
 }
 
+// Another program saves a new archive under the archive's name while the rewrite is held before
+// its flush: the rewrite, made from the old one, does not take its place.
+TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
+  KORVELIN_NEED_PEERS("strace");
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  const std::string other = archive_bytes({members[4]});
+  Bystander bystander(dir.at("ARCS"), "~!~.ARC", [&] {
+    dir.write("ARCS/NEW.TMP", other);
+    fs::rename(dir.at("ARCS/NEW.TMP"), dir.at("ARCS/DOCS.ARC"));
+  });
+  const RunResult run = run_korvelin(
+      under_strace(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
+                   {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=500000"}));
+  ASSERT_TRUE(bystander.acted());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error -- ARC file C:\\ARCS\\DOCS.ARC was replaced by another program; "
+                         "it is not changed"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+}
+
 TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
   dir.write("ARCS/DOCS.ARC", old_archive);
   dir.write("ELSEWHERE", "keep");
