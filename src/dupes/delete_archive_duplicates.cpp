@@ -14,6 +14,7 @@
 #include "host/dos_path.h"
 #include "host/dos_values.h"
 #include "support/archive_lock.h"
+#include "support/messages.h"
 #include "support/open_file.h"
 #include "support/run_end.h"
 #include "support/screen_marks.h"
@@ -90,6 +91,17 @@ void give_up_for_space(Host& host, File& file, const std::string& temporary) {
   host.out.end_line();
 }
 
+// The archive's name must still lead to the archive that was compared: another program may have
+// saved a new one over it meanwhile (while a question waited, say), which is never replaced or
+// erased for what the old one held.
+void check_still_the_archive(Host& host, std::string_view archive_path,
+                             const std::optional<FileId>& archive) {
+  FileId named;
+  if (!archive || (host.fs.file_id(archive_path, named) == kOk && named == *archive)) return;
+  refuse_archive(host, "Error -- ARC file " + std::string(archive_path) +
+                           " was replaced by another program; it is not changed");
+}
+
 // The finished new archive until it has taken the old one's name. A failure on the way (flush,
 // rename) ends the run with the old archive in place; the new one is erased then, so that no
 // temporary file is left beside the archive. The writer erases an output it could not finish.
@@ -112,7 +124,7 @@ struct PendingArchive {
 // it has its name: the rename goes through the folder it was made in, and only when the
 // temporary name still holds it.
 void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
-                     const TrailerPlan& trailer) {
+                     const TrailerPlan& trailer, const std::optional<FileId>& compared) {
   const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
   const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
   const std::string temporary = directory + std::string(kTemporaryName);
@@ -132,6 +144,7 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   finish_new_archive(host, file, temporary, archive_path);
   host.out.line(rule_line(34));
   const std::string archive(archive_path);
+  check_still_the_archive(host, archive, compared);
   check_io(host.fs.replace(file, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
   check_io(file.close(), "closing " + archive);
@@ -142,7 +155,8 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   host.out.end_line();
 }
 
-void erase_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path) {
+void erase_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
+                   const std::optional<FileId>& compared) {
   const std::string archive(archive_path);
   // Every member matched, but a damaged one ended the catalogue early: the bytes after it were
   // never compared with anything, so the archive must stay.
@@ -150,6 +164,7 @@ void erase_archive(Host& host, const Catalogue& catalogue, std::string_view arch
   check_members_whole(*file, catalogue);
   check_io(file->close(), "closing " + archive);
   host.out.end_line();
+  check_still_the_archive(host, archive, compared);
   check_io(host.fs.erase(archive), "erasing " + archive);
   host.out.line("All files in ARC file match -- ARC file is deleted");
   host.out.end_line();
@@ -179,20 +194,18 @@ void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& 
     if (!match.absent) decide(host, options, match, entry, marked, path, archive);
   }
   source.file.reset();
-  if (options.test) {
-    write_framed(host, test_banner("Test specified -- ARC file not changed"));
-  } else if (marked == 0) {
-    write_framed(host, "No matching files in ARC to delete");
-  } else if (marked == catalogue.count) {
-    erase_archive(host, catalogue, archive_path);
-  } else if (const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
-             !trailer.rewritable) {
-    write_framed(host,
-                 "ARC file not changed -- its comments are in a form this program does not "
-                 "rewrite");
-  } else {
-    rewrite_archive(host, catalogue, archive_path, trailer);
+  if (options.test)
+    return write_framed(host, test_banner("Test specified -- ARC file not changed"));
+  if (marked == 0) return write_framed(host, "No matching files in ARC to delete");
+  // The questions may have taken long: before the archive is read again to be rewritten, or goes.
+  check_still_the_archive(host, archive_path, archive);
+  if (marked == catalogue.count) return erase_archive(host, catalogue, archive_path, archive);
+  const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
+  if (!trailer.rewritable) {
+    return write_framed(
+        host, "ARC file not changed -- its comments are in a form this program does not rewrite");
   }
+  rewrite_archive(host, catalogue, archive_path, trailer, archive);
 }
 
 }  // namespace korvelin

@@ -390,6 +390,39 @@ TEST_F(Question, ArchiveMembersGoOnYesOnly) {
   for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
 }
 
+// An archive that another program saved anew while a question waited is not the one compared:
+// neither the rewrite (three members dropped) nor the erase (all four) takes its place, nor is
+// the new one read as if it were the old.
+TEST_F(Question, AnArchiveReplacedWhileAQuestionWaitsStays) {
+  for (const char* last : {"n", "y"}) {
+    SCOPED_TRACE(last);
+    dir.write("ARCS/DOCS.ARC", archive_bytes(members));
+    const std::string other = archive_bytes(members_of(member_names(4), 300));
+    const std::vector<Keystrokes> script = {
+        {.after = "(Y or N) ",
+         .keys = "y",
+         .when_seen =
+             [&] {
+               dir.write("ARCS/NEW.TMP", other);
+               ASSERT_EQ(::rename(dir.at("ARCS/NEW.TMP").c_str(), dir.at("ARCS/DOCS.ARC").c_str()),
+                         0);
+             }},
+        {"(Y or N) ", "y"},
+        {"(Y or N) ", "y"},
+        {"(Y or N) ", last}};
+    RunSpec invocation = job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA", "/V"});
+    invocation.env.emplace_back("LC_ALL", "C.UTF-8");
+    const TerminalResult run = run_on_terminal(invocation, script);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.screen.find("Error -- ARC file C:\\ARCS\\DOCS.ARC was replaced by another "
+                              "program; it is not changed"),
+              std::string::npos)
+        << run.screen;
+    EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
+    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  }
+}
+
 // Nothing could answer: the first question ends the run, before anything went.
 TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
   for (const char* option : {"/DD", "/DA"}) {
@@ -522,6 +555,30 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
       EXPECT_EQ(link_count(secret), 2u);
     }
   }
+}
+
+// Another program saves a new archive under the archive's name while the rewrite is held before
+// its flush: the rewrite, made from the old one, does not take its place.
+TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
+  KORVELIN_NEED_PEERS("strace");
+  dir.write("ARCS/DOCS.ARC", old_archive);
+  const std::string other = archive_bytes({members[4]});
+  Bystander bystander(dir.at("ARCS"), "~!~.ARC", [&] {
+    dir.write("ARCS/NEW.TMP", other);
+    fs::rename(dir.at("ARCS/NEW.TMP"), dir.at("ARCS/DOCS.ARC"));
+  });
+  const RunResult run = run_korvelin(
+      under_strace(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
+                   {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=500000"}));
+  ASSERT_TRUE(bystander.acted());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error -- ARC file C:\\ARCS\\DOCS.ARC was replaced by another program; "
+                         "it is not changed"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
+  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
+  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
 }
 
 TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {

@@ -568,13 +568,21 @@ int host_file_id(const std::string& path, FileId& id) {
   return kOk;
 }
 
+int host_file_id_at(const DirectoryHandle& directory, const std::string& name, FileId& id) {
+  if (directory.fd() < 0) return directory.error();
+  struct stat st {};
+  if (::fstatat(directory.fd(), name.c_str(), &st, 0) != 0) return errno;
+  id = id_of(st);
+  return kOk;
+}
+
 int erase_host_file(const DirectoryHandle& directory, const std::string& name,
                     const FileId* expected) {
   if (directory.fd() < 0) return directory.error();
   if (expected != nullptr) {
-    struct stat st {};
-    if (::fstatat(directory.fd(), name.c_str(), &st, 0) != 0) return errno;
-    if (id_of(st) != *expected) return kNameTaken;
+    FileId named;
+    if (const int error = host_file_id_at(directory, name, named)) return error;
+    if (named != *expected) return kNameTaken;
   }
   return ::unlinkat(directory.fd(), name.c_str(), 0) == 0 ? kOk : errno;
 }

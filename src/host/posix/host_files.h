@@ -121,6 +121,10 @@ void remove_stale_host_temporaries(const DirectoryHandle& directory);
 /// Which file `path` names, through links.
 [[nodiscard]] int host_file_id(const std::string& path, FileId& id);
 
+/// Which file the entry `name` of `directory` is, through a link.
+[[nodiscard]] int host_file_id_at(const DirectoryHandle& directory, const std::string& name,
+                                  FileId& id);
+
 /// Removes the entry `name` of `directory`; when `expected` is given, only while the name leads
 /// (through a link) to that file, and kNameTaken otherwise.
 [[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name,

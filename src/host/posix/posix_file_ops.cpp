@@ -145,7 +145,10 @@ int PosixFileSystem::try_lock_directory(std::string_view directory,
 int PosixFileSystem::file_id(std::string_view path, FileId& id) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
-  return host_file_id(host_path(resolved), id);
+  if (resolved.root) return host_file_id(host_path(resolved), id);
+  // Through the directory the program holds open, as every change in it goes: a look by the full
+  // path could see another folder that has since taken the directory's name.
+  return host_file_id_at(cache_.directory_handle(resolved.parent), resolved.child.name, id);
 }
 
 int PosixFileSystem::erase(std::string_view path) {
