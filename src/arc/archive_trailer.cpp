@@ -11,32 +11,71 @@ uint32_t le32(std::span<const uint8_t> bytes) {
          uint32_t{bytes[3]} << 24;
 }
 
+// A window on the archive that takes in a block at a time, so that a chain of many small
+// records costs one read per block, not reads per record; data too long for the window is
+// stepped over, never read.
+class ChainWindow {
+ public:
+  ChainWindow(const ReadBytes& read, int64_t file_size) : read_(read), file_size_(file_size) {}
+
+  /// The `size` bytes at `position`, which the caller has found to lie inside the file; empty
+  /// when the read fails.
+  std::span<const uint8_t> at(int64_t position, int size) {
+    if (position < start_ || position + size > start_ + got_) {
+      start_ = position;
+      got_ = std::min<int64_t>(kPakReadBlock, file_size_ - position);
+      if (block_.empty()) block_.resize(kPakReadBlock);
+      if (!read_(position, std::span(block_).first(static_cast<size_t>(got_)))) {
+        got_ = 0;
+        return {};
+      }
+    }
+    return std::span<const uint8_t>(block_).subspan(static_cast<size_t>(position - start_),
+                                                    static_cast<size_t>(size));
+  }
+
+ private:
+  const ReadBytes& read_;
+  int64_t file_size_;
+  std::vector<uint8_t> block_{};
+  int64_t start_ = 0;
+  int64_t got_ = 0;
+};
+
 // Walks the records from `start`. The chain counts only when it is whole: every record inside
-// the file and the end record there. Positions are 64-bit, so no length can wrap them.
+// the file and the end record there. Positions are 64-bit, so no length can wrap them. However
+// long the chain, no more than `kPakRecordLimit` records are held.
 bool find_pak_chain(const ReadBytes& read, int64_t start, int64_t file_size,
                     ArchiveTrailer& trailer) {
   std::vector<PakRecord> records;
-  std::array<uint8_t, kPakRecordHead> head{};
+  bool over_limit = false;
+  ChainWindow window(read, file_size);
   int64_t position = start;
   for (;;) {
     if (position + kPakEndRecord > file_size) return false;
-    if (!read(position, std::span(head).first(kPakEndRecord))) return false;
-    if (head[0] != kPakRecordMark) return false;
-    if (head[1] == 0) break;
+    const std::span<const uint8_t> mark = window.at(position, kPakEndRecord);
+    if (mark.empty() || mark[0] != kPakRecordMark) return false;
+    if (mark[1] == 0) break;
     if (position + kPakRecordHead > file_size) return false;
-    if (!read(position, head)) return false;
+    const std::span<const uint8_t> head = window.at(position, kPakRecordHead);
+    if (head.empty()) return false;
     const PakRecord record{.offset = position,
                            .type = head[1],
                            .file_number = static_cast<uint16_t>(head[2] | head[3] << 8),
-                           .length = le32(std::span(head).subspan(4))};
+                           .length = le32(head.subspan(4))};
     const int64_t next = position + kPakRecordHead + int64_t{record.length};
     if (next > file_size) return false;
-    records.push_back(record);
+    if (std::ssize(records) < kPakRecordLimit) {
+      records.push_back(record);
+    } else {
+      over_limit = true;
+    }
     position = next;
   }
   trailer.form = TrailerForm::pak;
   trailer.end = position + kPakEndRecord;
   trailer.records = std::move(records);
+  trailer.records_over_limit = over_limit;
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "arc/catalogue.h"
+
 namespace korvelin {
 
 /// Fills `bytes` from `position` of the archive; false when fewer bytes are there.
@@ -23,6 +25,13 @@ inline constexpr int kPkRecordSize = 32;
 /// 'P' 'K' 0xAA 0x55, then the descriptor's offset (32 bits).
 inline constexpr int kPkTrailerSize = 8;
 inline constexpr std::array<uint8_t, 4> kPkTrailerMark = {'P', 'K', 0xAA, 0x55};
+
+/// The most PAK records held in memory: eight for each file of the largest archive (the archive
+/// itself and its members), twice the four types PAK is seen to write. A longer chain is still
+/// walked to its end, so it is recognised as before, but only this many of its records are kept.
+inline constexpr int kPakRecordLimit = 8 * (kCatalogueLimit + 1);
+/// How much of a PAK chain one read takes in.
+inline constexpr int kPakReadBlock = 64 * 1024;
 
 enum class TrailerForm { none, pak, pk };
 
@@ -51,7 +60,8 @@ struct ArchiveTrailer {
   int64_t start = 0;  ///< the byte after the end marker
   int64_t end = 0;    ///< the byte after what was recognised: the chain's end record, or the
                       ///< file's end for a block; `start` when nothing was
-  std::vector<PakRecord> records{};  ///< PAK, in chain order
+  std::vector<PakRecord> records{};  ///< PAK, in chain order, at most `kPakRecordLimit`
+  bool records_over_limit = false;   ///< PAK: the chain holds more records than `records`
   PkBlock block{};                   ///< PK-style
 };
 

@@ -57,6 +57,7 @@ TEST_P(FindTrailer, RecognisesOnlyWholeForms) {
   EXPECT_EQ(found.form, c.form);
   EXPECT_EQ(found.start, kStart);
   EXPECT_EQ(found.end - kStart, c.end);
+  EXPECT_FALSE(found.records_over_limit);
   if (c.form == TrailerForm::pk) {
     EXPECT_EQ(found.block.records_before, c.records_before);
     EXPECT_EQ(found.block.records_after, c.records_after);
@@ -68,6 +69,9 @@ std::vector<FindCase> find_cases() {
   const std::string both = pk_block(kStart, "an archive", fixture::kPkBoth, kFileComments);
   std::string before_marker = both;
   before_marker[both.size() - 4] = static_cast<char>(kStart - 32);
+  const std::string long_records = pak_record(1, 0, std::string(kPakReadBlock + 5, 'r')) +
+                                   pak_record(2, 1, std::string(kPakReadBlock - 9, 'p')) +
+                                   std::string(kPakEnd);
   return {
       {"nothing", "", TrailerForm::none, 0},
       {"stray bytes", std::string(40, 'j'), TrailerForm::none, 0},
@@ -78,6 +82,8 @@ std::vector<FindCase> find_cases() {
       {"PAK record longer than the file", pak_record(1, 0, "remark").substr(0, 12),
        TrailerForm::none, 0},
       {"PAK head cut short", kPakChain.substr(0, 5), TrailerForm::none, 0},
+      {"PAK records longer than a read block", long_records, TrailerForm::pak,
+       std::ssize(long_records)},
       {"PK archive comment", pk_block(kStart, "an archive", fixture::kPkArchiveOnly, {}),
        TrailerForm::pk, 72, 1, 0, PkForm::archive_comment},
       {"PK file comments", pk_block(kStart, "", fixture::kPkFilesOnly, kFileComments),
@@ -112,6 +118,37 @@ Catalogue first_dropped() {
   return catalogue;
 }
 constexpr int64_t kNewStart = 100;
+
+// A chain of `records` empty archive remarks, its end record, then junk.
+std::string empty_remarks(int records) {
+  std::string chain;
+  for (int record = 0; record < records; ++record) chain += pak_record(1, 0, "");
+  return chain + std::string(kPakEnd) + "JUNK";
+}
+
+// However many records a chain holds, it is read a block at a time, no more of its records are
+// held than the limit, and its end is found as for a short chain. A chain past the limit is not
+// rewritten, since the records not held could not be carried over; one at the limit is.
+TEST(PakChain, HoldsNoMoreThanTheLimitOfALongChain) {
+  for (const int records : {kPakRecordLimit, 4 * kPakRecordLimit}) {
+    const std::string bytes = kMembers + empty_remarks(records);
+    int reads = 0;
+    const ReadBytes read = [&](int64_t position, std::span<uint8_t> out) {
+      ++reads;
+      std::copy_n(bytes.begin() + position, out.size(), out.begin());
+      return true;
+    };
+    const ArchiveTrailer found = find_trailer(read, kStart, std::ssize(bytes));
+    const bool over = records > kPakRecordLimit;
+    ASSERT_EQ(found.form, TrailerForm::pak) << records;
+    EXPECT_EQ(found.end, std::ssize(bytes) - 4);
+    EXPECT_EQ(std::ssize(found.records), kPakRecordLimit);
+    EXPECT_EQ(found.records_over_limit, over);
+    EXPECT_EQ(found.records.back().offset, kStart + int64_t{kPakRecordLimit - 1} * kPakRecordHead);
+    EXPECT_LE(reads, (std::ssize(bytes) - kStart) / (kPakReadBlock - kPakRecordHead) + 1);
+    EXPECT_EQ(plan_trailer_rewrite(found, first_dropped(), kNewStart).rewritable, !over);
+  }
+}
 
 TEST(PlanTrailerRewrite, PakKeepsArchiveRecordsAndRenumbersTheKeptMembers) {
   const std::string source = kMembers + pak_record(1, 1, "on ONE, goes") +

@@ -32,8 +32,10 @@ std::vector<uint16_t> new_numbers(const Catalogue& catalogue) {
 
 // Archive records stay, a kept member's records take its new number, a dropped member's go.
 // A record naming no member of the archive belongs to nothing this program knows of, so the
-// rewrite does not decide its fate.
+// rewrite does not decide its fate. Nor is a chain rewritten whose records were not all held:
+// what is not known cannot be carried over.
 TrailerPlan plan_pak(const ArchiveTrailer& trailer, const Catalogue& catalogue) {
+  if (trailer.records_over_limit) return {.rewritable = false};
   TrailerPlan plan;
   const std::vector<uint16_t> numbers = new_numbers(catalogue);
   for (const PakRecord& record : trailer.records) {

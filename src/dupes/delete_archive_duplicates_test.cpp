@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arc/archive_trailer.h"
 #include "support/run_end.h"
 #include "unit/dupes_fixture.h"
 #include "unit/trailer_fixture.h"
@@ -326,14 +327,28 @@ TEST_F(ArchiveJob, TheRewriteKeepsTheCommentsOfWhatStays) {
   }
 }
 
-TEST_F(ArchiveJob, CommentsInAnUnknownFormLeaveTheArchiveUnchanged) {
-  append(fixture::pk_block(std::ssize(old_archive), "", "\x02\x02\x02\x02", {"a", "b", "c"}));
-  run();
-  EXPECT_EQ(h.console.out.substr(h.console.out.find("GONE.TXT")),
-            "GONE.TXT     -- Matching file not found\r\n\r\nARC file not changed -- its comments "
-            "are in a form this program does not rewrite\r\n\r\n");
-  expect_untouched();
-  EXPECT_TRUE(h.fs.effects.empty());
+// An unknown PK-style descriptor, and a PAK chain longer than the records held of it.
+TEST_F(ArchiveJob, CommentsInAFormNotRewrittenLeaveTheArchiveUnchanged) {
+  std::string long_chain;
+  for (int record = 0; record <= kPakRecordLimit; ++record) {
+    long_chain += fixture::pak_record(1, 0, "");
+  }
+  long_chain += fixture::kPakEnd;
+  const std::vector<std::string> tails = {
+      fixture::pk_block(std::ssize(old_archive), "", "\x02\x02\x02\x02", {"a", "b", "c"}),
+      long_chain};
+  const std::string plain = old_archive;
+  for (const std::string& tail : tails) {
+    h.console.out.clear();
+    old_archive = plain;
+    append(tail);
+    run();
+    EXPECT_EQ(h.console.out.substr(h.console.out.find("GONE.TXT")),
+              "GONE.TXT     -- Matching file not found\r\n\r\nARC file not changed -- its "
+              "comments are in a form this program does not rewrite\r\n\r\n");
+    expect_untouched();
+    EXPECT_TRUE(h.fs.effects.empty());
+  }
 }
 
 }  // namespace
