@@ -395,7 +395,7 @@ TEST(Utf8EndToEnd, OnATerminalOnlyTheLineEndsTheBellsAndTheScreenChange) {
   for (const std::string template_ : {"A", "B"}) {
     RunSpec dos = drive.invocation({template_, "/L"});
     RunSpec linux = drive.invocation({template_, "/L", "--utf8"});
-    for (RunSpec* spec : {&dos, &linux}) spec->env.push_back({"LANG", "C.UTF-8"});
+    for (RunSpec* call : {&dos, &linux}) call->env.push_back({"LANG", "C.UTF-8"});
     const TerminalResult before = run_on_terminal(dos, {});
     const TerminalResult after = run_on_terminal(linux, {});
     EXPECT_NE(before.screen.find("\x1b[2J"), std::string::npos);

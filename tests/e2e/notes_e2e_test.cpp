@@ -99,16 +99,16 @@ TEST(NotesEndToEnd, OnATerminalNotesAreInItsEncodingWithoutControlCharacters) {
            {"C.UTF-8", "korvelin: Übersicht.arc is seen as ÜBERSI~1.ARC\n"},
            {"C", "korvelin: ?bersicht.arc is seen as ?BERSI~1.ARC\n"}}) {
     SCOPED_TRACE(locale);
-    RunSpec spec = dir.invocation({"Übersicht.arc", "/L"});
-    spec.env = {{"KORVELIN_DRIVE_C", dir.path()}, {"LC_ALL", locale}};
-    spec.stdout_path = "/dev/null";
-    const TerminalResult run = run_on_terminal(spec, {});
+    RunSpec call = dir.invocation({"Übersicht.arc", "/L"});
+    call.env = {{"KORVELIN_DRIVE_C", dir.path()}, {"LC_ALL", locale}};
+    call.stdout_path = "/dev/null";
+    const TerminalResult run = run_on_terminal(call, {});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.screen.find(seen), std::string::npos) << run.screen;
   }
-  RunSpec spec = dir.invocation({"evil", "/L"});
-  spec.stdout_path = "/dev/null";
-  const TerminalResult run = run_on_terminal(spec, {});
+  RunSpec call = dir.invocation({"evil", "/L"});
+  call.stdout_path = "/dev/null";
+  const TerminalResult run = run_on_terminal(call, {});
   EXPECT_NE(run.screen.find("korvelin: evil?[2J.arc is seen as EVIL__~1.ARC\n"), std::string::npos)
       << run.screen;
 }

@@ -56,7 +56,7 @@ std::map<std::string, std::string> tree_of(const TempDir& dir) {
 struct UnwritableKind {
   const char* name;
   std::function<void(const TempDir&)> prepare;
-  std::function<RunSpec(const TempDir&, std::vector<std::string>)> spec;
+  std::function<RunSpec(const TempDir&, std::vector<std::string>)> call;
   bool needs_mount = false;
 };
 
@@ -67,31 +67,31 @@ RunSpec plain(const TempDir& dir, std::vector<std::string> args) {
 // The run in a mount namespace of its own, where ARCS is bound onto itself read-only: nothing
 // outlives the run, whatever becomes of the test.
 RunSpec in_read_only_mount(const TempDir& dir, std::vector<std::string> args) {
-  RunSpec spec = dir.invocation({});
-  spec.program = "/usr/bin/unshare";
+  RunSpec call = dir.invocation({});
+  call.program = "/usr/bin/unshare";
   const std::string script =
       "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
-  spec.args = {"-m", "sh", "-c", script, "sh", dir.at("ARCS"), KORVELIN_BINARY};
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  return spec;
+  call.args = {"-m", "sh", "-c", script, "sh", dir.at("ARCS"), KORVELIN_BINARY};
+  call.args.insert(call.args.end(), args.begin(), args.end());
+  return call;
 }
 
 // Whether this machine lets a test bind a directory read-only in a namespace of its own.
 bool read_only_mounts_work() {
   TempDir probe;
   probe.make_directory("ARCS");
-  RunSpec spec = in_read_only_mount(probe, {});
-  spec.args.back() = "/bin/true";
-  return run_korvelin(spec).status == 0;
+  RunSpec call = in_read_only_mount(probe, {});
+  call.args.back() = "/bin/true";
+  return run_korvelin(call).status == 0;
 }
 
 RunSpec as_other_user(const TempDir& dir, std::vector<std::string> args) {
-  RunSpec spec = dir.invocation({});
-  spec.program = "/usr/bin/setpriv";
+  RunSpec call = dir.invocation({});
+  call.program = "/usr/bin/setpriv";
   const std::string id = std::to_string(kOtherUser);
-  spec.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", KORVELIN_BINARY};
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  return spec;
+  call.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", KORVELIN_BINARY};
+  call.args.insert(call.args.end(), args.begin(), args.end());
+  return call;
 }
 
 // The archive stays root's, readable by all; the directories the jobs write in are the user's.
@@ -152,7 +152,7 @@ TEST(ReadOnlyArchiveEndToEnd, IsReadByEveryJobThatDoesNotChangeIt) {
     for (const std::vector<std::string>& args : kReadingRuns) {
       SCOPED_TRACE(args_text(args));
       const RunResult expected = run_korvelin(reference.invocation(args));
-      const RunResult run = run_korvelin(setup.spec(dir, args));
+      const RunResult run = run_korvelin(setup.call(dir, args));
       EXPECT_EQ(run.status, expected.status);
       EXPECT_EQ(run.out, expected.out);
       EXPECT_EQ(run.err, expected.err);
@@ -167,7 +167,7 @@ TEST(ReadOnlyArchiveEndToEnd, IsReadByEveryJobThatDoesNotChangeIt) {
     const std::map<std::string, std::string> before = tree_of(dir);
     for (const std::vector<std::string>& args : kChangingRuns) {
       SCOPED_TRACE(args_text(args));
-      const RunResult run = run_korvelin(setup.spec(dir, args));
+      const RunResult run = run_korvelin(setup.call(dir, args));
       EXPECT_EQ(run.status, 1);
       const std::string message = "Error -- cannot open input file C:\\ARCS\\A.ARC";
       EXPECT_EQ(run.out, fixture::fatal_report(message));
