@@ -107,7 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_listing(listing);
   if (!hosts.empty()) {
     listing.remove(hosts.front());
-    CHECK(!listing.entry(hosts.front()) && !listing.find(dos.front()));
+    CHECK(!listing.entry(hosts.front()));
+    // Names match as DOS matched them, so the removed name may still find another entry whose
+    // DOS name differs from it only in the case of a letter above 127 (Ü and ü), never itself.
+    const std::optional<ListedEntry> left = listing.find(dos.front());
+    CHECK(!left || (left->host != hosts.front() && left->dos != dos.front() &&
+                    same_dos_name(left->dos, dos.front())));
     listing.add(hosts.front(), HostType::regular);
     check_listing(listing);
   }
