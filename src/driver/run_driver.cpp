@@ -156,7 +156,7 @@ int run(Host& host, std::span<const std::string> parameters, RunState& run) {
       walk_tree(host, run);
     } else {
       // Its archives are warmed while the search looks at each of them.
-      if (run_may_read_ahead(run.options)) host.fs.read_ahead(template_path);
+      if (run_may_read_ahead(run.options)) host.fs.read_ahead(template_path, 0);
       search_pass(host, run);
     }
   }

@@ -139,8 +139,10 @@ class FileSystem {
   /// reading it soon waits less; with wildcards in its last component, of the files that a search
   /// of it finds. A hint only: it opens nothing but a regular file, writes and reports nothing,
   /// and a file system may ignore it. One may open the file ahead for the open of the same path
-  /// to take, which then gives what an open of its own would give.
-  virtual void read_ahead(std::string_view path) = 0;
+  /// to take, which then gives what an open of its own would give. `attributes` are those that
+  /// the search which found the file gave it (0 when none did): a file found as neither a
+  /// directory nor a system entry may be opened ahead with fewer looks.
+  virtual void read_ahead(std::string_view path, uint8_t attributes) = 0;
   /// Starts reading the folders below the directory `directory` ("C:\ARCS\") in the background,
   /// in the order in which a walk of the tree reads them, so that the walk waits less. A hint
   /// only: it opens nothing but directories, never through a link, writes and reports nothing,

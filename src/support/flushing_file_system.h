@@ -33,7 +33,9 @@ class FlushingFileSystem : public FileSystem {
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override {
     return inner_.list_names(directory, entries);
   }
-  void read_ahead(std::string_view path) override { inner_.read_ahead(path); }
+  void read_ahead(std::string_view path, uint8_t attributes) override {
+    inner_.read_ahead(path, attributes);
+  }
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);
   }

@@ -144,7 +144,9 @@ class FakeFileSystem : public FileSystem {
   int discard(File& file) override;
   std::optional<std::string> host_path_of(std::string_view path) override;
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
-  void read_ahead(std::string_view path) override { read_aheads.emplace_back(path); }
+  void read_ahead(std::string_view path, uint8_t /*attributes*/) override {
+    read_aheads.emplace_back(path);
+  }
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
   }

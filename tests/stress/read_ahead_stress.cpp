@@ -18,13 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix/host_calls.h"
 #include "host/posix/read_ahead.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using korvelin::AskedFor;
+using korvelin::DirectoryHandle;
 using korvelin::OpenedAhead;
 using korvelin::ReadAhead;
+using korvelin::SharedFolder;
 
 int failures = 0;
 
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
   }
   const auto key = [](int i) { return "C:\\F" + std::to_string(i); };
   std::mt19937 random(20270102);
+  const DirectoryHandle directory = korvelin::open_host_directory(root.string());
+  const std::shared_ptr<const SharedFolder> folder = directory.share();
   auto ahead = std::make_unique<ReadAhead>(ReadAhead::kMostThreads);
   for (int round = 0; round < rounds; ++round) {
     // A window of requests, some for files that are not there, taken mostly in order: asked
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     const int lead = random() % 2 == 0 ? count : 1 + static_cast<int>(random() % 16);
     const auto ask = [&](int i) {
       const int file = i % (kFiles + 10);
-      ahead->open(key(file), (root / ("F" + std::to_string(file))).string());
+      ahead->open(key(file), (root / ("F" + std::to_string(file))).string(), folder, true);
     };
     for (int i = first; i < first + lead; ++i) ask(i);
     for (int i = first; i < first + count; ++i) {
@@ -94,9 +100,9 @@ int main(int argc, char** argv) {
       const unsigned what = random() % 16;
       if (what == 0) continue;  // never taken
       if (what == 1) std::this_thread::yield();
-      std::string asked_host;
-      const std::optional<OpenedAhead> taken = ahead->take(key(file), asked_host);
-      if (!asked_host.empty() && asked_host != (root / ("F" + std::to_string(file))).string()) {
+      AskedFor asked;
+      const std::optional<OpenedAhead> taken = ahead->take(key(file), asked);
+      if (!asked.host.empty() && asked.host != (root / ("F" + std::to_string(file))).string()) {
         fail("the host path given for " + key(file));
       }
       if (!taken) continue;

@@ -345,14 +345,19 @@ int open_flags(FileAccess access) {
   return access == FileAccess::read_only ? kReadOnlyFlags : kOpenFlags;
 }
 
-// Opens `name` in the directory, nothing but a regular file, and checks what was opened.
+// Opens `name` in the directory, nothing but a regular file, and checks what was opened;
+// `listed_regular` when the directory's listing showed a regular file.
 int open_checked(const DirectoryHandle& directory, const std::string& name, FileAccess access,
-                 bool follow, std::unique_ptr<File>& file) {
+                 bool follow, bool listed_regular, std::unique_ptr<File>& file) {
   if (directory.fd() < 0) return directory.error();
   FdGuard guard{-1};
   struct stat st {};
-  if (const int error =
-          open_regular(directory.fd(), name.c_str(), open_flags(access), follow, guard.fd, st)) {
+  // The folder is looked at only for an open that may skip the look at the name.
+  const OpenCheck check = listed_regular && !follow && access == FileAccess::read_only
+                              ? open_check(directory.writers(), true)
+                              : OpenCheck::look_first;
+  if (const int error = open_regular(directory.fd(), name.c_str(), open_flags(access), follow,
+                                     check, guard.fd, st)) {
     return error;
   }
   int64_t size = 0;
@@ -409,12 +414,10 @@ namespace {
 
 // Opening a FIFO or a device may act on it: only a regular file, not a link, is opened ahead,
 // for reading, as the program's own open of a run that writes nothing opens it.
-int open_regular_ahead(const std::string& host_path, FdGuard& guard, int64_t& size, FileId& id) {
-  const PathReach reach(host_path);
-  if (reach.error() != 0) return reach.error();
+int open_regular_ahead(const SharedFolder& folder, const char* name, OpenCheck check,
+                       FdGuard& guard, int64_t& size, FileId& id) {
   struct stat st {};
-  if (const int error =
-          open_regular(reach.at(), reach.name(), kReadOnlyFlags, false, guard.fd, st)) {
+  if (const int error = open_regular(folder.fd, name, kReadOnlyFlags, false, check, guard.fd, st)) {
     return error == ELOOP ? EACCES : error;
   }
   return check_opened(st, true, size, id, FileAccess::read_only);
@@ -422,11 +425,13 @@ int open_regular_ahead(const std::string& host_path, FdGuard& guard, int64_t& si
 
 }  // namespace
 
-bool warm_start(const std::string& host_path, size_t block_bytes) {
+bool warm_start(const SharedFolder& folder, const char* name, size_t block_bytes) {
   FdGuard guard{-1};
   int64_t size = 0;
   FileId id;
-  if (open_regular_ahead(host_path, guard, size, id) != 0) return false;
+  // Only names that the listing showed as regular files are warmed.
+  const OpenCheck check = open_check(folder.writers, true);
+  if (open_regular_ahead(folder, name, check, guard, size, id) != 0) return false;
   // A read that must not wait tells whether the block is there; only when it is not is the disk
   // asked, without waiting for it, so that one thread keeps many reads in flight.
   char byte = 0;
@@ -436,10 +441,11 @@ bool warm_start(const std::string& host_path, size_t block_bytes) {
   return false;
 }
 
-int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
-               bool& waited) {
+int open_ahead(const SharedFolder& folder, const char* name, bool listed_regular,
+               size_t block_bytes, OpenedAhead& opened, bool& waited) {
   FdGuard guard{-1};
-  if (const int refused = open_regular_ahead(host_path, guard, opened.size, opened.id)) {
+  const OpenCheck check = open_check(folder.writers, listed_regular);
+  if (const int refused = open_regular_ahead(folder, name, check, guard, opened.size, opened.id)) {
     return refused;
   }
   opened.first_block.resize(
@@ -485,14 +491,14 @@ int open_host_file(const DirectoryHandle& directory, const std::string& name, co
   if (info.kind == HostType::directory) return EISDIR;
   if (info.kind != HostType::regular) return EACCES;
   if (access == FileAccess::read_write && !info.owner_writable) return EACCES;
-  return open_checked(directory, name, access, true, file);
+  return open_checked(directory, name, access, true, false, file);
 }
 
 int open_listed_file(const DirectoryHandle& directory, const std::string& name, FileAccess access,
-                     std::unique_ptr<File>& file) {
+                     bool listed_regular, std::unique_ptr<File>& file) {
   // The listing told a regular file, no link: a link that has taken its place since is not
   // followed but reported, and anything else is refused by the check after the open.
-  return open_checked(directory, name, access, false, file);
+  return open_checked(directory, name, access, false, listed_regular, file);
 }
 
 int create_new_host_file(const DirectoryHandle& directory, const std::string& parent,
@@ -663,8 +669,8 @@ uint64_t fresh_value() {
 void remove_if_stale(int folder, const std::string& name) {
   FdGuard guard{-1};
   struct stat st {};
-  if (open_regular(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false, guard.fd, st) !=
-      0) {
+  if (open_regular(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false,
+                   OpenCheck::look_first, guard.fd, st) != 0) {
     return;
   }
   if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0) return;

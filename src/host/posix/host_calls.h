@@ -3,12 +3,14 @@
 // paths are UTF-8 bytes). Implemented over POSIX in host_calls_posix.cpp.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/dir_listing.h"
+#include "host/posix/open_regular.h"
 
 namespace korvelin {
 
@@ -34,6 +36,18 @@ struct HostInfo {
   return path;
 }
 
+/// A folder's own descriptor that threads share, and who may change the folder's entries.
+/// Closed with the last holder.
+struct SharedFolder {
+  int fd = -1;
+  FolderWriters writers = FolderWriters::others;
+
+  SharedFolder(int folder, FolderWriters who) : fd(folder), writers(who) {}
+  SharedFolder(const SharedFolder&) = delete;
+  SharedFolder& operator=(const SharedFolder&) = delete;
+  ~SharedFolder();
+};
+
 /// An open host directory that names are looked up in, without walking its path again each time.
 /// Closed when destroyed.
 class DirectoryHandle {
@@ -54,11 +68,18 @@ class DirectoryHandle {
   [[nodiscard]] bool read() const { return read_; }
   /// Notes that its entries have been read.
   void note_read() { read_ = true; }
+  /// Who may change its entries, looked at once.
+  [[nodiscard]] FolderWriters writers() const;
+  /// The directory for other threads to hold (a descriptor of its own, made once); nothing
+  /// when it is not open or the descriptor cannot be had.
+  [[nodiscard]] std::shared_ptr<const SharedFolder> share() const;
 
  private:
   int fd_ = -1;
   int error_ = 0;
   bool read_ = false;
+  mutable std::optional<FolderWriters> writers_;
+  mutable std::shared_ptr<const SharedFolder> shared_;
 };
 
 /// Where the host can reach a path of any length in one call: from the working directory (or

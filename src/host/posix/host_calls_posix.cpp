@@ -114,8 +114,16 @@ PathReach::~PathReach() {
   if (owned_ >= 0) ::close(owned_);
 }
 
+SharedFolder::~SharedFolder() {
+  if (fd >= 0) ::close(fd);
+}
+
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), read_(other.read_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      read_(other.read_),
+      writers_(std::exchange(other.writers_, std::nullopt)),
+      shared_(std::move(other.shared_)) {}
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   if (this != &other) {
@@ -123,8 +131,28 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     read_ = other.read_;
+    writers_ = std::exchange(other.writers_, std::nullopt);
+    shared_ = std::move(other.shared_);
   }
   return *this;
+}
+
+FolderWriters DirectoryHandle::writers() const {
+  if (!writers_) writers_ = fd_ >= 0 ? folder_writers(fd_) : FolderWriters::others;
+  return *writers_;
+}
+
+std::shared_ptr<const SharedFolder> DirectoryHandle::share() const {
+  if (shared_ || fd_ < 0) return shared_;
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  try {
+    shared_ = std::make_shared<const SharedFolder>(fd, writers());
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
+  }
+  return shared_;
 }
 
 DirectoryHandle::~DirectoryHandle() {

@@ -41,17 +41,17 @@ struct OpenedAhead {
   ~OpenedAhead();
 };
 
-/// Opens the file at `host_path` for reading only, as open_listed_file does for a run that writes
-/// nothing, after a look that it is a regular file still (nothing else is ever opened), and reads
-/// up to `block_bytes` of its start; `waited` tells whether that read waited for the disk. 0, or
-/// the reason it was not opened.
-[[nodiscard]] int open_ahead(const std::string& host_path, size_t block_bytes, OpenedAhead& opened,
-                             bool& waited);
+/// Opens the file `name` of `folder` for reading only, as open_listed_file does for a run that
+/// writes nothing (`listed_regular` as there), nothing but a regular file and never through a
+/// link, and reads up to `block_bytes` of its start; `waited` tells whether that read waited for
+/// the disk. 0, or the reason it was not opened.
+[[nodiscard]] int open_ahead(const SharedFolder& folder, const char* name, bool listed_regular,
+                             size_t block_bytes, OpenedAhead& opened, bool& waited);
 
-/// Starts reading the first `block_bytes` of the file at `host_path` into the host's cache
-/// without waiting for the disk, after the same look and open as open_ahead. True when the
-/// block was in the cache already; false also when the file could not be opened.
-[[nodiscard]] bool warm_start(const std::string& host_path, size_t block_bytes);
+/// Starts reading the first `block_bytes` of the file `name` of `folder` into the host's cache
+/// without waiting for the disk, after the same open as open_ahead. True when the block was in
+/// the cache already; false also when the file could not be opened.
+[[nodiscard]] bool warm_start(const SharedFolder& folder, const char* name, size_t block_bytes);
 
 /// Descriptors of files opened ahead that the program has closed, for the threads that open
 /// ahead to close: a close would cost the program's thread a call of its own. Only the program's
@@ -72,10 +72,13 @@ struct PendingCloses {
 [[nodiscard]] std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
                                                       std::shared_ptr<PendingCloses> closes);
 
-/// Opens `name` of `directory` as open_host_file does, when the directory's listing tells that it
-/// is a regular file. Answers ELOOP, having opened nothing, when it is a symbolic link now.
+/// Opens `name` of `directory` as open_host_file does, when the directory's listing shows an
+/// entry there: `listed_regular` when it showed a regular file (then, in a folder that only its
+/// owner may change, the open looks only at what it opened). Answers ELOOP, having opened
+/// nothing, when it is a symbolic link now.
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
-                                   FileAccess access, std::unique_ptr<File>& file);
+                                   FileAccess access, bool listed_regular,
+                                   std::unique_ptr<File>& file);
 
 /// Where a new file was made: a descriptor of its folder that the file holds, the folder's host
 /// path, and the file's name there.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace korvelin {
 
@@ -18,8 +19,8 @@ int refusal(const struct stat& st) {
   return S_ISREG(st.st_mode) ? 0 : EACCES;
 }
 
-// Without /proc: the name again, which a file swapped in since could answer. The open neither
-// follows a link nor blocks, and what it opened is looked at before it is kept.
+// The name opened at once, neither following a link nor blocking, and what it opened looked at
+// before it is kept. Without /proc a file swapped in since the search could answer it.
 int open_again(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
   fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno;
@@ -40,8 +41,26 @@ int descriptors() {
 
 }  // namespace
 
-int open_regular(int at, const char* name, int flags, bool follow, int& fd, struct stat& seen) {
+FolderWriters folder_writers(int folder) {
+  struct stat st {};
+  if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return FolderWriters::others;
+  const uid_t user = ::geteuid();
+  const bool owners = st.st_uid == user || st.st_uid == 0;
+  // With an access list the group bits are its mask, which bounds every other user and group it
+  // names: without them no one else may write.
+  const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return owners && !others_write ? FolderWriters::owner_only : FolderWriters::others;
+}
+
+int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check, int& fd,
+                 struct stat& seen) {
   fd = -1;
+  // A link followed may lead anywhere, and a name with a slash into another folder; an open for
+  // writing gains nothing worth the doubt.
+  if (check == OpenCheck::after_open && !follow && at != AT_FDCWD &&
+      (flags & O_ACCMODE) == O_RDONLY && std::strchr(name, '/') == nullptr) {
+    return open_again(at, name, flags, false, fd, seen);
+  }
   // An open of a FIFO or a device may act on it (release a writer, rewind a tape); a path alone
   // does not, and the look at it sees the very entry that is then opened.
   if (descriptors() < 0) return open_again(at, name, flags, follow, fd, seen);

@@ -5,6 +5,26 @@
 
 namespace korvelin {
 
+/// Who may change the entries of a folder: only the user this process runs as and the superuser
+/// (the folder is theirs and no one else may write in it), or others too.
+enum class FolderWriters { others, owner_only };
+
+/// Who may change the entries of the open folder `folder`; others, when the host cannot tell.
+[[nodiscard]] FolderWriters folder_writers(int folder);
+
+/// Whether an open must look at what stands at the name before it opens it, or may look only at
+/// what it opened. The look after is enough for a name that the folder's listing showed as a
+/// regular file, in a folder that only the user and the superuser may change: no one else can
+/// have put a FIFO or a device in its place since.
+enum class OpenCheck { look_first, after_open };
+
+/// The check for a name of a folder that `writers` may change, `listed_regular` when its listing
+/// showed a regular file.
+[[nodiscard]] inline OpenCheck open_check(FolderWriters writers, bool listed_regular) {
+  return writers == FolderWriters::owner_only && listed_regular ? OpenCheck::after_open
+                                                                : OpenCheck::look_first;
+}
+
 /// Opens the entry `name` of the directory `at` (a descriptor, or AT_FDCWD for a path) with the
 /// open flags `flags`, only when it is a regular file. It is first taken as a path alone, which
 /// acts on nothing; only once the host tells of that a regular file is it opened, through
@@ -13,7 +33,11 @@ namespace korvelin {
 /// a link or blocking, and what was opened is looked at again. `seen` is what the host told of
 /// the opened file. Answers EISDIR for a directory, ELOOP for a link not followed and EACCES for
 /// anything else, having opened none of them (without /proc: having closed it again).
-[[nodiscard]] int open_regular(int at, const char* name, int flags, bool follow, int& fd,
-                               struct stat& seen);
+///
+/// With OpenCheck::after_open an open for reading alone of a name of the folder `at`, no link
+/// followed, is made at once, and what it opened is looked at and closed again unless it is a
+/// regular file: the open of each archive that a listing reads, a call in place of four.
+[[nodiscard]] int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check,
+                               int& fd, struct stat& seen);
 
 }  // namespace korvelin

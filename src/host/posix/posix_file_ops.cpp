@@ -31,26 +31,27 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // A file opened ahead for this path is the same open, made earlier: the listing and the names
   // have not changed since (every change drops it). Anything unusual falls to the open below.
   // Only runs that write nothing read ahead, and they open their archives for reading only.
-  std::string asked_host;
+  AskedFor asked;
   if (read_ahead_ && access == FileAccess::read_only) {
-    if (std::optional<OpenedAhead> opened = read_ahead_->take(path, asked_host)) {
+    if (std::optional<OpenedAhead> opened = read_ahead_->take(path, asked)) {
       file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
       return kOk;
     }
   }
   // Asked for ahead, the path's host name is known: it was found when it was asked for, and
   // nothing has changed since. It is opened as one that a listing shows, with no lookup.
-  if (!asked_host.empty()) {
-    const size_t slash = asked_host.rfind('/');
-    const std::string parent = slash == 0 ? "/" : asked_host.substr(0, slash);
-    const int result = open_listed_file(cache_.directory_handle(parent),
-                                        asked_host.substr(slash + 1), access, file);
+  if (!asked.host.empty()) {
+    const size_t slash = asked.host.rfind('/');
+    const std::string parent = slash == 0 ? "/" : asked.host.substr(0, slash);
+    const int result =
+        open_listed_file(cache_.directory_handle(parent), asked.host.substr(slash + 1), access,
+                         asked.listed_regular, file);
     if (result != ELOOP) return result;
   }
   // The file that the search a moment ago found is opened as one that a listing shows.
   if (found && found->path == path) {
     const int result =
-        open_listed_file(cache_.directory_handle(found->parent), found->name, access, file);
+        open_listed_file(cache_.directory_handle(found->parent), found->name, access, true, file);
     if (result != ELOOP) return result;
   }
   const Resolved resolved = resolve(path, false);
@@ -61,7 +62,7 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   // A file that the listing shows as a regular one needs no look before the open: the open
   // neither follows a link nor blocks, and what it opened is checked.
   if (!child.info && child.listed == HostType::regular) {
-    const int result = open_listed_file(directory, child.name, access, file);
+    const int result = open_listed_file(directory, child.name, access, true, file);
     if (result != ELOOP) return result;
   }
   const HostInfo info = child.info ? *child.info : host_info_at(directory, child.name.c_str());

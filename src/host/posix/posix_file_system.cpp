@@ -177,7 +177,7 @@ ReadAhead& PosixFileSystem::ahead() {
 // threads touch nothing of the file system's own state. Only what a listing showed as a regular
 // file, or could not tell, is handed on: never a directory, link or special file. A file opened
 // ahead is for the open of the same path to take (see open_with): the name is looked up once.
-void PosixFileSystem::read_ahead(std::string_view path) {
+void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   // A file is asked for twice only when its folder was asked for whole: that needs no lookup.
   if (read_ahead_ && read_ahead_->has_matches_of(path)) return;
   const DosPath dos = full_path(path);
@@ -186,13 +186,19 @@ void PosixFileSystem::read_ahead(std::string_view path) {
   if (has_wildcard(dos.name)) {
     // The listing that the search of the pattern reads: under /S the walk has read it already.
     const std::string host = *directory;
-    return ahead().open_matches(dos.directory, host, cache_.listing(host), dos.name);
+    const DirListing& entries = cache_.listing(host);
+    return ahead().open_matches(dos.directory, host, cache_.directory_handle(host).share(), entries,
+                                dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. The read-ahead looks at what is there
   // before it opens anything, and a name that is not there falls to the program's own open.
   if (const std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
-    return ahead().open(std::string(path), join_host_path(*directory, *name));
+    // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
+    const bool plain_file = (attributes & kAttrArchive) != 0 &&
+                            (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
+    return ahead().open(std::string(path), join_host_path(*directory, *name),
+                        cache_.directory_handle(*directory).share(), plain_file);
   }
   const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
@@ -203,7 +209,8 @@ void PosixFileSystem::read_ahead(std::string_view path) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  ahead().open(std::string(path), host_path(resolved));
+  ahead().open(std::string(path), host_path(resolved),
+               cache_.directory_handle(resolved.parent).share(), regular);
 }
 
 // The walk of a tree reads its folders one after another, each a wait for the disk when the

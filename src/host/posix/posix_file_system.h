@@ -49,7 +49,7 @@ class PosixFileSystem : public FileSystem {
   int discard(File& file) override;
   std::optional<std::string> host_path_of(std::string_view path) override;
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
-  void read_ahead(std::string_view path) override;
+  void read_ahead(std::string_view path, uint8_t attributes) override;
   void read_ahead_folders(std::string_view directory) override;
 
  private:

@@ -1,6 +1,5 @@
 #include "host/posix/read_ahead.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,20 +18,13 @@ namespace {
 // by the threads awake, and a warm cache wakes few.
 constexpr uint32_t kBacklogToWake = 4;
 
-// Over a warm cache a thread is worth a CPU of its own: the program's thread keeps one, and a
-// thread that takes turns with it only adds wakes. Measured warm (bench/README.md), one thread
-// beside the program on one or two CPUs made /, of 20,000 archives half as slow again as the
-// program alone, so there none starts until a read is seen to wait for the disk.
-int threads_for_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return cpus <= 2 ? 0 : std::min(cpus - 1, ReadAhead::kMostThreads);
-}
-
 // Requests between two looks, on the caller's thread, at whether its own reads wait for the
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
+
+// Blocks of 512 bytes read from the disk between two looks that show the reads to wait: a few
+// pages that the host let go of in a warm cache do not, a cold archive in four does.
+constexpr long kBlocksThatWait = 64;
 
 }  // namespace
 
@@ -45,7 +37,7 @@ constexpr uint32_t kLookEvery = 32;
 // Made at the run's first read-ahead, after the search that read the folder: when that read
 // waited for the disk, so will the archives'.
 ReadAhead::ReadAhead() : blocks_seen_(blocks_read_by_this_thread()) {
-  allowed_.store(blocks_seen_ > 0 ? kMostThreads : threads_for_cpus());
+  allowed_.store(blocks_seen_ > 0 ? kMostThreads : 0);
 }
 
 ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
@@ -85,7 +77,9 @@ void ReadAhead::notify_change(const Slot& slot) {
   changed_.notify_one();
 }
 
-void ReadAhead::open(std::string key, std::string host_path) {
+void ReadAhead::open(std::string key, std::string host_path,
+                     std::shared_ptr<const SharedFolder> folder, bool listed_regular) {
+  if (!folder) return;
   // Without a thread the request is still made: its host path spares the program's own open
   // the lookup of the name. The first thread starts after the request, which it then finds.
   const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
@@ -98,6 +92,9 @@ void ReadAhead::open(std::string key, std::string host_path) {
   slot.hash = std::hash<std::string_view>{}(key);
   slot.key = std::move(key);
   slot.host_path = std::move(host_path);
+  slot.name_at = slot.host_path.rfind('/') + 1;
+  slot.folder = std::move(folder);
+  slot.listed_regular = listed_regular;
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
   slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
   closes_->fds.clear();
@@ -115,14 +112,16 @@ void ReadAhead::open(std::string key, std::string host_path) {
 bool ReadAhead::reads_wait() {
   if (looks_++ % kLookEvery != 0) return false;
   const long blocks = blocks_read_by_this_thread();
-  if (blocks == blocks_seen_) return false;
-  blocks_seen_ = blocks;
+  const long read = blocks - std::exchange(blocks_seen_, blocks);
+  if (read < kBlocksThatWait) return false;
   allowed_.store(kMostThreads);
   return true;
 }
 
 void ReadAhead::open_matches(const std::string& dos_folder, const std::string& host,
+                             const std::shared_ptr<const SharedFolder>& folder,
                              const DirListing& entries, std::string_view pattern) {
+  if (!folder) return;
   const uint32_t space = room();
   std::vector<size_t> matches;
   for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
@@ -134,7 +133,7 @@ void ReadAhead::open_matches(const std::string& dos_folder, const std::string& h
   if (matches.size() > space) {
     // Over a warm cache the asks of single files, in the order taken, are all it needs.
     if (allowed_.load() < kMostThreads) return;
-    WarmList list{host, {}, 0};
+    WarmList list{folder, {}, 0};
     list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
     for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
       const std::optional<ListedEntry> entry = entries.at(i);
@@ -155,7 +154,8 @@ void ReadAhead::open_matches(const std::string& dos_folder, const std::string& h
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host));
+    open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host), folder,
+         true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
 }
@@ -199,7 +199,7 @@ bool ReadAhead::holds(std::string_view key) const {
   return false;
 }
 
-std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& asked_host) {
+std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked) {
   // The requests made since the last take are a batch: one wake, if any is needed, for all.
   tickets_.flush();
   const uint32_t made = tickets_.made();
@@ -211,7 +211,8 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, std::string& as
     // The file taken will hand its descriptor over at its close, which must not allocate: the
     // room is made now. A thread may still be reading the path: it is copied.
     closes_->fds.reserve(closes_->fds.size() + kHeld);
-    asked_host = slot.host_path;
+    asked.host = slot.host_path;
+    asked.listed_regular = slot.listed_regular;
     std::optional<OpenedAhead> taken;
     uint32_t state = kWaiting;
     // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
@@ -314,7 +315,8 @@ void ReadAhead::open_slot(Slot& slot) {
   int result = 0;
   // A failure of any kind is a failed request: the program's own open then tries and reports.
   try {
-    result = open_ahead(slot.host_path, kBlockBytes, opened, waited);
+    result = open_ahead(*slot.folder, slot.host_path.c_str() + slot.name_at, slot.listed_regular,
+                        kBlockBytes, opened, waited);
   } catch (...) {
     result = -1;
   }
@@ -338,19 +340,20 @@ bool ReadAhead::other_work() const {
 void ReadAhead::warm_next() {
   // Only a hint: a failure of any kind leaves the file to the program's own read.
   try {
-    std::string path;
+    std::string name;
+    std::shared_ptr<const SharedFolder> folder;
     {
       const std::lock_guard held(tickets_.lock());
       if (warming_.empty()) return;
       WarmList& front = warming_.front();
       const size_t end = front.names.find('\0', front.next);
-      path = join_host_path(front.directory,
-                            std::string_view(front.names).substr(front.next, end - front.next));
+      name = front.names.substr(front.next, end - front.next);
+      folder = front.folder;
       front.next = end + 1;
       if (front.next >= front.names.size()) warming_.pop_front();
       warm_queued_.store(!warming_.empty());
     }
-    const bool cached = warm_start(path, kBlockBytes);
+    const bool cached = warm_start(*folder, name.c_str(), kBlockBytes);
     const std::lock_guard held(tickets_.lock());
     streak_ = cached ? streak_ + 1 : 0;
     if (streak_ >= kWarmStreak) {

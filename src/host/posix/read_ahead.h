@@ -28,9 +28,17 @@ namespace korvelin {
 
 /// Files opened ahead in the order asked, each held until the caller takes it by the key it was
 /// asked under, and the folders of one tree read ahead. One caller thread asks, takes and
-/// forgets; the threads start with the first request, never more than the CPUs the process may
-/// use can keep busy (more only once a read waited for the disk), and sleep when nothing waits.
+/// forgets; the threads start only once the caller's reads wait for the disk (over a warm cache
+/// the requests are the caller's own opens, without a lookup of the name), and sleep when nothing
+/// waits.
 /// Destroying it joins them and closes every file it still holds.
+/// What a file was asked for with: its host path (empty when it was not asked for), and whether
+/// its folder's listing showed a regular file there.
+struct AskedFor {
+  std::string host;
+  bool listed_regular = false;
+};
+
 class ReadAhead {
  public:
   /// Threads at most, once reads wait for the disk: it serves that many together.
@@ -42,7 +50,8 @@ class ReadAhead {
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
 
-  /// Threads as the CPUs that the process may use allow over a warm cache.
+  /// No thread until a read waits for the disk: over a warm cache the program's own calls cost
+  /// less than handing them on, and threads would only add to the CPU time.
   ReadAhead();
   /// At most `warm_threads` threads until a read waits for the disk (the tests' choice).
   explicit ReadAhead(int warm_threads);
@@ -50,8 +59,10 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
 
-  /// Asks for the file at `host_path` to be opened ahead, for the open of `key` to take.
-  void open(std::string key, std::string host_path);
+  /// Asks for the file at `host_path`, an entry of `folder`, to be opened ahead, for the open of
+  /// `key` to take; `listed_regular` when the folder's listing showed a regular file there.
+  void open(std::string key, std::string host_path, std::shared_ptr<const SharedFolder> folder,
+            bool listed_regular);
   /// Asks for the regular files of the listing `entries` of the host directory `host` that
   /// match the DOS pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in
   /// the listing's order, which is the order in which a search of the pattern meets them, when
@@ -59,7 +70,8 @@ class ReadAhead {
   /// wait for the disk, the start of each of its matches is only read into the cache, until a
   /// run of them proves to be there already.
   void open_matches(const std::string& dos_folder, const std::string& host,
-                    const DirListing& entries, std::string_view pattern);
+                    const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                    std::string_view pattern);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
   /// order a walk reads them, once a read waits for the disk: `cold` when the listing's did.
   void read_tree(const std::string& root, const DirListing& entries, bool cold);
@@ -68,8 +80,8 @@ class ReadAhead {
   [[nodiscard]] bool has_matches_of(std::string_view key) const;
   /// The file asked for under `key`, once its open succeeded (an open under way is waited for,
   /// over a cold cache); nothing when it failed, was not asked for, or was not begun (it is then
-  /// dropped). When asked for and not given, `asked_host` is the host path it was asked under.
-  [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key, std::string& asked_host);
+  /// dropped). When asked for and not given, `asked` tells what it was asked for with.
+  [[nodiscard]] std::optional<OpenedAhead> take(std::string_view key, AskedFor& asked);
   /// Drops and closes every file asked for: a change may have made them wrong.
   void forget();
   /// Where the files taken leave their descriptors to be closed by the threads.
@@ -92,9 +104,12 @@ class ReadAhead {
   enum State : uint32_t { kFree, kWaiting, kOpening, kOpened, kFailed, kDropped };
   struct Slot {
     std::atomic<uint32_t> state = kFree;
-    std::string key;          // the caller's alone; empty once taken or dropped
-    size_t hash = 0;          // of the key, looked at first
-    std::string host_path;    // written before the slot is asked for, read by a thread after
+    std::string key;        // the caller's alone; empty once taken or dropped
+    size_t hash = 0;        // of the key, looked at first
+    std::string host_path;  // written before the slot is asked for, read by a thread after
+    size_t name_at = 0;     // where the entry's name begins in it
+    bool listed_regular = false;
+    std::shared_ptr<const SharedFolder> folder;  // the entry's folder, opened through
     OpenedAhead file;         // written by a thread before it marks the slot opened
     std::vector<int> closes;  // descriptors for the thread that begins the slot to close
   };
@@ -118,7 +133,7 @@ class ReadAhead {
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
-  // Threads that may run: from the CPUs' count, raised to kMostThreads once a read waited.
+  // Threads that may run: none, or the tests' choice, raised to kMostThreads once reads wait.
   std::atomic<int> allowed_ = 0;
   uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
   long blocks_seen_ = 0;  // blocks the caller's thread had read at the last look
@@ -131,7 +146,7 @@ class ReadAhead {
   // Large folders' files to warm, the names back to back, each closed by a NUL; `next` is where
   // the first left lies. Under tickets_.lock(), as the count of files found warm in a row.
   struct WarmList {
-    std::string directory;
+    std::shared_ptr<const SharedFolder> folder;
     std::string names;
     size_t next = 0;
   };

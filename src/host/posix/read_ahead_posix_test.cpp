@@ -58,6 +58,13 @@ class ReadAheadTest : public ::testing::Test {
   }
 
   std::string host(const std::string& name) const { return (root_ / name).string(); }
+  // The folder, for the read-ahead's threads to open its entries through.
+  std::shared_ptr<const SharedFolder> folder() const {
+    return open_host_directory(root_.string()).share();
+  }
+  // Lets other users write in the folder, as in a shared one: then no open of a name is made
+  // before a look at what stands there.
+  void let_others_write() const { fs::permissions(root_, fs::perms::all); }
 
   // What happened to the entries since the last call: "open a.arc", "close a.arc", "change
   // a.arc" (the directory's own events left out). Waits up
@@ -107,8 +114,10 @@ void end_the_batch(PosixFileSystem& fs) {
 }
 
 // Opening a FIFO could block and opening a device could act on it: only a regular file is opened
-// ahead, never through a link, only for reading, and nothing is ever written.
+// ahead, never through a link, only for reading, and nothing is ever written. In a folder others
+// may write, nothing else is opened even where the listing showed a regular file.
 TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
+  let_others_write();
   struct Case {
     std::string name;
     Events expected;
@@ -126,7 +135,8 @@ TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
     {
       OpenedAhead opened;
       bool waited = true;
-      const int result = open_ahead(host(c.name), ReadAhead::kBlockBytes, opened, waited);
+      const int result =
+          open_ahead(*folder(), c.name.c_str(), true, ReadAhead::kBlockBytes, opened, waited);
       EXPECT_EQ(result == 0, c.name == "a.arc");
       if (result == 0) {
         EXPECT_EQ(opened.first_block.size(), 5000U);
@@ -141,6 +151,7 @@ TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
 // A FIFO that takes an archive's name after the search found a regular file is never opened:
 // not by the program's open of either kind, nor by an open ahead, nor by the contents check.
 TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
+  let_others_write();
   PosixFileSystem fs;
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\A.ARC", 0, found), 0);
@@ -158,7 +169,7 @@ TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
   EXPECT_NE(fs.open("C:\\A.ARC", file), 0);
   OpenedAhead opened;
   bool waited = false;
-  EXPECT_NE(open_ahead(host("a.arc"), 4096, opened, waited), 0);
+  EXPECT_NE(open_ahead(*folder(), "a.arc", true, 4096, opened, waited), 0);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(events(), Events{});
 }
@@ -174,7 +185,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
     ASSERT_EQ(events(), Events{});
     for (const char* path : {"C:\\PIPE.ARC", "C:\\TOPIPE.ARC", "C:\\TOA.ARC", "C:\\DIR.ARC",
                              "C:\\NONE.ARC", "C:\\A.ARC"}) {
-      fs.read_ahead(path);
+      fs.read_ahead(path, kAttrArchive);
     }
     end_the_batch(fs);
     // The threads take requests in order: once the last is done, the others were begun.
@@ -186,7 +197,7 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   ASSERT_EQ(events(), Events{});
-  fs.read_ahead("C:\\*.ARC");
+  fs.read_ahead("C:\\*.ARC", 0);
   EXPECT_EQ(events(5000), Events{"open a.arc"});
 }
 
@@ -195,19 +206,20 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
 TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
   {
     ReadAhead ahead;
-    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), host("none"));
-    ahead.open("P", host("pipe.arc"));
+    const std::shared_ptr<const SharedFolder> shared = folder();
+    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), host("none"), shared, true);
+    ahead.open("P", host("pipe.arc"), shared, false);
   }
   EXPECT_EQ(events(100), Events{});
 }
 
-// Over a warm cache no more threads start than the CPUs the process may use can keep busy
-// beside the program's own thread, none on one or two CPUs; the files asked for are opened all
-// the same, by the program's own opens.
-TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
+// Over a warm cache no thread starts, however many CPUs the process may use: the program's own
+// opens cost less than handing them on. The files asked for are opened all the same, by them.
+TEST_F(ReadAheadTest, StartsNoThreadOverAWarmCache) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  for (const int cpus : {1, 2, 3}) {
+  const std::shared_ptr<const SharedFolder> shared = folder();
+  for (const int cpus : {1, 2, 3, CPU_COUNT(&all)}) {
     if (CPU_COUNT(&all) < cpus) continue;
     SCOPED_TRACE(cpus);
     cpu_set_t some;
@@ -224,14 +236,15 @@ TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
       ReadAhead ahead;
       for (int round = 0; round < 20; ++round) {
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
-          ahead.open(std::to_string(i), host("a.arc"));
+          ahead.open(std::to_string(i), host("a.arc"), shared, true);
         }
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
-          std::string asked_host;
-          static_cast<void>(ahead.take(std::to_string(i), asked_host));
+          AskedFor asked;
+          static_cast<void>(ahead.take(std::to_string(i), asked));
+          EXPECT_EQ(asked.host, host("a.arc"));
         }
       }
-      EXPECT_LE(ahead.threads(), static_cast<size_t>(cpus <= 2 ? 0 : cpus - 1));
+      EXPECT_EQ(ahead.threads(), 0U);
     });
     run.join();
   }
@@ -241,6 +254,7 @@ TEST_F(ReadAheadTest, StartsNoMoreThreadsThanTheCpus) {
 // has the start of each regular match read into the cache, in the listing's order, and nothing
 // else opened: not the FIFO the listing showed as a regular file, not what does not match.
 TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
+  let_others_write();
   std::vector<HostName> names{{"pipe.arc", HostType::regular},
                               {"a.arc", HostType::regular},
                               {"other.txt", HostType::regular}};
@@ -255,7 +269,7 @@ TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
   static_cast<void>(events());
   {
     ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
-    ahead.open_matches("C:", root_.string(), DirListing(names), "*.ARC");
+    ahead.open_matches("C:", root_.string(), folder(), DirListing(names), "*.ARC");
     Events seen;
     for (int waited = 0; waited < 100; ++waited) {
       for (const std::string& event : events(50)) {
@@ -299,7 +313,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   PosixFileSystem fs(kThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
-  fs.read_ahead("C:\\BIG.ARC");
+  fs.read_ahead("C:\\BIG.ARC", kAttrArchive);
   end_the_batch(fs);
   ASSERT_EQ(events(5000), Events{"open big.arc"});
   let_the_open_end();
@@ -330,6 +344,7 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
 // the threads have begun it. The same in a folder whose names are all their own DOS names, whose
 // names go to the threads without a lookup.
 TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
+  let_others_write();
   struct Case {
     std::string name;
     void (*replace)(const fs::path& file, const fs::path& a, const fs::path& pipe);
@@ -370,8 +385,8 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
       fs::remove(file);
       c.replace(file, root_ / host_name("A.ARC"), root_ / host_name("PIPE.ARC"));
       static_cast<void>(events());
-      ahead.read_ahead("C:\\R.ARC");
-      ahead.read_ahead("C:\\A.ARC");
+      ahead.read_ahead("C:\\R.ARC", kAttrArchive);
+      ahead.read_ahead("C:\\A.ARC", kAttrArchive);
       end_the_batch(ahead);
       EXPECT_EQ(events(5000), Events{"open " + host_name("A.ARC")});
       EXPECT_EQ(events(100), Events{});
@@ -414,7 +429,7 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
       std::vector<DirEntry> found;
       ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
       for (uint32_t i = 0; i < ReadAhead::kHeld + 20; ++i) {
-        fs.read_ahead("C:\\F" + std::to_string(i) + ".ARC");
+        fs.read_ahead("C:\\F" + std::to_string(i) + ".ARC", kAttrArchive);
       }
       if (wait) {
         std::unique_ptr<File> file;
@@ -438,7 +453,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   for (const bool locked : {true, false}) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
-    fs.read_ahead("C:\\A.ARC");
+    fs.read_ahead("C:\\A.ARC", kAttrArchive);
     end_the_batch(fs);
     ASSERT_EQ(events(5000), Events{"open a.arc"});
     let_the_open_end();
@@ -452,7 +467,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
     EXPECT_EQ(events(), locked ? Events{"close a.arc"} : Events{});
   }
   // The close left to the threads is made with the next request.
-  fs.read_ahead("C:\\A.ARC");
+  fs.read_ahead("C:\\A.ARC", kAttrArchive);
   end_the_batch(fs);
   Events seen = events(5000);
   for (int waited = 0; seen.size() < 2 && waited < 50; ++waited) {

@@ -1,0 +1,147 @@
+#include "host/posix/open_regular.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own that holds a regular file, a FIFO, a link to each and a
+// directory, watched for opens of its entries.
+class OpenRegularTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvelin-open-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    std::ofstream(root_ / "file", std::ios::binary) << "bytes";
+    ASSERT_EQ(mkfifo((root_ / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("fifo", root_ / "to-fifo");
+    fs::create_symlink("file", root_ / "to-file");
+    fs::create_directory(root_ / "dir");
+    folder_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder_, 0);
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
+    ASSERT_GE(inotify_add_watch(watch_, root_.c_str(), IN_OPEN), 0);
+  }
+  void TearDown() override {
+    close(watch_);
+    close(folder_);
+    fs::remove_all(root_);
+  }
+
+  // The entries opened since the last call.
+  std::vector<std::string> opened() const {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0) names.emplace_back(event->name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+  fs::path root_;
+  int folder_ = -1;
+  int watch_ = -1;
+};
+
+// A folder is its owner's alone when no one but its owner (this process's user, or the
+// superuser) may write in it: group and others' write bits, or an access list's mask, let others.
+TEST_F(OpenRegularTest, AFolderIsItsOwnersAloneWithoutWriteBitsForOthers) {
+  struct Case {
+    fs::perms mode;
+    FolderWriters expected;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {P::owner_all, FolderWriters::owner_only},
+      {P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec,
+       FolderWriters::owner_only},
+      {P::owner_read | P::owner_exec, FolderWriters::owner_only},
+      {P::owner_all | P::group_all, FolderWriters::others},
+      {P::owner_all | P::others_write | P::others_exec, FolderWriters::others},
+      {P::all | P::sticky_bit, FolderWriters::others},  // as /tmp
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    fs::permissions(root_, c.mode);
+    EXPECT_EQ(folder_writers(folder_), c.expected);
+  }
+  fs::permissions(root_, P::owner_all);
+  const int file = openat(folder_, "file", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(folder_writers(file), FolderWriters::others);  // not a folder
+  close(file);
+  // Another user's folder is not this user's alone, even with no write bit for others; the
+  // superuser can give one away to see it.
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchown(folder_, 65534, 65534), 0);
+    EXPECT_EQ(folder_writers(folder_), FolderWriters::others);
+  }
+}
+
+// A name that the listing showed as a regular file, in a folder that is its owner's alone, is
+// opened at once and what was opened is looked at: what only the owner could have put there
+// since, a FIFO or a directory, is refused as it is anywhere else, without blocking, and only
+// a regular file is kept. A link is never followed, and an open that follows links or writes
+// looks first as in any folder: then the FIFO is never opened.
+TEST_F(OpenRegularTest, AfterTheOpenTheCheckRefusesWhatOnlyTheOwnerCouldPutThere) {
+  struct Case {
+    const char* name;
+    int flags;
+    bool follow;
+    OpenCheck check;
+    int expected;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"file", O_RDONLY, false, OpenCheck::after_open, 0, {"file"}},
+      {"fifo", O_RDONLY, false, OpenCheck::after_open, EACCES, {"fifo"}},
+      {"dir", O_RDONLY, false, OpenCheck::after_open, EISDIR, {"dir"}},
+      {"to-fifo", O_RDONLY, false, OpenCheck::after_open, ELOOP, {}},
+      {"to-file", O_RDONLY, false, OpenCheck::after_open, ELOOP, {}},
+      {"fifo", O_RDONLY, true, OpenCheck::after_open, EACCES, {}},
+      {"to-fifo", O_RDONLY, true, OpenCheck::after_open, EACCES, {}},
+      {"fifo", O_RDWR, false, OpenCheck::after_open, EACCES, {}},
+      {"fifo", O_RDONLY, false, OpenCheck::look_first, EACCES, {}},
+      {"file", O_RDONLY, false, OpenCheck::look_first, 0, {"file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.follow ? ", followed" : "") +
+                 ((c.flags & O_ACCMODE) == O_RDWR ? ", for writing" : "") +
+                 (c.check == OpenCheck::look_first ? ", looked at first" : ""));
+    int fd = -1;
+    struct stat seen {};
+    const int flags = c.flags | O_NONBLOCK | O_NOCTTY;
+    EXPECT_EQ(open_regular(folder_, c.name, flags, c.follow, c.check, fd, seen), c.expected);
+    EXPECT_EQ(fd >= 0, c.expected == 0);
+    if (fd >= 0) {
+      EXPECT_TRUE(S_ISREG(seen.st_mode));
+      close(fd);
+    }
+    EXPECT_EQ(opened(), c.opened);
+  }
+  EXPECT_EQ(open_check(FolderWriters::owner_only, true), OpenCheck::after_open);
+  EXPECT_EQ(open_check(FolderWriters::owner_only, false), OpenCheck::look_first);
+  EXPECT_EQ(open_check(FolderWriters::others, true), OpenCheck::look_first);
+}
+
+}  // namespace
+}  // namespace korvelin
