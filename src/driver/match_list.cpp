@@ -115,6 +115,8 @@ std::string_view MatchList::path_at(uint32_t place) const {
 }
 
 MatchEntry MatchList::operator[](size_t index) const {
+  if (index + 16 < order_.size()) names_.prefetch_entry(order_[index + 16]);
+  if (index + 8 < order_.size()) names_.prefetch_name(order_[index + 8]);
   const uint32_t place = order_[index];
   MatchEntry entry;
   entry.path = path_at(place);

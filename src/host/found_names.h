@@ -51,6 +51,16 @@ class FoundNames {
     return shared_name(entry, *block_of(at));
   }
   [[nodiscard]] uint8_t attributes(size_t at) const { return static_cast<uint8_t>(bytes_[at]); }
+  /// Asks the processor for the entry at `at`, to be read soon.
+  void prefetch_entry(size_t at) const { __builtin_prefetch(bytes_.data() + at); }
+  /// Asks the processor for the name of the entry at `at`, whose own bytes were asked for before.
+  void prefetch_name(size_t at) const {
+    const char* entry = bytes_.data() + at;
+    if (static_cast<uint8_t>(entry[1]) != kShared) return;
+    uint32_t place = 0;
+    std::memcpy(&place, entry + 2, sizeof place);
+    __builtin_prefetch(block_of(at)->data() + place - 1);
+  }
   /// Keeps, of the entries from `from` on, those that `keep(name, attributes)` accepts, in order.
   template <typename Keep>
   void keep_if(size_t from, Keep keep) {

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const int lead = random() % 2 == 0 ? count : 1 + static_cast<int>(random() % 16);
     const auto ask = [&](int i) {
       const int file = i % (kFiles + 10);
-      ahead->open(key(file), (root / ("F" + std::to_string(file))).string(), folder, true);
+      ahead->open(key(file), "F" + std::to_string(file), folder, true);
     };
     for (int i = first; i < first + lead; ++i) ask(i);
     for (int i = first; i < first + count; ++i) {
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
       if (what == 1) std::this_thread::yield();
       AskedFor asked;
       const std::optional<OpenedAhead> taken = ahead->take(key(file), asked);
-      if (!asked.host.empty() && asked.host != (root / ("F" + std::to_string(file))).string()) {
-        fail("the host path given for " + key(file));
+      if (asked.folder && (asked.folder != folder || asked.name != "F" + std::to_string(file))) {
+        fail("the host name given for " + key(file));
       }
       if (!taken) continue;
       const std::string seen(taken->first_block.begin(), taken->first_block.end());

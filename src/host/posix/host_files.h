@@ -17,6 +17,10 @@ namespace korvelin {
 /// What an open allows: reading and writing, or reading alone.
 enum class FileAccess { read_write, read_only };
 
+/// Bytes of a file's start read with its open, where the open reads: every archive of a few
+/// kilobytes in one.
+constexpr size_t kFirstBlockBytes = 8192;
+
 /// Opens the regular file `name` of `directory` (through a link) with `access`, without blocking
 /// and without opening anything else: `info` is what the host told of it just before. Refuses
 /// every other kind of entry and a file of 2 GiB or more, and for reading and writing a file
@@ -77,6 +81,10 @@ struct PendingCloses {
 /// owner may change, the open looks only at what it opened). Answers ELOOP, having opened
 /// nothing, when it is a symbolic link now.
 [[nodiscard]] int open_listed_file(const DirectoryHandle& directory, const std::string& name,
+                                   FileAccess access, bool listed_regular,
+                                   std::unique_ptr<File>& file);
+/// The same, in a folder held by the read-ahead.
+[[nodiscard]] int open_listed_file(const SharedFolder& folder, const std::string& name,
                                    FileAccess access, bool listed_regular,
                                    std::unique_ptr<File>& file);
 

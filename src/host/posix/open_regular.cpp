@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,34 @@ int open_regular(int at, const char* name, int flags, bool follow, OpenCheck che
   }
   ::close(path);
   return refused;
+}
+
+int open_listed_and_read(int at, const char* name, int flags, size_t block_bytes,
+                         std::vector<uint8_t>& block, int& fd, struct stat& seen, bool& looked) {
+  looked = false;
+  fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  // Read where it is kept, and only what was read copied: most archives are a few kilobytes.
+  thread_local std::vector<uint8_t> room;
+  room.resize(std::max(room.size(), block_bytes));
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, room.data(), block_bytes, 0);
+  } while (n < 0 && errno == EINTR);
+  int refused = 0;
+  if (n < 0) {
+    refused = errno == ESPIPE ? EACCES : errno;
+  } else if (static_cast<size_t>(n) == block_bytes) {
+    looked = true;
+    refused = ::fstat(fd, &seen) != 0 ? errno : refusal(seen);
+  }
+  if (refused != 0) {
+    ::close(fd);
+    fd = -1;
+    return refused;
+  }
+  block.assign(room.begin(), room.begin() + n);
+  return 0;
 }
 
 }  // namespace korvelin

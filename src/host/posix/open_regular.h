@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace korvelin {
 
 /// Who may change the entries of a folder: only the user this process runs as and the superuser
@@ -39,5 +43,16 @@ enum class OpenCheck { look_first, after_open };
 /// regular file: the open of each archive that a listing reads, a call in place of four.
 [[nodiscard]] int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check,
                                int& fd, struct stat& seen);
+
+/// Opens for reading, as open_regular does with OpenCheck::after_open, the entry `name` of the
+/// folder `at`, and reads up to `block_bytes` of the start of what it opened into `block`: the
+/// read is the look at what was opened. A FIFO, a socket or a terminal cannot be read at a place,
+/// and a directory not at all: these are refused (EACCES, EISDIR) and closed. Only a file that
+/// fills the block is looked at by the host as well, for its size (`seen`, and `looked` set); a
+/// shorter one is a file of the size read, as a read of a regular file comes back short only at
+/// its end. Two calls in all for a file of a block or less, the read included.
+[[nodiscard]] int open_listed_and_read(int at, const char* name, int flags, size_t block_bytes,
+                                       std::vector<uint8_t>& block, int& fd, struct stat& seen,
+                                       bool& looked);
 
 }  // namespace korvelin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,45 @@ TEST_F(OpenRegularTest, AfterTheOpenTheCheckRefusesWhatOnlyTheOwnerCouldPutThere
   EXPECT_EQ(open_check(FolderWriters::owner_only, true), OpenCheck::after_open);
   EXPECT_EQ(open_check(FolderWriters::owner_only, false), OpenCheck::look_first);
   EXPECT_EQ(open_check(FolderWriters::others, true), OpenCheck::look_first);
+}
+
+// The open that reads a listed file's start in the same go looks at what it opened by that read:
+// a file shorter than the block is taken at the size read without a call more, a longer one is
+// looked at by the host; a FIFO, a directory and a link are refused and closed, the FIFO without
+// blocking.
+TEST_F(OpenRegularTest, TheFirstReadLooksAtWhatWasOpened) {
+  std::ofstream(root_ / "long", std::ios::binary) << std::string(20000, 'x');
+  struct Case {
+    const char* name;
+    int expected;
+    size_t bytes;
+    bool looked;
+  };
+  const Case cases[] = {
+      {"file", 0, 5, false},     {"long", 0, 4096, true},      {"fifo", EACCES, 0, false},
+      {"dir", EISDIR, 0, false}, {"to-file", ELOOP, 0, false}, {"none", ENOENT, 0, false},
+  };
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const auto before = open_descriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> block;
+    int fd = -1;
+    struct stat seen {};
+    bool looked = false;
+    EXPECT_EQ(open_listed_and_read(folder_, c.name, O_RDONLY, 4096, block, fd, seen, looked),
+              c.expected);
+    EXPECT_EQ(fd >= 0, c.expected == 0);
+    EXPECT_EQ(block.size(), c.bytes);
+    EXPECT_EQ(looked, c.looked);
+    if (c.looked) {
+      EXPECT_EQ(seen.st_size, 20000);
+    }
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_EQ(open_descriptors(), before);  // what was refused was closed
 }
 
 }  // namespace

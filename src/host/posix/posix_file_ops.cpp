@@ -40,12 +40,9 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
   }
   // Asked for ahead, the path's host name is known: it was found when it was asked for, and
   // nothing has changed since. It is opened as one that a listing shows, with no lookup.
-  if (!asked.host.empty()) {
-    const size_t slash = asked.host.rfind('/');
-    const std::string parent = slash == 0 ? "/" : asked.host.substr(0, slash);
+  if (asked.folder) {
     const int result =
-        open_listed_file(cache_.directory_handle(parent), asked.host.substr(slash + 1), access,
-                         asked.listed_regular, file);
+        open_listed_file(*asked.folder, asked.name, access, asked.listed_regular, file);
     if (result != ELOOP) return result;
   }
   // The file that the search a moment ago found is opened as one that a listing shows.

@@ -187,7 +187,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     // The listing that the search of the pattern reads: under /S the walk has read it already.
     const std::string host = *directory;
     const DirListing& entries = cache_.listing(host);
-    return ahead().open_matches(dos.directory, host, cache_.directory_handle(host).share(), entries,
+    return ahead().open_matches(dos.directory, cache_.directory_handle(host).share(), entries,
                                 dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
@@ -197,7 +197,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
     const bool plain_file = (attributes & kAttrArchive) != 0 &&
                             (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
-    return ahead().open(std::string(path), join_host_path(*directory, *name),
+    return ahead().open(std::string(path), std::move(*name),
                         cache_.directory_handle(*directory).share(), plain_file);
   }
   const Resolved resolved = resolve_full(dos, false);
@@ -209,8 +209,8 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  ahead().open(std::string(path), host_path(resolved),
-               cache_.directory_handle(resolved.parent).share(), regular);
+  ahead().open(std::string(path), child.name, cache_.directory_handle(resolved.parent).share(),
+               regular);
 }
 
 // The walk of a tree reads its folders one after another, each a wait for the disk when the

@@ -22,8 +22,9 @@ constexpr uint32_t kBacklogToWake = 4;
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
 
-// Blocks of 512 bytes read from the disk between two looks that show the reads to wait: a few
-// pages that the host let go of in a warm cache do not, a cold archive in four does.
+// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
+// show the reads to wait: a few pages that the host let go of in a warm cache do not, a cold
+// archive in four does, and so does the listing of a cold folder of a few hundred names.
 constexpr long kBlocksThatWait = 64;
 
 }  // namespace
@@ -37,7 +38,7 @@ constexpr long kBlocksThatWait = 64;
 // Made at the run's first read-ahead, after the search that read the folder: when that read
 // waited for the disk, so will the archives'.
 ReadAhead::ReadAhead() : blocks_seen_(blocks_read_by_this_thread()) {
-  allowed_.store(blocks_seen_ > 0 ? kMostThreads : 0);
+  allowed_.store(blocks_seen_ >= kBlocksThatWait ? kMostThreads : 0);
 }
 
 ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
@@ -77,10 +78,10 @@ void ReadAhead::notify_change(const Slot& slot) {
   changed_.notify_one();
 }
 
-void ReadAhead::open(std::string key, std::string host_path,
-                     std::shared_ptr<const SharedFolder> folder, bool listed_regular) {
+void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
+                     bool listed_regular) {
   if (!folder) return;
-  // Without a thread the request is still made: its host path spares the program's own open
+  // Without a thread the request is still made: its host name spares the program's own open
   // the lookup of the name. The first thread starts after the request, which it then finds.
   const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
   const uint32_t request = tickets_.made();
@@ -91,8 +92,7 @@ void ReadAhead::open(std::string key, std::string host_path,
   wait_while(slot, kDropped);
   slot.hash = std::hash<std::string_view>{}(key);
   slot.key = std::move(key);
-  slot.host_path = std::move(host_path);
-  slot.name_at = slot.host_path.rfind('/') + 1;
+  slot.name = std::move(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
@@ -118,7 +118,7 @@ bool ReadAhead::reads_wait() {
   return true;
 }
 
-void ReadAhead::open_matches(const std::string& dos_folder, const std::string& host,
+void ReadAhead::open_matches(const std::string& dos_folder,
                              const std::shared_ptr<const SharedFolder>& folder,
                              const DirListing& entries, std::string_view pattern) {
   if (!folder) return;
@@ -154,8 +154,7 @@ void ReadAhead::open_matches(const std::string& dos_folder, const std::string& h
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    open(dos_folder + "\\" + std::string(entry->dos), join_host_path(host, entry->host), folder,
-         true);
+    open(dos_folder + "\\" + std::string(entry->dos), std::string(entry->host), folder, true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
 }
@@ -211,7 +210,8 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked
     // The file taken will hand its descriptor over at its close, which must not allocate: the
     // room is made now. A thread may still be reading the path: it is copied.
     closes_->fds.reserve(closes_->fds.size() + kHeld);
-    asked.host = slot.host_path;
+    asked.folder = slot.folder;
+    asked.name = slot.name;
     asked.listed_regular = slot.listed_regular;
     std::optional<OpenedAhead> taken;
     uint32_t state = kWaiting;
@@ -315,8 +315,8 @@ void ReadAhead::open_slot(Slot& slot) {
   int result = 0;
   // A failure of any kind is a failed request: the program's own open then tries and reports.
   try {
-    result = open_ahead(*slot.folder, slot.host_path.c_str() + slot.name_at, slot.listed_regular,
-                        kBlockBytes, opened, waited);
+    result = open_ahead(*slot.folder, slot.name.c_str(), slot.listed_regular, kBlockBytes, opened,
+                        waited);
   } catch (...) {
     result = -1;
   }

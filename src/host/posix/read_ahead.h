@@ -32,10 +32,11 @@ namespace korvelin {
 /// the requests are the caller's own opens, without a lookup of the name), and sleep when nothing
 /// waits.
 /// Destroying it joins them and closes every file it still holds.
-/// What a file was asked for with: its host path (empty when it was not asked for), and whether
-/// its folder's listing showed a regular file there.
+/// What a file was asked for with: its folder (none when it was not asked for), its host name
+/// there, and whether the folder's listing showed a regular file there.
 struct AskedFor {
-  std::string host;
+  std::shared_ptr<const SharedFolder> folder;
+  std::string name;
   bool listed_regular = false;
 };
 
@@ -46,7 +47,7 @@ class ReadAhead {
   /// Files asked for and not yet taken, held at most; the oldest is dropped beyond them.
   static constexpr uint32_t kHeld = 40;
   /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
-  static constexpr size_t kBlockBytes = 8192;
+  static constexpr size_t kBlockBytes = kFirstBlockBytes;
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
 
@@ -59,17 +60,17 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
 
-  /// Asks for the file at `host_path`, an entry of `folder`, to be opened ahead, for the open of
-  /// `key` to take; `listed_regular` when the folder's listing showed a regular file there.
-  void open(std::string key, std::string host_path, std::shared_ptr<const SharedFolder> folder,
+  /// Asks for the file `name` of `folder` (a host name) to be opened ahead, for the open of `key`
+  /// to take; `listed_regular` when the folder's listing showed a regular file there.
+  void open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
             bool listed_regular);
-  /// Asks for the regular files of the listing `entries` of the host directory `host` that
-  /// match the DOS pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in
-  /// the listing's order, which is the order in which a search of the pattern meets them, when
-  /// the held files have room for all. A larger folder is taken in another order: once reads
-  /// wait for the disk, the start of each of its matches is only read into the cache, until a
-  /// run of them proves to be there already.
-  void open_matches(const std::string& dos_folder, const std::string& host,
+  /// Asks for the regular files of the listing `entries` of the folder `folder` that match the DOS
+  /// pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in the listing's
+  /// order, which is the order in which a search of the pattern meets them, when the held files
+  /// have room for all. A larger folder is taken in another order: once reads wait for the disk,
+  /// the start of each of its matches is only read into the cache, until a run of them proves to be
+  /// there already.
+  void open_matches(const std::string& dos_folder,
                     const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
                     std::string_view pattern);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
@@ -104,10 +105,9 @@ class ReadAhead {
   enum State : uint32_t { kFree, kWaiting, kOpening, kOpened, kFailed, kDropped };
   struct Slot {
     std::atomic<uint32_t> state = kFree;
-    std::string key;        // the caller's alone; empty once taken or dropped
-    size_t hash = 0;        // of the key, looked at first
-    std::string host_path;  // written before the slot is asked for, read by a thread after
-    size_t name_at = 0;     // where the entry's name begins in it
+    std::string key;   // the caller's alone; empty once taken or dropped
+    size_t hash = 0;   // of the key, looked at first
+    std::string name;  // the host name, written before the slot is asked for, read by a thread
     bool listed_regular = false;
     std::shared_ptr<const SharedFolder> folder;  // the entry's folder, opened through
     OpenedAhead file;         // written by a thread before it marks the slot opened

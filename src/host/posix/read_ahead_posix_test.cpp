@@ -207,8 +207,8 @@ TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
   {
     ReadAhead ahead;
     const std::shared_ptr<const SharedFolder> shared = folder();
-    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), host("none"), shared, true);
-    ahead.open("P", host("pipe.arc"), shared, false);
+    for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), "none", shared, true);
+    ahead.open("P", "pipe.arc", shared, false);
   }
   EXPECT_EQ(events(100), Events{});
 }
@@ -236,12 +236,13 @@ TEST_F(ReadAheadTest, StartsNoThreadOverAWarmCache) {
       ReadAhead ahead;
       for (int round = 0; round < 20; ++round) {
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
-          ahead.open(std::to_string(i), host("a.arc"), shared, true);
+          ahead.open(std::to_string(i), "a.arc", shared, true);
         }
         for (uint32_t i = 0; i < ReadAhead::kHeld; ++i) {
           AskedFor asked;
           static_cast<void>(ahead.take(std::to_string(i), asked));
-          EXPECT_EQ(asked.host, host("a.arc"));
+          EXPECT_EQ(asked.folder, shared);
+          EXPECT_EQ(asked.name, "a.arc");
         }
       }
       EXPECT_EQ(ahead.threads(), 0U);
@@ -269,7 +270,7 @@ TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
   static_cast<void>(events());
   {
     ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
-    ahead.open_matches("C:", root_.string(), folder(), DirListing(names), "*.ARC");
+    ahead.open_matches("C:", folder(), DirListing(names), "*.ARC");
     Events seen;
     for (int waited = 0; waited < 100; ++waited) {
       for (const std::string& event : events(50)) {
