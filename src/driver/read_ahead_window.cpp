@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "driver/jobs.h"
 #include "host/dos.h"
@@ -18,10 +19,23 @@ void ReadAheadWindow::advance(size_t index) {
   // Asked for half a window at a time: the host hands many files to its threads at once.
   if (!enabled_ || next_ > index + kSpan / 2) return;
   const size_t end = std::min(archives_.size(), index + kSpan + 1);
-  for (; next_ < end; ++next_) {
-    const MatchEntry archive = archives_[next_];
-    host_.fs.read_ahead(cut(full_name(archive), kPathLimit), archive.attributes);
+  // The entries of a batch are read together, their paths kept for the archives' own turns.
+  std::array<uint8_t, kKept> attributes{};
+  for (size_t i = next_; i < end; ++i) {
+    const MatchEntry archive = archives_[i];
+    paths_[i % kKept] = cut(full_name(archive), kPathLimit);
+    attributes[i % kKept] = archive.attributes;
   }
+  for (; next_ < end; ++next_) {
+    host_.fs.read_ahead(paths_[next_ % kKept], attributes[next_ % kKept]);
+  }
+}
+
+std::string ReadAheadWindow::take_path(size_t index) {
+  if (!enabled_ || index == 0 || index >= next_) {
+    return std::string(cut(full_name(archives_[index]), kPathLimit));
+  }
+  return std::move(paths_[index % kKept]);
 }
 
 void DirectoryReadAhead::advance(size_t index) {

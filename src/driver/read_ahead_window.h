@@ -2,7 +2,9 @@
 // Asking the host to read the coming archives of a pass ahead of the one being handled, in runs
 // where no job writes, so that a cold cache serves many reads at once.
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "driver/match_list.h"
@@ -27,12 +29,20 @@ class ReadAheadWindow {
 
   /// Called before archive `index` is handled.
   void advance(size_t index);
+  /// The path of archive `index` (cut to the limit of a path), once advance(index) was called:
+  /// the one asked for ahead, when it was.
+  [[nodiscard]] std::string take_path(size_t index);
 
  private:
+  // Paths asked for and not yet taken: at most kSpan beyond the archive handled, and it.
+  static constexpr size_t kKept = 64;
+  static_assert(kKept > kSpan + 1);
+
   Host& host_;
   const MatchList& archives_;
   bool enabled_;
   size_t next_ = 1;  // the archive handled first is opened at once: nothing to win ahead of it
+  std::array<std::string, kKept> paths_;
 };
 
 /// The same over the directories of a tree walk: before directory `index` is searched, the

@@ -89,10 +89,9 @@ void search_pass(Host& host, RunState& run) {
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
   for (size_t index = 0; index < archives.size(); ++index) {
-    const MatchEntry& archive = archives[index];
     window.advance(index);
     ++run.archives_found;
-    run.archive_path = cut(full_name(archive), kPathLimit);
+    run.archive_path = window.take_path(index);
     take_or_pass_over(host, run);
     run.archive_path.clear();
   }

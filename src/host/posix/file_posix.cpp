@@ -54,6 +54,31 @@ std::span<uint8_t> copy_buffer() {
 // seen with a stale one. The program runs on one thread.
 uint64_t size_changes = 0;
 
+// The blocks that hold files' starts, given back as the files close, for the next opens of this
+// thread: a listing opens one archive after another, and each would take a few kilobytes of the
+// heap and give them back. Room for the few kept is made before the first is given back, so that
+// a file's close never allocates.
+constexpr size_t kSpareBlocks = 4;
+thread_local std::vector<std::vector<uint8_t>> spare_blocks;
+
+std::vector<uint8_t> take_spare_block() {
+  if (spare_blocks.empty()) {
+    spare_blocks.reserve(kSpareBlocks);
+    return {};
+  }
+  std::vector<uint8_t> block = std::move(spare_blocks.back());
+  spare_blocks.pop_back();
+  return block;
+}
+
+void give_back_block(std::vector<uint8_t>& block) {
+  if (block.capacity() < kFirstBlockBytes || spare_blocks.size() >= spare_blocks.capacity()) {
+    return;
+  }
+  block.clear();
+  spare_blocks.push_back(std::move(block));
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, int64_t size, std::optional<FileId> id = std::nullopt,
@@ -66,6 +91,7 @@ class PosixFile : public File {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
+    give_back_block(first_block_);
     if (fd_ >= 0 && !hand_over_close()) ::close(fd_);
     if (made_) ::close(made_->folder);
   }
@@ -352,7 +378,7 @@ int open_checked(int at, const std::string& name, FileAccess access, bool follow
   struct stat st {};
   if (check == OpenCheck::after_open) {
     // The open and the read of the file's start are all the calls a small archive needs.
-    std::vector<uint8_t> block;
+    std::vector<uint8_t> block = take_spare_block();
     bool looked = false;
     if (const int error = open_listed_and_read(at, name.c_str(), open_flags(access),
                                                kFirstBlockBytes, block, guard.fd, st, looked)) {
