@@ -1,8 +1,11 @@
 // The program's start, usage screen, closing notice, fatal errors and exit statuses, run as
 // built on a temporary directory mapped as drive C:.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +133,53 @@ TEST_F(DriverE2e, ARedirectedListingTakesAHandfulOfWrites) {
     ++writes;
   }
   EXPECT_EQ(writes, plain.out.size() / 65536 + 1) << calls.substr(0, 2000);
+}
+
+// The calls that opened the archive `name`, as strace wrote them down.
+std::vector<std::string> opens_of(const std::string& calls, const std::string& name) {
+  std::vector<std::string> found;
+  for (size_t start = 0; start < calls.size();) {
+    const size_t end = std::min(calls.find('\n', start), calls.size());
+    const std::string line = calls.substr(start, end - start);
+    if (line.find("open") != std::string::npos &&
+        line.find('"' + name + '"') != std::string::npos) {
+      found.push_back(line);
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+// Each archive a listing reads is opened through its folder, nothing but a regular file. In a
+// folder that only its owner may change, a name that the listing showed as a regular file is
+// opened at once and read in the same go; in a folder others may write, what stands at the name is
+// first looked at through a path alone. The listing says the same bytes either way.
+TEST_F(DriverE2e, AnOwnersFolderOpensEachListedArchiveAtOnce) {
+  KORVELIN_NEED_PEERS("strace");
+  for (const char* name : {"A1.ARC", "A2.ARC", "A3.ARC"}) {
+    dir.write(name, fixture::make_archive({fixture::member("X.TXT", name)}));
+  }
+  const std::string trace = dir.at("trace.txt");
+  std::string owners_listing;
+  for (const mode_t mode : {0700, 0777}) {
+    SCOPED_TRACE(mode == 0700 ? "the owner's folder" : "a folder others may write");
+    ASSERT_EQ(chmod(dir.path().c_str(), mode), 0);
+    const RunResult plain = run_korvelin(invocation({"*.ARC", "/,"}));
+    const RunResult traced = run_korvelin(
+        under_strace(invocation({"*.ARC", "/,"}), {"-f", "-o", trace, "-e", "trace=open,openat"}));
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(traced.out, plain.out);
+    if (mode == 0700) owners_listing = plain.out;
+    EXPECT_EQ(plain.out, owners_listing);
+    const std::string calls = dir.read("trace.txt");
+    for (const char* name : {"A1.ARC", "A2.ARC", "A3.ARC"}) {
+      SCOPED_TRACE(name);
+      const std::vector<std::string> opens = opens_of(calls, name);
+      ASSERT_EQ(opens.size(), 1U) << calls;
+      EXPECT_EQ(opens[0].find("O_PATH") != std::string::npos, mode == 0777) << opens[0];
+      EXPECT_NE(opens[0].find("O_NOFOLLOW"), std::string::npos) << opens[0];
+    }
+  }
 }
 
 TEST_F(DriverE2e, FatalErrorReachesARedirectedFileWithStatusOne) {
