@@ -54,7 +54,7 @@ void check_names(const std::vector<std::string>& hosts, const std::vector<std::s
   for (size_t i = 0; i < hosts.size(); ++i) {
     CHECK(is_valid_dos_name(dos[i]));
     CHECK(seen.insert(dos[i]).second);
-    if (is_exact_dos_name(hosts[i])) CHECK(dos[i] == *dos_form(hosts[i]));
+    if (is_own_dos_name(hosts[i])) CHECK(dos[i] == *dos_form(hosts[i]));
   }
 }
 
