@@ -1,7 +1,8 @@
 #pragma once
-// DOS names of host entries: the DOS form of a host name, its validity, and
-// the VFAT-style aliases that a directory's entries get when their forms are
-// not valid or not unique.
+// DOS names of host entries: the DOS form of a host name, its validity,
+// whether a host name is its own DOS name, the DOS order of names, and the
+// VFAT-style aliases that a directory's entries get when their forms are not
+// valid or not unique.
 
 #include <cstdint>
 #include <optional>
@@ -54,9 +55,10 @@ namespace korvelin {
 [[nodiscard]] bool is_own_dos_name(std::string_view host_name);
 
 /// True when the host name is its own DOS name in the very same bytes, which only an ASCII name
-/// can be. A listing keeps no DOS name apart for such an entry, and in a folder of such names a
-/// DOS name asked for is the host name as it stands: a name above ASCII is no such name, as DOS
-/// matches "ü" as "Ü" while the host tells them apart.
+/// can be (code page 437 has one byte for a character that UTF-8 writes in two or more). A listing
+/// asks this, not is_own_dos_name: one copy of such an entry's name serves as both names, and in a
+/// folder of such names a DOS name asked for is the host name as it stands, unlisted or not, where
+/// a "ü" asked for would have to find a "Ü" listed.
 [[nodiscard]] bool is_own_dos_name_bytes(std::string_view host_name);
 
 /// The DOS order of two names or paths in code page 437: less than, equal to or greater than 0
