@@ -7,6 +7,7 @@
 
 #include "host/cp437.h"
 #include "host/dir_listing.h"
+#include "host/dos_path.h"
 
 namespace korvelin {
 
@@ -71,12 +72,6 @@ bool is_own_ascii_dos_name(std::string_view name) {
          is_valid_dos_name(name);
 }
 
-std::string raised(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper(c);
-  return result;
-}
-
 bool is_valid_field(std::string_view field, size_t limit) {
   if (field.empty() || field.size() > limit) return false;
   return std::all_of(field.begin(), field.end(),
@@ -126,7 +121,7 @@ bool is_valid_dos_name(std::string_view name) {
 
 std::optional<std::string> dos_form(std::string_view host_name) {
   // Nearly every name is plain ASCII, which code page 437 holds as it is: no decoding.
-  if (is_ascii(host_name)) return raised(host_name);
+  if (is_ascii(host_name)) return upper_case(host_name);
   std::string form;
   while (!host_name.empty()) {
     const std::optional<char32_t> character = take_utf8(host_name);
@@ -161,7 +156,7 @@ bool is_own_dos_name_bytes(std::string_view host_name) {
 
 std::string dos_order_key(std::string_view host_name) {
   std::optional<std::string> form = dos_form(host_name);
-  return form ? std::move(*form) : raised(host_name);
+  return form ? std::move(*form) : upper_case(host_name);
 }
 
 AliasStem alias_stem(std::string_view host_name) {
