@@ -1,6 +1,7 @@
 // Hands arbitrary bytes to the DOS name mapping as the host names of one directory and checks
 // what the DOS view makes of them: every entry gets a valid DOS name, no two the same, the same
-// names whatever order the directory is read in, an exact DOS name keeps itself, and each name
+// names whatever order the directory is read in, a host name that is its own DOS name keeps it
+// (and a listing of such names in their bytes takes them as they are), and each name
 // resolves back to its own entry, also after the program adds and removes entries.
 //
 // Input: host names separated by "/" or NUL (the two bytes no host name holds); the last one
@@ -54,7 +55,12 @@ void check_names(const std::vector<std::string>& hosts, const std::vector<std::s
   for (size_t i = 0; i < hosts.size(); ++i) {
     CHECK(is_valid_dos_name(dos[i]));
     CHECK(seen.insert(dos[i]).second);
-    if (is_exact_dos_name(hosts[i])) CHECK(dos[i] == *dos_form(hosts[i]));
+    if (is_own_dos_name(hosts[i])) {
+      CHECK(dos[i] == *dos_form(hosts[i]));
+      CHECK(own_host_name(dos[i]) == hosts[i]);
+    }
+    if (is_own_dos_name_bytes(hosts[i])) CHECK(is_own_dos_name(hosts[i]) && dos[i] == hosts[i]);
+    CHECK(dos_order_key(hosts[i]).find('\0') == std::string::npos);
   }
 }
 
@@ -99,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_order_free(hosts, dos);
 
   DirListing listing(listed(hosts));
+  CHECK(listing.names_are_own_dos_names() ==
+        std::all_of(hosts.begin(), hosts.end(),
+                    [](const std::string& host) { return is_own_dos_name_bytes(host); }));
   for (size_t i = 0; i < hosts.size(); ++i) CHECK(listing.find(dos[i]).has_value());
   check_listing(listing);
   // The program creates a file, removes the first entry, and creates the first one again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/dos_names.h"
 #include "host/dos_path.h"
 
 namespace korvelin {
@@ -10,8 +11,7 @@ namespace {
 
 constexpr std::string_view kTooLong = "Path too long, not searched: ";
 
-// Compares the texts x1+x2 and y1+y2 as unsigned bytes (std::char_traits<char> compares chars
-// as unsigned), the shorter first when one begins the other, without joining them.
+// Compares the texts x1+x2 and y1+y2 in the DOS order without joining them.
 int compare_joined(std::string_view x1, std::string_view x2, std::string_view y1,
                    std::string_view y2) {
   for (;;) {
@@ -19,7 +19,7 @@ int compare_joined(std::string_view x1, std::string_view x2, std::string_view y1
     if (y1.empty()) std::swap(y1, y2);
     if (x1.empty() || y1.empty()) return x1.empty() ? (y1.empty() ? 0 : -1) : 1;
     const size_t n = std::min(x1.size(), y1.size());
-    const int order = x1.substr(0, n).compare(y1.substr(0, n));
+    const int order = compare_dos_names(x1.substr(0, n), y1.substr(0, n));
     if (order != 0) return order;
     x1.remove_prefix(n);
     y1.remove_prefix(n);
@@ -30,7 +30,7 @@ int compare_keys(std::string_view path_a, std::string_view name_a, std::string_v
                  std::string_view name_b) {
   // Entries of one directory share one path text: then only the names differ.
   if (path_a.data() == path_b.data() && path_a.size() == path_b.size()) {
-    return name_a.compare(name_b);
+    return compare_dos_names(name_a, name_b);
   }
   return compare_joined(path_a, name_a, path_b, name_b);
 }
@@ -128,7 +128,7 @@ MatchEntry MatchList::operator[](size_t index) const {
 int MatchList::compare(uint32_t a, uint32_t b) const {
   const uint32_t path_a = path_number(a);
   const uint32_t path_b = path_number(b);
-  if (path_a == path_b) return names_.name(a).compare(names_.name(b));
+  if (path_a == path_b) return compare_dos_names(names_.name(a), names_.name(b));
   return compare_keys(paths_[path_a], names_.name(a), paths_[path_b], names_.name(b));
 }
 
@@ -144,7 +144,7 @@ void insert_sorted(MatchList& list, size_t first) {
     // The entries of one directory: only the names differ.
     const FoundNames& names = list.names_;
     sort([&](uint32_t a, uint32_t b) {
-      const int order = names.name(a).compare(names.name(b));
+      const int order = compare_dos_names(names.name(a), names.name(b));
       return order < 0 || (order == 0 && a < b);
     });
     return;
@@ -181,7 +181,9 @@ void collect_matches(Host& host, std::string_view directory, std::string_view pa
     list.note_path(first, full);
     list.take_from(first);
   }
-  std::stable_sort(pending.begin(), pending.end());
+  std::stable_sort(pending.begin(), pending.end(), [](const std::string& a, const std::string& b) {
+    return compare_dos_names(a, b) < 0;
+  });
   for (const std::string& subdirectory : pending) {
     collect_matches(host, subdirectory, pattern, mask, recursive, list);
   }

@@ -25,7 +25,7 @@ struct MatchEntry {
 /// The entry's path followed by its name.
 [[nodiscard]] std::string full_name(const MatchEntry& entry);
 
-/// Entries in ascending order of path followed by name (unsigned bytes, the shorter key first);
+/// Entries in ascending DOS order (compare_dos_names) of path followed by name;
 /// an entry with the key of entries already there goes after them. A folder of a collection can
 /// hold a hundred thousand archives, so the names lie back to back in one buffer, each path is
 /// kept once for the entries of its directory, and the order is a list of places in the buffer:

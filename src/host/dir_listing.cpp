@@ -7,8 +7,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr size_t kLongestDosName = 12;
-
 // The host name of the entry that starts at `at`. A length byte of 255 tells only that the name
 // is that long or longer: it is then measured to its NUL.
 std::string_view host_at(const std::string& buffer, size_t at) {
@@ -26,25 +24,6 @@ HostNames host_names_of(const std::vector<HostName>& names) {
   HostNames read;
   for (const HostName& name : names) read.add(name.name, name.type);
   return read;
-}
-
-// The valid DOS form of a host name into `form`; false when it has none. Plain ASCII names,
-// nearly all of them, need no decoding: code page 437 holds ASCII as it is.
-bool valid_form(std::string_view host, std::string& form) {
-  const bool ascii = std::all_of(host.begin(), host.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    if (host.size() > kLongestDosName) return false;
-    form.assign(host);
-    for (char& c : form) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  } else {
-    std::optional<std::string> decoded = dos_form(host);
-    if (!decoded) return false;
-    form = std::move(*decoded);
-  }
-  return is_valid_dos_name(form);
 }
 
 }  // namespace
@@ -76,17 +55,17 @@ ListedEntry DirListing::view(uint32_t entry) const {
   return {host_of(entry), dos_of(entry), static_cast<HostType>(mark(entry) & kTypeBits)};
 }
 
-// Most folders hold only names that are their own DOS names: the buffer read is then kept as it
-// is, its type bytes as the marks. Otherwise the entries are laid out again, with room for the
-// DOS names of those that need it, and each gets its valid DOS form there when it has one.
+// Most folders hold only names that are their own DOS names in their bytes: the buffer read is
+// then kept as it is, its type bytes as the marks. Otherwise the entries are laid out again, with
+// room for the DOS names of those that need it, and each gets its valid DOS form there when it has
+// one.
 bool DirListing::read_entries(HostNames names) {
   const std::string& read = names.bytes;
   size_t count = 0;
   size_t rooms = 0;
-  std::string form;
   for (size_t at = 0; at < read.size(); ++count) {
     const std::string_view host = host_at(read, at);
-    if (!valid_form(host, form) || form != host) ++rooms;
+    if (!is_own_dos_name_bytes(host)) ++rooms;
     at = after_host(at, host);
   }
   if (rooms == 0) {
@@ -97,10 +76,12 @@ bool DirListing::read_entries(HostNames names) {
   names_->reserve(read.size() + rooms * (1 + kDosRoom));
   for (size_t at = 0; at < read.size();) {
     const std::string_view host = host_at(read, at);
-    const bool has_form = valid_form(host, form);
     const auto entry = static_cast<uint32_t>(names_->size());
-    append(host, static_cast<HostType>(read[at]), !has_form || form != host);
-    if (has_form) set_dos(entry, form);
+    // An entry that is its own DOS name in its bytes holds its DOS name in them already.
+    const bool own = is_own_dos_name_bytes(host);
+    append(host, static_cast<HostType>(read[at]), !own);
+    const std::optional<std::string> form = own ? std::nullopt : valid_dos_form(host);
+    if (form) set_dos(entry, *form);
     at = after_host(at, host);
   }
   return true;
@@ -115,8 +96,10 @@ void DirListing::append(std::string_view host, HostType type, bool dos_after) {
   names_->append(1 + kDosRoom, '\0');
 }
 
-// Every entry keeps its valid DOS form when no other entry has it, or when its host name is
-// exactly that form; the others get aliases. Entries that are all their own DOS names share none.
+// Every entry keeps its valid DOS form when no other entry has it, or when it is its own DOS name;
+// the others get aliases. Entries that are all their own DOS names share none. Of forms that
+// collide, the one kept is the name's own also beyond ASCII: "PROG.α01", as the program makes
+// it, keeps PROG.α01 beside a "prog.α01".
 void DirListing::name_entries(bool some_not_own) {
   if (!some_not_own) return;
   rebuild(by_dos_, true);
@@ -126,7 +109,7 @@ void DirListing::name_entries(bool some_not_own) {
     const bool shared = !dos.empty() && by_dos_.find(dos, [&](uint32_t other) {
       return other != index && dos_of(other) == dos;
     });
-    if (dos.empty() || (shared && !is_exact_dos_name(host_of(index)))) {
+    if (dos.empty() || (shared && !is_own_dos_name(host_of(index)))) {
       need_alias.push_back(index);
     }
   }
@@ -251,15 +234,15 @@ std::optional<ListedEntry> DirListing::at(size_t place) const {
 void DirListing::add(std::string_view host, HostType type) {
   if (entry(host)) return;
   index_dos();
-  std::string dos;
-  if (!valid_form(host, dos) || lookup(by_dos_, dos, true)) {
+  std::optional<std::string> dos = valid_dos_form(host);
+  if (!dos || lookup(by_dos_, *dos, true)) {
     const AliasStem stem = alias_stem(host);
     dos = free_alias(stem, next_number_.try_emplace(stem, 1).first->second);
   }
-  own_names_ = own_names_ && dos == host;
+  own_names_ = own_names_ && *dos == host;
   const auto index = static_cast<uint32_t>(names_->size());
-  append(host, type, dos != host);
-  set_dos(index, dos);
+  append(host, type, *dos != host);
+  set_dos(index, *dos);
   insert(by_dos_, index, true);
   insert(by_host_, index, false);
 }

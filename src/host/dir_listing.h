@@ -38,7 +38,7 @@ inline void append_host_entry(std::string& bytes, std::string_view name, HostTyp
 
 /// The entries of a directory read, back to back: per entry its type byte, a byte of its length
 /// (255 for 255 or more), its name and a NUL. A listing takes this buffer over as it is when
-/// every name is its own DOS name.
+/// every name is its own DOS name in its bytes (is_own_dos_name_bytes).
 struct HostNames {
   std::string bytes;
   void add(std::string_view name, HostType type) { append_host_entry(bytes, name, type); }
@@ -64,8 +64,9 @@ class DirListing {
 
   /// The entry whose DOS name is `dos`.
   [[nodiscard]] std::optional<ListedEntry> find(std::string_view dos) const;
-  /// True when every entry's DOS name is its host name (no alias, no case to fold), so that a DOS
-  /// name names the host entry of the same bytes, listed or not.
+  /// True when every entry's DOS name is its host name in the same bytes (no alias, no case to
+  /// fold, nothing above ASCII), so that a DOS name names the host entry of its own host name
+  /// (own_host_name), listed or not.
   [[nodiscard]] bool names_are_own_dos_names() const { return own_names_; }
   /// Whether the index of DOS names has been made: a listing of names that are their own DOS
   /// names makes it on its first find or addition only, as a large folder that is listed needs
@@ -130,7 +131,7 @@ class DirListing {
 
   std::shared_ptr<std::string> names_ = std::make_shared<std::string>();
   size_t count_ = 0;
-  bool own_names_ = false;              // every entry is its own DOS name
+  bool own_names_ = false;              // every entry is its own DOS name in its bytes
   mutable NameIndex by_dos_;            // present entries that have a DOS name, made on first need
   mutable size_t lookups_by_name_ = 0;  // see settles_by_name
   NameIndex by_host_;                   // present entries, made on first need

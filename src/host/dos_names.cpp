@@ -7,6 +7,7 @@
 
 #include "host/cp437.h"
 #include "host/dir_listing.h"
+#include "host/dos_path.h"
 
 namespace korvelin {
 
@@ -60,6 +61,17 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// An ASCII name with no letter a to z is its own DOS form, and so its own DOS name when valid.
+bool is_own_ascii_dos_name(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+         is_valid_dos_name(name);
+}
+
 bool is_valid_field(std::string_view field, size_t limit) {
   if (field.empty() || field.size() > limit) return false;
   return std::all_of(field.begin(), field.end(),
@@ -108,6 +120,8 @@ bool is_valid_dos_name(std::string_view name) {
 }
 
 std::optional<std::string> dos_form(std::string_view host_name) {
+  // Nearly every name is plain ASCII, which code page 437 holds as it is: no decoding.
+  if (is_ascii(host_name)) return upper_case(host_name);
   std::string form;
   while (!host_name.empty()) {
     const std::optional<char32_t> character = take_utf8(host_name);
@@ -118,9 +132,31 @@ std::optional<std::string> dos_form(std::string_view host_name) {
   return form;
 }
 
-bool is_exact_dos_name(std::string_view host_name) {
-  const std::optional<std::string> form = dos_form(host_name);
-  return form && is_valid_dos_name(*form) && cp437_to_utf8(*form) == host_name;
+std::optional<std::string> valid_dos_form(std::string_view host_name) {
+  std::optional<std::string> form = dos_form(host_name);
+  if (form && !is_valid_dos_name(*form)) form.reset();
+  return form;
+}
+
+std::string own_host_name(std::string_view dos) {
+  return cp437_to_utf8(dos);
+}
+
+bool is_own_dos_name(std::string_view host_name) {
+  // Code page 437 holds ASCII as it is, both ways: an ASCII name comes back from its form
+  // exactly when no letter was raised.
+  if (is_ascii(host_name)) return is_own_ascii_dos_name(host_name);
+  const std::optional<std::string> form = valid_dos_form(host_name);
+  return form && own_host_name(*form) == host_name;
+}
+
+bool is_own_dos_name_bytes(std::string_view host_name) {
+  return is_ascii(host_name) && is_own_ascii_dos_name(host_name);
+}
+
+std::string dos_order_key(std::string_view host_name) {
+  std::optional<std::string> form = dos_form(host_name);
+  return form ? std::move(*form) : upper_case(host_name);
 }
 
 AliasStem alias_stem(std::string_view host_name) {

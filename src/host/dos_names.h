@@ -1,7 +1,8 @@
 #pragma once
-// DOS names of host entries: the DOS form of a host name, its validity, and
-// the VFAT-style aliases that a directory's entries get when their forms are
-// not valid or not unique.
+// DOS names of host entries: the DOS form of a host name, its validity,
+// whether a host name is its own DOS name, the DOS order of names, and the
+// VFAT-style aliases that a directory's entries get when their forms are not
+// valid or not unique.
 
 #include <cstdint>
 #include <optional>
@@ -40,8 +41,39 @@ namespace korvelin {
 /// case. nullopt when the name is not UTF-8 or holds a character that code page 437 lacks.
 [[nodiscard]] std::optional<std::string> dos_form(std::string_view host_name);
 
-/// True when the host name is exactly its own DOS form (in UTF-8) and that form is valid.
-[[nodiscard]] bool is_exact_dos_name(std::string_view host_name);
+/// The DOS form of a host name when it is a valid DOS name: the entry's DOS name unless another
+/// entry of its directory has the same form.
+[[nodiscard]] std::optional<std::string> valid_dos_form(std::string_view host_name);
+
+/// The host name that stands for the DOS name `dos` by itself: its code page 437 in UTF-8. The
+/// program gives it to what it creates, and a DOS name that names no entry is taken as it.
+[[nodiscard]] std::string own_host_name(std::string_view dos);
+
+/// True when the host name is its own DOS name: its DOS form is valid and own_host_name gives the
+/// host name back ("README.TXT", "PROG.α01"; not "readme.txt"). Such an entry has that DOS name
+/// whatever else its directory holds.
+[[nodiscard]] bool is_own_dos_name(std::string_view host_name);
+
+/// True when the host name is its own DOS name in the very same bytes, which only an ASCII name
+/// can be (code page 437 has one byte for a character that UTF-8 writes in two or more). A listing
+/// asks this, not is_own_dos_name: one copy of such an entry's name serves as both names, and in a
+/// folder of such names a DOS name asked for is the host name as it stands, unlisted or not, where
+/// a "ü" asked for would have to find a "Ü" listed.
+[[nodiscard]] bool is_own_dos_name_bytes(std::string_view host_name);
+
+/// The DOS order of two names or paths in code page 437: less than, equal to or greater than 0
+/// as `a` sorts before, with or after `b`. Byte by byte as unsigned, and a text that begins the
+/// other first, so a backslash (92) sorts after digits and upper case and before '_'.
+[[nodiscard]] inline int compare_dos_names(std::string_view a, std::string_view b) {
+  return a.compare(b);  // std::char_traits<char> compares as unsigned char
+}
+
+/// What sorts a host name among its folder's names in the DOS order (compare_dos_names) before
+/// the folder's listing is made: its DOS form, which is its DOS name when it is its own, and that
+/// of most others unless the folder gives them an alias; a name with no DOS form (not UTF-8, or
+/// with a character that code page 437 lacks) by its bytes, a to z in upper case. Never holds a
+/// NUL.
+[[nodiscard]] std::string dos_order_key(std::string_view host_name);
 
 /// The basis and extension that the aliases of a host name are made from: at most 6 and 3
 /// characters, blanks and dots dropped, every character that cannot stand in a DOS name as '_'.

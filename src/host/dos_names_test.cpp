@@ -27,17 +27,103 @@ TEST(DosNamesTest, Validity) {
   }
 }
 
-TEST(DosNamesTest, DosFormAndExactNames) {
+TEST(DosNamesTest, DosForms) {
   EXPECT_EQ(dos_form("readme.txt"), "README.TXT");
   // \340 is code page 437 0xE0, the alpha.
   EXPECT_EQ(dos_form("PROG.α01"), "PROG.\34001");
   EXPECT_EQ(dos_form("naïve"), "NA\x8BVE");
   EXPECT_EQ(dos_form("euro€"), std::nullopt);
   EXPECT_EQ(dos_form("bad\xff"), std::nullopt);
-  EXPECT_TRUE(is_exact_dos_name("README.TXT"));
-  EXPECT_TRUE(is_exact_dos_name("PROG.α01"));
-  EXPECT_FALSE(is_exact_dos_name("readme.txt"));
-  EXPECT_FALSE(is_exact_dos_name("LONGFILENAME.TXT"));
+  EXPECT_EQ(valid_dos_form("readme.txt"), "README.TXT");
+  EXPECT_EQ(valid_dos_form("read me.txt"), std::nullopt);
+  EXPECT_EQ(own_host_name("PROG.\34001"), "PROG.α01");
+}
+
+// Whether a host name is its own DOS name, and whether in its very bytes. The second is the
+// first for ASCII names and never beyond: a name above ASCII is its own DOS name only as the
+// UTF-8 of its code page 437 form.
+TEST(DosNamesTest, OwnDosNames) {
+  struct Case {
+    std::string_view what;
+    std::string_view host;
+    bool own;
+    bool own_bytes;
+  };
+  const Case cases[] = {
+      {"8.3 in upper case", "README.TXT", true, true},
+      {"one letter", "A", true, true},
+      {"8 and 3 characters", "12345678.123", true, true},
+      {"no extension", "T~01~001", true, true},
+      {"marks DOS allows", "$#&!.{}'", true, true},
+      {"DEL, which code page 437 shows as a house", "A\x7F", true, true},
+      {"lower case", "readme.txt", false, false},
+      {"one lower-case letter", "README.TXt", false, false},
+      {"Greek alpha from code page 437", "PROG.α01", true, false},
+      {"upper-case C cedilla", "ÇA.TXT", true, false},
+      {"lower-case c cedilla, which DOS names hold as it is", "çA.TXT", true, false},
+      {"U umlaut", "ÜBER", true, false},
+      {"cp437 letter beside lower case", "naïve", false, false},
+      {"a letter code page 437 lacks", "ÀB.TXT", false, false},
+      {"the euro", "EURO€", false, false},
+      {"name too long", "LONGNAME9", false, false},
+      {"extension too long", "A.TXTX", false, false},
+      {"too long with a cp437 letter", "ÜBERLANGE.TXT", false, false},
+      {"a blank", "A B.TXT", false, false},
+      {"a plus", "A+B", false, false},
+      {"two dots", "A.B.C", false, false},
+      {"two dots side by side", "A..B", false, false},
+      {"dot-leading", ".PROFILE", false, false},
+      {"a dot alone", ".", false, false},
+      {"dot-ended", "A.", false, false},
+      {"invalid UTF-8", "A\xFF", false, false},
+      {"code page 437 bytes as they are",
+       "\x80"
+       "A.TXT",
+       false, false},
+      {"an overlong A", "\xC1\x81.TXT", false, false},
+      {"a lone continuation byte", "\xA9.TXT", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_own_dos_name(c.host), c.own);
+    EXPECT_EQ(is_own_dos_name_bytes(c.host), c.own_bytes);
+    // An own name is the host name of its valid DOS form.
+    const std::optional<std::string> form = valid_dos_form(c.host);
+    EXPECT_EQ(form && own_host_name(*form) == c.host, c.own);
+  }
+}
+
+// The DOS order is the order of code page 437 bytes, unsigned, a name that begins another first.
+TEST(DosNamesTest, DosOrder) {
+  const std::pair<std::string_view, std::string_view> before[] = {
+      {"A.ARC", "A1.ARC"},                 // the dot (46) before the digit 1 (49)
+      {"A1.ARC", "B.ARC"},                 //
+      {"A", "AB"},                         // a name that begins another
+      {"C:\\ARCS\\A1", "C:\\ARCS\\A\\X"},  // a digit before the backslash (92)
+      {"C:\\AZ", "C:\\A\\"},               // upper case before the backslash
+      {"C:\\A\\", "C:\\A_"},               // the backslash before the underscore (95)
+      {"Z", "\x80"},                       // bytes above 127 after ASCII, not before
+      {"\x81", "\x82"},                    // ü before é, as code page 437 has them
+  };
+  for (const auto& [a, b] : before) {
+    SCOPED_TRACE(std::string(a) + " before " + std::string(b));
+    EXPECT_LT(compare_dos_names(a, b), 0);
+    EXPECT_GT(compare_dos_names(b, a), 0);
+  }
+  EXPECT_EQ(compare_dos_names("README", "README"), 0);
+}
+
+// A host name sorts among its folder's names by its DOS form; one without a form by its bytes,
+// letters in upper case.
+TEST(DosNamesTest, DosOrderKeys) {
+  EXPECT_EQ(dos_order_key("README.TXT"), "README.TXT");
+  EXPECT_EQ(dos_order_key("sub"), "SUB");
+  EXPECT_EQ(dos_order_key("long directory name"), "LONG DIRECTORY NAME");
+  EXPECT_EQ(dos_order_key("über"),
+            "\x81"
+            "BER");
+  EXPECT_EQ(dos_order_key("euro€"), "EURO\xE2\x82\xAC");
+  EXPECT_EQ(dos_order_key("bad\xff"), "BAD\xff");
 }
 
 TEST(DosNamesTest, AliasStems) {
@@ -82,6 +168,9 @@ TEST(DosNamesTest, OfCollidingFormsTheExactHostNameKeepsThePlainName) {
   // Without an exact one, every colliding entry gets an alias.
   EXPECT_EQ(names_for({"foo.txt", "Foo.txt"}),
             (std::vector<std::string>{"FOO~2.TXT", "FOO~1.TXT"}));
+  // Beyond ASCII too: the name the program makes for PROG.α01 keeps it.
+  EXPECT_EQ(names_for({"prog.α01", "PROG.α01"}),
+            (std::vector<std::string>{"PROG~1.\34001", "PROG.\34001"}));
   // An alias never takes a name that an entry already has.
   EXPECT_EQ(names_for({"FOO~1.TXT", "foo.txt", "Foo.txt"}),
             (std::vector<std::string>{"FOO~1.TXT", "FOO~3.TXT", "FOO~2.TXT"}));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/cp437.h"
+#include "host/dos_names.h"
 
 namespace korvelin {
 
@@ -88,14 +88,14 @@ std::optional<std::string> DirectoryCache::name_by_itself(const std::string& par
                                                           std::string_view component) {
   const DirListing* cached = cached_listing(parent);
   if (cached == nullptr || !cached->names_are_own_dos_names()) return std::nullopt;
-  std::string name = cp437_to_utf8(component);
+  std::string name = own_host_name(component);
   if (!is_safe_host_name(name)) return std::nullopt;
   return name;
 }
 
 DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
                                                  std::string_view component, bool look_up) {
-  Child child{0, cp437_to_utf8(component), std::string(component), HostType::unknown, {}};
+  Child child{0, own_host_name(component), std::string(component), HostType::unknown, {}};
   if (!is_safe_host_name(child.name)) {
     child.error = EINVAL;
     return child;

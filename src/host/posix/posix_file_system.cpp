@@ -83,7 +83,8 @@ std::string PosixFileSystem::dos_directory(char drive, std::string_view rest) {
 }
 
 std::string PosixFileSystem::dos_name_of(const std::string& parent, const std::string& name) {
-  if (is_exact_dos_name(name)) return *dos_form(name);
+  // A name that is its own DOS name has it whatever else its folder holds: no listing is read.
+  if (is_own_dos_name(name)) return *dos_form(name);
   if (const std::optional<ListedEntry> entry = cache_.listing(parent).entry(name)) {
     return std::string(entry->dos);
   }

@@ -14,23 +14,29 @@ namespace korvelin {
 
 namespace {
 
-// A separator sorts before every other byte, so that a folder's subtree comes before a sibling
-// whose name merely begins with the folder's; letters compare as the DOS names do.
-unsigned char walk_key(char c) {
-  if (c == '/') return 0;
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  return static_cast<unsigned char>(c);
-}
-
 size_t depth_of(std::string_view folder) {
   return 1 + static_cast<size_t>(std::count(folder.begin(), folder.end(), '/'));
 }
 
 }  // namespace
 
-bool WalkOrder::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return walk_key(x) < walk_key(y); });
+// Per component its DOS order key and its name, each followed by a NUL, which sorts before every
+// byte of a name or key: a folder's subtree thus comes before a sibling whose name merely begins
+// with the folder's, as the walk, which goes into the folders of one directory one after
+// another, reads them; and two names of one key keep their own places, each with its subtree.
+std::string walk_key(std::string_view folder) {
+  std::string key;
+  key.reserve(2 * folder.size() + 2);
+  for (;;) {
+    const size_t slash = folder.find('/');
+    const std::string_view name = folder.substr(0, slash);
+    key += dos_order_key(name);
+    key += '\0';
+    key += name;
+    if (slash == std::string_view::npos) return key;
+    key += '\0';
+    folder.remove_prefix(slash + 1);
+  }
 }
 
 std::vector<std::string> warm_directory(int root, const std::string& folder) {
@@ -66,13 +72,13 @@ long blocks_read_by_this_thread() {
 void FolderQueue::add(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     if (depth_of(folder) > kDepth) continue;
-    waiting.insert(folder);
+    waiting.insert({walk_key(folder), folder});
     if (waiting.size() > kLimit) waiting.erase(std::prev(waiting.end()));
   }
 }
 
 std::string FolderQueue::take() {
-  return std::move(waiting.extract(waiting.begin()).value());
+  return std::move(waiting.extract(waiting.begin()).value().path);
 }
 
 DirectoryHandle open_tree_top(const std::string& root) {

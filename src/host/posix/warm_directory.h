@@ -6,16 +6,27 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/dos_names.h"
 #include "host/posix/host_calls.h"
 
 namespace korvelin {
 
-/// The order in which a walk of a tree reads its folders: each folder before everything below
-/// it, and the folders of one directory by name as the DOS view sorts them (upper case).
-struct WalkOrder {
-  [[nodiscard]] bool operator()(const std::string& a, const std::string& b) const;
+/// What places a folder (a path relative to the top of a tree, "A/B") in the order in which a
+/// walk of the tree reads its folders, keys compared with compare_dos_names: each folder before
+/// everything below it, and the folders of one directory in the DOS order of their names
+/// (dos_order_key), names of the same order (that differ only in case) in byte order.
+[[nodiscard]] std::string walk_key(std::string_view folder);
+
+/// A folder of a tree to read ahead, with its walk_key.
+struct QueuedFolder {
+  std::string key;
+  std::string path;
+  friend bool operator<(const QueuedFolder& a, const QueuedFolder& b) {
+    return compare_dos_names(a.key, b.key) < 0;
+  }
 };
 
 /// The folders of one tree still to read ahead, the one the walk reads soonest first.
@@ -25,8 +36,8 @@ struct FolderQueue {
   /// Levels below the top that are read ahead: a DOS path of 67 characters holds no more.
   static constexpr size_t kDepth = 32;
 
-  DirectoryHandle root;  ///< the top of the tree, which every folder is opened below
-  std::set<std::string, WalkOrder> waiting;  ///< paths relative to the top, "A/B"
+  DirectoryHandle root;            ///< the top of the tree, which every folder is opened below
+  std::set<QueuedFolder> waiting;  ///< paths relative to the top, "A/B"
 
   /// Queues `folders` that are not too deep, dropping the last in walk order beyond kLimit.
   void add(const std::vector<std::string>& folders);

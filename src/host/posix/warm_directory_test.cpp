@@ -166,14 +166,21 @@ TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
 }
 
 // Each folder comes before what lies below it and before a sibling that its name begins; names
-// compare in upper case, as the DOS names that the walk sorts by.
+// compare by their DOS forms, as the DOS names that the walk sorts by, code page 437 bytes beyond
+// ASCII; names of one form (in different case) are both kept, in byte order, each before the
+// other's subtree when it comes first.
 TEST(WalkOrderTest, FollowsTheWalk) {
-  const std::vector<std::string> walk{"A", "A/B", "A/B/C", "A/C", "A-X", "AB", "b", "B/a", "C"};
+  const std::vector<std::string> walk{"A",   "A/B", "A/B/C", "A/C", "A-X", "AB", "ab",  "B",
+                                      "B/a", "b",   "C",     "ü",   "é",   "€",  "\xff"};
   for (size_t i = 0; i + 1 < walk.size(); ++i) {
     SCOPED_TRACE(walk[i] + " before " + walk[i + 1]);
-    EXPECT_TRUE(WalkOrder{}(walk[i], walk[i + 1]));
-    EXPECT_FALSE(WalkOrder{}(walk[i + 1], walk[i]));
+    EXPECT_LT(compare_dos_names(walk_key(walk[i]), walk_key(walk[i + 1])), 0);
   }
+  FolderQueue queue;
+  queue.add(std::vector<std::string>(walk.rbegin(), walk.rend()));
+  std::vector<std::string> taken;
+  while (!queue.waiting.empty()) taken.push_back(queue.take());
+  EXPECT_EQ(taken, walk);
 }
 
 }  // namespace
