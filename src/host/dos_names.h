@@ -4,7 +4,9 @@
 // VFAT-style aliases that a directory's entries get when their forms are not
 // valid or not unique.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +67,21 @@ namespace korvelin {
 /// as `a` sorts before, with or after `b`. Byte by byte as unsigned, and a text that begins the
 /// other first, so a backslash (92) sorts after digits and upper case and before '_'.
 [[nodiscard]] inline int compare_dos_names(std::string_view a, std::string_view b) {
+  // The names of a folder mostly differ in their first eight bytes: those are compared at once,
+  // as one number whose first byte weighs most, as the sort of a large folder compares often.
+  if (a.size() >= 8 && b.size() >= 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
   return a.compare(b);  // std::char_traits<char> compares as unsigned char
 }
 

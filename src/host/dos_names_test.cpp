@@ -104,6 +104,13 @@ TEST(DosNamesTest, DosOrder) {
       {"C:\\A\\", "C:\\A_"},               // the backslash before the underscore (95)
       {"Z", "\x80"},                       // bytes above 127 after ASCII, not before
       {"\x81", "\x82"},                    // ü before é, as code page 437 has them
+      // Eight bytes and more, which are compared eight at a time: the first byte weighs most.
+      {"00000123.ARC", "00000124.ARC"},
+      {"A0000000.ARC", "B0000000"},
+      {"ZZZZZZZZ", "\x80ZZZZZZZ"},
+      {"ARCHIVES", "ARCHIVES.ARC"},
+      {"C:\\ARCS\\A1", "C:\\ARCS\\A\\X"},
+      {"12345678\x81", "12345678\x82"},
   };
   for (const auto& [a, b] : before) {
     SCOPED_TRACE(std::string(a) + " before " + std::string(b));
@@ -111,6 +118,7 @@ TEST(DosNamesTest, DosOrder) {
     EXPECT_GT(compare_dos_names(b, a), 0);
   }
   EXPECT_EQ(compare_dos_names("README", "README"), 0);
+  EXPECT_EQ(compare_dos_names("00000123.ARC", "00000123.ARC"), 0);
 }
 
 // A host name sorts among its folder's names by its DOS form; one without a form by its bytes,
