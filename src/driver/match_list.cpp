@@ -1,6 +1,8 @@
 #include "driver/match_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "host/dos_names.h"
 #include "host/dos_path.h"
@@ -10,6 +12,11 @@ namespace korvelin {
 namespace {
 
 constexpr std::string_view kTooLong = "Path too long, not searched: ";
+
+// Entries sorted through a table of their names' first bytes, at most: 16 bytes each, a megabyte
+// in all. A larger folder sorts in place, as the list of a hundred thousand archives must stay
+// small.
+constexpr size_t kKeyedSortMost = 65536;
 
 // Compares the texts x1+x2 and y1+y2 in the DOS order without joining them.
 int compare_joined(std::string_view x1, std::string_view x2, std::string_view y1,
@@ -114,9 +121,14 @@ std::string_view MatchList::path_at(uint32_t place) const {
   return paths_[path_number(place)];
 }
 
+void MatchList::prefetch(size_t first, size_t end) const {
+  end = std::min(end, order_.size());
+  // Each entry first, then the name it points to, so that the reads of many overlap.
+  for (size_t index = first; index < end; ++index) names_.prefetch_entry(order_[index]);
+  for (size_t index = first; index < end; ++index) names_.prefetch_name(order_[index]);
+}
+
 MatchEntry MatchList::operator[](size_t index) const {
-  if (index + 16 < order_.size()) names_.prefetch_entry(order_[index + 16]);
-  if (index + 8 < order_.size()) names_.prefetch_name(order_[index + 8]);
   const uint32_t place = order_[index];
   MatchEntry entry;
   entry.path = path_at(place);
@@ -143,6 +155,32 @@ void insert_sorted(MatchList& list, size_t first) {
   if (list.runs_.size() == 1) {
     // The entries of one directory: only the names differ.
     const FoundNames& names = list.names_;
+    const auto count = static_cast<size_t>(list.order_.end() - middle);
+    if (count <= kKeyedSortMost) {
+      // Sorted with the first bytes of each name beside its place: most comparisons of a large
+      // folder end there, without a look at the names.
+      struct Keyed {
+        uint64_t prefix;
+        uint32_t place;
+      };
+      std::vector<Keyed> keyed;
+      keyed.reserve(count);
+      for (auto at = middle; at != list.order_.end(); ++at) {
+        keyed.push_back({dos_order_prefix(names.name(*at)), *at});
+      }
+      std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = compare_dos_names(names.name(a.place), names.name(b.place));
+        return order < 0 || (order == 0 && a.place < b.place);
+      });
+      std::transform(keyed.begin(), keyed.end(), middle, [](const Keyed& k) { return k.place; });
+      std::inplace_merge(list.order_.begin(), middle, list.order_.end(),
+                         [&](uint32_t a, uint32_t b) {
+                           const int order = compare_dos_names(names.name(a), names.name(b));
+                           return order < 0 || (order == 0 && a < b);
+                         });
+      return;
+    }
     sort([&](uint32_t a, uint32_t b) {
       const int order = compare_dos_names(names.name(a), names.name(b));
       return order < 0 || (order == 0 && a < b);

@@ -61,6 +61,9 @@ class MatchList {
   [[nodiscard]] size_t size() const { return order_.size(); }
   [[nodiscard]] bool empty() const { return order_.empty(); }
   [[nodiscard]] MatchEntry operator[](size_t index) const;
+  /// Asks the processor for the entries from index `first` to before `end`, to be read soon: in
+  /// name order they lie all over the memory of a large folder's search.
+  void prefetch(size_t first, size_t end) const;
 
  private:
   friend void insert_sorted(MatchList& list, size_t first);

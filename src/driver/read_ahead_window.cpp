@@ -21,6 +21,7 @@ void ReadAheadWindow::advance(size_t index) {
   const size_t end = std::min(archives_.size(), index + kSpan + 1);
   // The entries of a batch are read together, their paths kept for the archives' own turns.
   std::array<uint8_t, kKept> attributes{};
+  archives_.prefetch(next_, end);
   for (size_t i = next_; i < end; ++i) {
     const MatchEntry archive = archives_[i];
     paths_[i % kKept] = cut(full_name(archive), kPathLimit);

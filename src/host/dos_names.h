@@ -85,6 +85,17 @@ namespace korvelin {
   return a.compare(b);  // std::char_traits<char> compares as unsigned char
 }
 
+/// The first eight bytes of a name as one number, the first byte weighing most, shorter names
+/// filled with zeros: two names whose numbers differ sort as their numbers do in the DOS order
+/// (compare_dos_names), as no DOS name holds a NUL; equal numbers leave the order to the rest.
+[[nodiscard]] inline uint64_t dos_order_prefix(std::string_view name) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < sizeof prefix; ++i) {
+    prefix = (prefix << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0U);
+  }
+  return prefix;
+}
+
 /// What sorts a host name among its folder's names in the DOS order (compare_dos_names) before
 /// the folder's listing is made: its DOS form, which is its DOS name when it is its own, and that
 /// of most others unless the folder gives them an alias; a name with no DOS form (not UTF-8, or

@@ -116,7 +116,12 @@ TEST(DosNamesTest, DosOrder) {
     SCOPED_TRACE(std::string(a) + " before " + std::string(b));
     EXPECT_LT(compare_dos_names(a, b), 0);
     EXPECT_GT(compare_dos_names(b, a), 0);
+    // The first eight bytes never order two names against the DOS order.
+    EXPECT_LE(dos_order_prefix(a), dos_order_prefix(b));
   }
+  EXPECT_EQ(dos_order_prefix("AB"), 0x4142000000000000U);
+  EXPECT_EQ(dos_order_prefix("00000123.ARC"), dos_order_prefix("00000123"));
+  EXPECT_LT(dos_order_prefix("ZZZZZZZZ"), dos_order_prefix("\x80"));
   EXPECT_EQ(compare_dos_names("README", "README"), 0);
   EXPECT_EQ(compare_dos_names("00000123.ARC", "00000123.ARC"), 0);
 }
