@@ -416,10 +416,10 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
   }
   {
     // The one descriptor the program keeps for good, its folder of descriptors, is open from
-    // its first open of a file on.
+    // its first open that looks at a name through a path on: here, through a link.
     PosixFileSystem fs(kThreads);
     std::unique_ptr<File> file;
-    ASSERT_EQ(fs.open_read_only("C:\\F0.ARC", file), 0);
+    ASSERT_EQ(fs.open_read_only("C:\\TOA.ARC", file), 0);
   }
   const auto before = open_descriptors();
   static_cast<void>(events());
