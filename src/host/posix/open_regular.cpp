@@ -40,6 +40,13 @@ int descriptors() {
   return folder;
 }
 
+// Whether an open allowed to look only at what it opened may: a link followed may lead anywhere,
+// and a name with a slash into another folder; an open for writing gains nothing worth the doubt.
+bool may_open_at_once(OpenCheck check, int at, const char* name, int flags, bool follow) {
+  return check == OpenCheck::after_open && !follow && at != AT_FDCWD &&
+         (flags & O_ACCMODE) == O_RDONLY && std::strchr(name, '/') == nullptr;
+}
+
 }  // namespace
 
 FolderWriters folder_writers(int folder) {
@@ -56,10 +63,7 @@ FolderWriters folder_writers(int folder) {
 int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check, int& fd,
                  struct stat& seen) {
   fd = -1;
-  // A link followed may lead anywhere, and a name with a slash into another folder; an open for
-  // writing gains nothing worth the doubt.
-  if (check == OpenCheck::after_open && !follow && at != AT_FDCWD &&
-      (flags & O_ACCMODE) == O_RDONLY && std::strchr(name, '/') == nullptr) {
+  if (may_open_at_once(check, at, name, flags, follow)) {
     return open_again(at, name, flags, false, fd, seen);
   }
   // An open of a FIFO or a device may act on it (release a writer, rewind a tape); a path alone
@@ -81,6 +85,8 @@ int open_regular(int at, const char* name, int flags, bool follow, OpenCheck che
 int open_listed_and_read(int at, const char* name, int flags, size_t block_bytes,
                          std::vector<uint8_t>& block, int& fd, struct stat& seen, bool& looked) {
   looked = false;
+  fd = -1;
+  if (!may_open_at_once(OpenCheck::after_open, at, name, flags, false)) return EINVAL;
   fd = ::openat(at, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno;
   // Read where it is kept, and only what was read copied: most archives are a few kilobytes.

@@ -50,7 +50,10 @@ enum class OpenCheck { look_first, after_open };
 /// and a directory not at all: these are refused (EACCES, EISDIR) and closed. Only a file that
 /// fills the block is looked at by the host as well, for its size (`seen`, and `looked` set); a
 /// shorter one is a file of the size read, as a read of a regular file comes back short only at
-/// its end. Two calls in all for a file of a block or less, the read included.
+/// its end (a device that the owner put in the file's place could pass as such a file, as it
+/// could be opened after any look). Two calls in all for a file of a block or less, the read
+/// included. EINVAL, having opened nothing, for a name with a slash, a path from the working
+/// directory or an open for writing.
 [[nodiscard]] int open_listed_and_read(int at, const char* name, int flags, size_t block_bytes,
                                        std::vector<uint8_t>& block, int& fd, struct stat& seen,
                                        bool& looked);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,8 @@ TEST_F(OpenRegularTest, AfterTheOpenTheCheckRefusesWhatOnlyTheOwnerCouldPutThere
 // blocking.
 TEST_F(OpenRegularTest, TheFirstReadLooksAtWhatWasOpened) {
   std::ofstream(root_ / "long", std::ios::binary) << std::string(20000, 'x');
+  std::ofstream(root_ / "dir" / "inner", std::ios::binary) << "inner";
+  static_cast<void>(opened());
   struct Case {
     const char* name;
     int expected;
@@ -180,6 +183,17 @@ TEST_F(OpenRegularTest, TheFirstReadLooksAtWhatWasOpened) {
     }
     if (fd >= 0) close(fd);
   }
+  // Nothing but a name of the folder, for reading, is opened this way.
+  for (const auto& [name, flags] : {std::pair{"dir/inner", O_RDONLY}, std::pair{"file", O_RDWR}}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> block;
+    int fd = -1;
+    struct stat seen {};
+    bool looked = false;
+    EXPECT_EQ(open_listed_and_read(folder_, name, flags, 4096, block, fd, seen, looked), EINVAL);
+    EXPECT_EQ(fd, -1);
+  }
+  EXPECT_EQ(opened(), (std::vector<std::string>{"file", "long", "fifo", "dir"}));
   EXPECT_EQ(open_descriptors(), before);  // what was refused was closed
 }
 
