@@ -194,7 +194,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. The read-ahead looks at what is there
   // before it opens anything, and a name that is not there falls to the program's own open.
-  if (const std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
+  if (std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
     // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
     const bool plain_file = (attributes & kAttrArchive) != 0 &&
                             (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
