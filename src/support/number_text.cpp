@@ -47,7 +47,12 @@ char* put_comma_text(char* out, int32_t value) {
 }
 
 char* put_two_digit_text(char* out, uint16_t value) {
-  if (value < 10) *out++ = '0';
+  // The fields of a date and a time: every one of them below 100.
+  if (value < 100) {
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+  }
   return std::to_chars(out, out + 5, value).ptr;
 }
 

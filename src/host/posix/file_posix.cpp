@@ -64,7 +64,9 @@ thread_local std::vector<std::vector<uint8_t>> spare_blocks;
 std::vector<uint8_t> take_spare_block() {
   if (spare_blocks.empty()) {
     spare_blocks.reserve(kSpareBlocks);
-    return {};
+    std::vector<uint8_t> block;
+    block.reserve(kFirstBlockBytes);
+    return block;
   }
   std::vector<uint8_t> block = std::move(spare_blocks.back());
   spare_blocks.pop_back();

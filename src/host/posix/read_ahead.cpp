@@ -267,6 +267,7 @@ void ReadAhead::drop(Slot& slot) {
 // opens when there is none.
 void ReadAhead::add_threads(int wanted) {
   const auto most = static_cast<size_t>(allowed_.load());
+  if (threads_.size() >= most) return;
   try {
     threads_.reserve(kMostThreads);
     for (; wanted > 0 && threads_.size() < most; --wanted) {
