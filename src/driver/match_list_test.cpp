@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "fakes/fake_host.h"
 
 namespace korvelin {
@@ -175,6 +180,42 @@ TEST(MatchList, ManyEntriesOfOneDirectoryEndSorted) {
   const MatchList list = build_match_list(host.host, "C:\\MANY\\", "*.ARC", kAttrAll, false);
   ASSERT_EQ(list.size(), 3000u);
   for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(key_not_less(list[i], list[i - 1]));
+}
+
+// A large folder sorts through the first bytes of its names, a larger one in place: either way
+// in the DOS order, names that share their first eight bytes or begin one another included, and
+// each name after the entries of the same name that came before it.
+TEST(MatchList, AFolderSortsTheSameWhateverItsSize) {
+  std::vector<std::string> names = {"A", "ARCHIVE", "ARCHIVE_", "ARCHIVE_.A", "\x82"};
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    names.push_back(std::string("ARCHIVE_") + c + "X");
+    names.push_back(std::string("ARCHIVE_") + c);
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+    });
+  });
+  for (const size_t count : {size_t{1000}, size_t{70000}}) {
+    SCOPED_TRACE(count);
+    MatchList list;
+    // Each name in turn, over and over, backwards through the names: the n-th entry of a name
+    // carries n (mod 250).
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& name = names[names.size() - 1 - i % names.size()];
+      list.add("C:\\", name, static_cast<uint8_t>(i / names.size() % 250));
+    }
+    insert_sorted(list, 0);
+    ASSERT_EQ(list.size(), count);
+    size_t at = 0;
+    for (const std::string& name : sorted) {
+      for (size_t n = 0; at < count && list[at].name.view() == name; ++n, ++at) {
+        ASSERT_EQ(list[at].attributes, n % 250) << name;
+      }
+    }
+    EXPECT_EQ(at, count);
+  }
 }
 
 }  // namespace
