@@ -156,9 +156,18 @@ SplitPath split_path(std::string_view path) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-  const Fields p = fields_of(pattern);
+  return WildcardPattern(pattern).matches(name);
+}
+
+WildcardPattern::WildcardPattern(std::string_view pattern) {
+  const Fields fields = fields_of(pattern);
+  name_ = fields.name;
+  extension_ = fields.extension;
+}
+
+bool WildcardPattern::matches(std::string_view name) const {
   const Fields n = fields_of(name);
-  return field_matches(p.name, n.name) && field_matches(p.extension, n.extension);
+  return field_matches(name_, n.name) && field_matches(extension_, n.extension);
 }
 
 }  // namespace korvelin

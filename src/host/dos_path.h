@@ -1,6 +1,7 @@
 #pragma once
 // Pure DOS path rules: expansion to a full path, splitting, wildcards.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,18 @@ struct PathParts {
 /// True when `name` matches the DOS `pattern`, field by field over the 8-character name and the
 /// 3-character extension: `*` fills the rest of its field with `?`, `?` also matches padding.
 [[nodiscard]] bool wildcard_match(std::string_view pattern, std::string_view name);
+
+/// A DOS pattern read once, for the names of a whole folder: matches() answers as
+/// wildcard_match(pattern, name) does.
+class WildcardPattern {
+ public:
+  explicit WildcardPattern(std::string_view pattern);
+  [[nodiscard]] bool matches(std::string_view name) const;
+
+ private:
+  std::array<char, 8> name_;
+  std::array<char, 3> extension_;
+};
 
 /// `name` without a final dot that has no extension after it: "X." names the file X, as in DOS.
 /// "." and ".." stay as they are.

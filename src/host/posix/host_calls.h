@@ -70,8 +70,8 @@ class DirectoryHandle {
   void note_read() { read_ = true; }
   /// Who may change its entries, looked at once.
   [[nodiscard]] FolderWriters writers() const;
-  /// The directory for other threads to hold (a descriptor of its own, made once); nothing
-  /// when it is not open or the descriptor cannot be had.
+  /// The directory for other threads to hold: its descriptor, which then closes with the last
+  /// of its holders; nothing when it is not open.
   [[nodiscard]] std::shared_ptr<const SharedFolder> share() const;
 
  private:

@@ -127,7 +127,7 @@ DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !shared_) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     read_ = other.read_;
@@ -143,20 +143,15 @@ FolderWriters DirectoryHandle::writers() const {
 }
 
 std::shared_ptr<const SharedFolder> DirectoryHandle::share() const {
+  // The descriptor itself is handed on: it closes with the last of its holders, this handle one
+  // of them for as long as it lives.
   if (shared_ || fd_ < 0) return shared_;
-  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  try {
-    shared_ = std::make_shared<const SharedFolder>(fd, writers());
-  } catch (const std::bad_alloc&) {
-    ::close(fd);
-    throw;
-  }
+  shared_ = std::make_shared<const SharedFolder>(fd_, writers());
   return shared_;
 }
 
 DirectoryHandle::~DirectoryHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && !shared_) ::close(fd_);
 }
 
 DirectoryHandle open_host_directory_at(const DirectoryHandle& at, const std::string& path) {

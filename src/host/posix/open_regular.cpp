@@ -52,7 +52,7 @@ bool may_open_at_once(OpenCheck check, int at, const char* name, int flags, bool
 FolderWriters folder_writers(int folder) {
   struct stat st {};
   if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return FolderWriters::others;
-  const uid_t user = ::geteuid();
+  static const uid_t user = ::geteuid();  // the program never changes its user
   const bool owners = st.st_uid == user || st.st_uid == 0;
   // With an access list the group bits are its mask, which bounds every other user and group it
   // names: without them no one else may write.

@@ -116,10 +116,11 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
   if (sink.names != nullptr) return name_directory(host, dos, mask, *sink.names);
   std::vector<DirEntry>& found = *sink.entries;
   const DirListing& entries = cache_.listing(host);
+  const WildcardPattern pattern(dos.name);
   std::vector<uint32_t> matching;
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
+    if (!entry || !pattern.matches(entry->dos)) continue;
     if (!skip_unseen(mask, entry->host, entry->type)) matching.push_back(static_cast<uint32_t>(i));
   }
   found.reserve(found.size() + matching.size());
@@ -142,9 +143,10 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
   // at once: pages that no entry reaches are never touched.
   const std::shared_ptr<const std::string> names = entries.shared_names();
   found.reserve_shared(entries.entry_count());
+  const WildcardPattern pattern(dos.name);
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    if (!entry || !wildcard_match(dos.name, entry->dos)) continue;
+    if (!entry || !pattern.matches(entry->dos)) continue;
     if (skip_unseen(mask, entry->host, entry->type)) continue;
     std::optional<uint8_t> attributes = listed_attributes(entry->host, entry->type);
     if (!attributes) {

@@ -122,11 +122,12 @@ void ReadAhead::open_matches(const std::string& dos_folder,
                              const std::shared_ptr<const SharedFolder>& folder,
                              const DirListing& entries, std::string_view pattern) {
   if (!folder) return;
+  const WildcardPattern matching(pattern);
   const uint32_t space = room();
   std::vector<size_t> matches;
   for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+    if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
       matches.push_back(i);
     }
   }
@@ -137,7 +138,7 @@ void ReadAhead::open_matches(const std::string& dos_folder,
     list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
     for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
       const std::optional<ListedEntry> entry = entries.at(i);
-      if (entry && entry->type == HostType::regular && wildcard_match(pattern, entry->dos)) {
+      if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
         list.names.append(entry->host);
         list.names.push_back('\0');
       }
