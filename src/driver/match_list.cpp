@@ -76,7 +76,9 @@ bool walkable(uint8_t attributes) {
 }  // namespace
 
 std::string full_name(const MatchEntry& entry) {
-  std::string text(entry.path);
+  std::string text;
+  text.reserve(entry.path.size() + entry.name.size());
+  text += entry.path;
   text += entry.name.view();
   return text;
 }

@@ -24,7 +24,9 @@ void ReadAheadWindow::advance(size_t index) {
   archives_.prefetch(next_, end);
   for (size_t i = next_; i < end; ++i) {
     const MatchEntry archive = archives_[i];
-    paths_[i % kKept] = cut(full_name(archive), kPathLimit);
+    std::string& path = paths_[i % kKept];
+    path.assign(archive.path).append(archive.name.view());
+    path.resize(cut(path, kPathLimit).size());
     attributes[i % kKept] = archive.attributes;
   }
   for (; next_ < end; ++next_) {

@@ -155,7 +155,10 @@ void ReadAhead::open_matches(const std::string& dos_folder,
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    open(dos_folder + "\\" + std::string(entry->dos), std::string(entry->host), folder, true);
+    std::string key;
+    key.reserve(dos_folder.size() + 1 + entry->dos.size());
+    key.append(dos_folder).append(1, '\\').append(entry->dos);
+    open(std::move(key), std::string(entry->host), folder, true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
 }
