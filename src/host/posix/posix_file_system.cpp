@@ -192,8 +192,9 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
                                 dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
-  // and no index of the folder's names is made for it. The read-ahead looks at what is there
-  // before it opens anything, and a name that is not there falls to the program's own open.
+  // and no index of the folder's names is made for it. What the search found as anything but a
+  // plain file is looked at before it is opened, and a name that is not there falls to the
+  // program's own open.
   if (std::optional<std::string> name = cache_.name_by_itself(*directory, dos.name)) {
     // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
     const bool plain_file = (attributes & kAttrArchive) != 0 &&
