@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -340,12 +341,12 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   EXPECT_EQ(fs.open_read_only("C:\\BIG.ARC", again), ENOENT);
 }
 
-// What the listing showed as a regular file and is something else now is not opened ahead,
-// and the open gives what it gives without the read-ahead. A.ARC, asked for after it, shows when
-// the threads have begun it. The same in a folder whose names are all their own DOS names, whose
-// names go to the threads without a lookup.
+// What the listing showed as a regular file and is something else now is not opened ahead in a
+// folder others may write, and the open gives what it gives without the read-ahead. A.ARC, asked
+// for after it, shows when the threads have begun it. The same in a folder whose names are all
+// their own DOS names, whose names go to the threads without a lookup. In a folder only its owner
+// may change, the replacement may be opened and closed again, and every open answers the same.
 TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
-  let_others_write();
   struct Case {
     std::string name;
     void (*replace)(const fs::path& file, const fs::path& a, const fs::path& pipe);
@@ -361,45 +362,69 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
        [](const fs::path& file, const fs::path&, const fs::path&) { fs::create_directory(file); }},
       {"removed", [](const fs::path&, const fs::path&, const fs::path&) {}},
   };
-  for (const bool own_names : {false, true}) {
-    const auto host_name = [&](std::string name) {
-      if (!own_names) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-      return name;
-    };
-    if (own_names) {
-      // Every entry of the folder its own DOS name: the fixture's names in upper case.
+  // What each replacement gives the program's open, in a folder others may write.
+  std::map<std::string, int> results;
+  for (const bool own_folder : {false, true}) {
+    // In a folder only its owner may change, only the owner can have made the replacement: it may
+    // be opened and closed again, but the open gives the same answer.
+    fs::permissions(root_, own_folder ? fs::perms::owner_all : fs::perms::all);
+    for (const bool own_names : {false, true}) {
+      const auto host_name = [&](std::string name) {
+        if (!own_names) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        return name;
+      };
+      // Every entry of the folder its own DOS name, or none: the fixture's names in upper case,
+      // or in lower case.
       for (const char* name : {"a.arc", "pipe.arc", "topipe.arc", "toa.arc", "dir.arc"}) {
+        std::string lower = name;
         std::string upper = name;
         std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-        fs::rename(root_ / name, root_ / upper);
+        if (own_names) fs::rename(root_ / lower, root_ / upper);
+        if (!own_names && fs::exists(fs::symlink_status(root_ / upper))) {
+          fs::rename(root_ / upper, root_ / lower);
+        }
       }
-    }
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(own_names ? "own DOS names, " : "lower-case names, ") + c.name);
-      const fs::path file = root_ / host_name("R.ARC");
-      std::ofstream(file, std::ios::binary) << "listed";
-      PosixFileSystem ahead(kThreads);
-      PosixFileSystem plain;
-      std::vector<DirEntry> found;
-      ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
-      ASSERT_EQ(plain.search("C:\\*.ARC", kAttrAll, found), 0);
-      fs::remove(file);
-      c.replace(file, root_ / host_name("A.ARC"), root_ / host_name("PIPE.ARC"));
-      static_cast<void>(events());
-      ahead.read_ahead("C:\\R.ARC", kAttrArchive);
-      ahead.read_ahead("C:\\A.ARC", kAttrArchive);
-      end_the_batch(ahead);
-      EXPECT_EQ(events(5000), Events{"open " + host_name("A.ARC")});
-      EXPECT_EQ(events(100), Events{});
+      for (const Case& c : cases) {
+        const std::string row =
+            std::string(own_names ? "own DOS names, " : "lower-case names, ") + c.name;
+        SCOPED_TRACE(std::string(own_folder ? "the owner's folder, " : "a shared folder, ") + row);
+        const fs::path file = root_ / host_name("R.ARC");
+        std::ofstream(file, std::ios::binary) << "listed";
+        PosixFileSystem ahead(kThreads);
+        PosixFileSystem plain;
+        std::vector<DirEntry> found;
+        ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
+        ASSERT_EQ(plain.search("C:\\*.ARC", kAttrAll, found), 0);
+        fs::remove(file);
+        c.replace(file, root_ / host_name("A.ARC"), root_ / host_name("PIPE.ARC"));
+        static_cast<void>(events());
+        ahead.read_ahead("C:\\R.ARC", kAttrArchive);
+        ahead.read_ahead("C:\\A.ARC", kAttrArchive);
+        end_the_batch(ahead);
+        Events seen = events(5000);
+        const Events more = events(100);
+        seen.insert(seen.end(), more.begin(), more.end());
+        if (own_folder) {
+          std::erase_if(seen, [&](const std::string& event) {
+            return event.ends_with(" " + host_name("R.ARC"));
+          });
+        }
+        EXPECT_EQ(seen, Events{"open " + host_name("A.ARC")});
 
-      std::unique_ptr<File> expected;
-      std::unique_ptr<File> taken;
-      const int plain_result = plain.open_read_only("C:\\R.ARC", expected);
-      EXPECT_EQ(ahead.open_read_only("C:\\R.ARC", taken), plain_result);
-      if (plain_result == 0) {
-        EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
+        std::unique_ptr<File> expected;
+        std::unique_ptr<File> taken;
+        const int plain_result = plain.open_read_only("C:\\R.ARC", expected);
+        EXPECT_EQ(ahead.open_read_only("C:\\R.ARC", taken), plain_result);
+        if (own_folder) {
+          EXPECT_EQ(plain_result, results[row]);
+        } else {
+          results[row] = plain_result;
+        }
+        if (plain_result == 0) {
+          EXPECT_EQ(read_all(*taken, 0, 100), read_all(*expected, 0, 100));
+        }
+        fs::remove_all(file);
       }
-      fs::remove_all(file);
     }
   }
 }
