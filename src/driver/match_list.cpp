@@ -157,36 +157,28 @@ void insert_sorted(MatchList& list, size_t first) {
   if (list.runs_.size() == 1) {
     // The entries of one directory: only the names differ.
     const FoundNames& names = list.names_;
-    const auto count = static_cast<size_t>(list.order_.end() - middle);
-    if (count <= kKeyedSortMost) {
-      // Sorted with the first bytes of each name beside its place: most comparisons of a large
-      // folder end there, without a look at the names.
-      struct Keyed {
-        uint64_t prefix;
-        uint32_t place;
-      };
-      std::vector<Keyed> keyed;
-      keyed.reserve(count);
-      for (auto at = middle; at != list.order_.end(); ++at) {
-        keyed.push_back({dos_order_prefix(names.name(*at)), *at});
-      }
-      std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int order = compare_dos_names(names.name(a.place), names.name(b.place));
-        return order < 0 || (order == 0 && a.place < b.place);
-      });
-      std::transform(keyed.begin(), keyed.end(), middle, [](const Keyed& k) { return k.place; });
-      std::inplace_merge(list.order_.begin(), middle, list.order_.end(),
-                         [&](uint32_t a, uint32_t b) {
-                           const int order = compare_dos_names(names.name(a), names.name(b));
-                           return order < 0 || (order == 0 && a < b);
-                         });
-      return;
-    }
-    sort([&](uint32_t a, uint32_t b) {
+    const auto by_name = [&](uint32_t a, uint32_t b) {
       const int order = compare_dos_names(names.name(a), names.name(b));
       return order < 0 || (order == 0 && a < b);
+    };
+    const auto count = static_cast<size_t>(list.order_.end() - middle);
+    if (count > kKeyedSortMost) return sort(by_name);
+    // Sorted with the first bytes of each name beside its place: most comparisons of a large
+    // folder end there, without a look at the names.
+    struct Keyed {
+      uint64_t prefix;
+      uint32_t place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(count);
+    for (auto at = middle; at != list.order_.end(); ++at) {
+      keyed.push_back({dos_order_prefix(names.name(*at)), *at});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : by_name(a.place, b.place);
     });
+    std::transform(keyed.begin(), keyed.end(), middle, [](const Keyed& k) { return k.place; });
+    std::inplace_merge(list.order_.begin(), middle, list.order_.end(), by_name);
     return;
   }
   sort([&](uint32_t a, uint32_t b) {
