@@ -25,7 +25,7 @@ TEST(ListCatalogueJson, WritesOneRowPerMemberWithTheFieldsInOrder) {
   Catalogue catalogue;
   scan_archive(host.host, catalogue, "C:\\ARCS\\DOCS.ARC", false, false, ArchiveUse::read);
   host.console.out.clear();
-  host.out.set_form(OutputForm::json);
+  host.out.set_form(output_form_of("--json"));
   list_catalogue_json(host.host, catalogue,
                       {"C:\\ARCS\\DOCS.ARC", "/arcs/docs.arc", std::string(kNoLabel)});
   list_catalogue_json(host.host, catalogue, {"C:\\\x8E.ARC", "/\xC3\x84.arc", "MY DISK"});

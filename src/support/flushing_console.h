@@ -29,7 +29,7 @@ class FlushingConsole : public Console {
   bool has_terminal() override { return inner_.has_terminal(); }
   // Text for Linux tools clears no screen and sounds no tone.
   void clear_screen() override {
-    if (out_.form() != OutputForm::dos) return;
+    if (out_.form().linux_text) return;
     out_.flush();
     inner_.clear_screen();
   }
@@ -46,7 +46,7 @@ class FlushingConsole : public Console {
     return inner_.read_key();
   }
   void tone(int hertz, int milliseconds) override {
-    if (out_.form() != OutputForm::dos) return;
+    if (out_.form().linux_text) return;
     out_.flush();
     inner_.tone(hertz, milliseconds);
   }

@@ -25,7 +25,8 @@ class RunHost {
   TextStream out_;
   FlushingFileSystem fs_;
   FlushingConsole console_;
-  Host host_{fs_, console_, out_};
+  RunTally tally_;
+  Host host_{fs_, console_, out_, tally_};
 };
 
 }  // namespace korvelin
