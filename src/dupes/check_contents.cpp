@@ -14,7 +14,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr std::string_view kContentsDiffer = " -- File contents differ";
 constexpr std::string_view kNotRegular = " -- Not a regular file";
 constexpr std::string_view kCannotRead = " -- File cannot be read";
 

@@ -51,11 +51,13 @@ class Record {
   Record& dos(std::string_view name, std::string_view text) {
     return add({.name = name, .kind = FieldKind::dos_text, .text = text});
   }
-  /// A host path, or null when there is none.
+  /// A host path, or null when there is none. The record holds a view of it: it must outlive
+  /// the record.
   Record& host(std::string_view name, const std::optional<std::string>& path) {
     if (!path) return null(name);
     return add({.name = name, .kind = FieldKind::host_text, .text = *path});
   }
+  Record& host(std::string_view name, std::optional<std::string>&& path) = delete;
   /// Host bytes as they are: the listing names a path it cannot find on the host as "".
   Record& host_text(std::string_view name, std::string_view bytes) {
     return add({.name = name, .kind = FieldKind::host_text, .text = bytes});
