@@ -36,6 +36,8 @@ struct Job {
   bool asks_under_verify = false;
   /// Whether its run ends with the summary record; a listing's records are the rows alone.
   bool sums_up = true;
+  /// What its progress line says of the bytes it handles ("compared"); empty when it reads none.
+  std::string_view progress_verb{};
 };
 
 /// Every job, in the order in which the first one whose option is given is chosen.

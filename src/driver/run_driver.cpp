@@ -22,6 +22,7 @@
 #include "support/messages.h"
 #include "support/notes.h"
 #include "support/output_form.h"
+#include "support/progress.h"
 #include "support/run_end.h"
 #include "support/run_tally.h"
 
@@ -104,10 +105,13 @@ void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
+  // Under /S the archives of the directories to come are not known yet.
+  const auto total = run.options.subdirectories ? -1 : static_cast<int64_t>(archives.size());
   for (size_t index = 0; index < archives.size(); ++index) {
     window.advance(index);
-    ++host.tally.archives;
     run.archive_path = window.take_path(index);
+    progress_archive(host, host.tally.archives, total, run.archive_path);
+    ++host.tally.archives;
     take_or_pass_over(host, run);
     run.archive_path.clear();
   }
@@ -152,6 +156,26 @@ void refuse_what_the_form_cannot_show(Host& host, const OptionSet& options) {
   throw RunEnded{kStatusNotUnderstood};
 }
 
+// Unless --no-progress, a terminal sees how far a long run is; --progress shows it at once, and
+// also to a file or a pipe.
+void start_progress(Host& host, const OptionSet& options) {
+  if (options.no_progress) return;
+  const ProgressStart start =
+      options.progress ? ProgressStart::at_once : ProgressStart::on_terminal;
+  if (!host.console.start_progress(start)) return;
+  host.progress.on = true;
+  host.progress.figures.bytes_verb = chosen_job(options).progress_verb;
+}
+
+// The last figures: every archive done, none in hand.
+void end_progress(Host& host) {
+  if (!std::exchange(host.progress.on, false)) return;
+  host.progress.figures.archives_done = host.tally.archives;
+  host.progress.figures.archive = {};
+  host.console.show_progress(host.progress.figures);
+  host.console.end_progress();
+}
+
 // What the run did: the summary record, unless it listed, and the line that --summary asks for.
 void sum_up(Host& host, const RunState& run) {
   if (!run.searched) return;
@@ -169,6 +193,7 @@ int run(Host& host, std::span<const std::string> parameters, RunState& run) {
   run.options = parse_command_line(host, parameters);
   refuse_what_the_form_cannot_show(host, run.options);
   run.searched = true;
+  start_progress(host, run.options);
   // Under /S the walk moves the search directory; the template is named from where it began.
   const std::string template_path =
       run.options.template_.empty() ? "" : run.options.search_directory + run.options.template_;
@@ -219,6 +244,7 @@ int run_to_end(Host& host, std::span<const std::string> parameters) {
   } catch (const RunEnded& end) {
     status = end.status;
   }
+  end_progress(host);
   // Also a run that a fatal error ended says what it had done by then.
   sum_up(host, run);
   const int held = host.out.flush_quietly();

@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "support/fixed_text.h"
 #include "support/number_text.h"
+#include "support/progress.h"
 
 namespace korvelin {
 
@@ -90,6 +91,7 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
   // Only a file that agrees in all three is read: the others cost no more than the search.
   if (remark.empty()) {
     remark = contents_remark(host.fs, entry, found.front(), candidate_path, match.id, archive);
+    progress_bytes(host, found.front().size);
     match.verdict = remark.empty()              ? Verdict::duplicate
                     : remark == kContentsDiffer ? Verdict::contents_differ
                                                 : Verdict::not_compared;

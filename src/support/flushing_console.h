@@ -54,6 +54,13 @@ class FlushingConsole : public Console {
     out_.flush();
     inner_.pause(milliseconds);
   }
+  // The line is on standard error, rewritten in place: it needs no text sent before it.
+  bool start_progress(ProgressStart start) override { return inner_.start_progress(start); }
+  void show_progress(const ProgressFigures& figures) override { inner_.show_progress(figures); }
+  void end_progress() override {
+    out_.flush();
+    inner_.end_progress();
+  }
 
  private:
   Console& inner_;

@@ -3,6 +3,7 @@
 
 #include "host/console.h"
 #include "host/file_system.h"
+#include "support/progress.h"
 #include "support/run_tally.h"
 #include "support/text_stream.h"
 
@@ -15,6 +16,7 @@ struct Host {
   Console& console;
   TextStream& out;
   RunTally& tally;  ///< what the run did so far, for its summary
+  Progress& progress;
 };
 
 }  // namespace korvelin

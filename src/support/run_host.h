@@ -26,7 +26,8 @@ class RunHost {
   FlushingFileSystem fs_;
   FlushingConsole console_;
   RunTally tally_;
-  Host host_{fs_, console_, out_, tally_};
+  Progress progress_;
+  Host host_{fs_, console_, out_, tally_, progress_};
 };
 
 }  // namespace korvelin

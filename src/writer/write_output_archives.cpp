@@ -14,6 +14,7 @@
 #include "support/number_text.h"
 #include "support/open_file.h"
 #include "support/output_space.h"
+#include "support/progress.h"
 #include "support/record.h"
 #include "support/run_end.h"
 #include "support/screen_marks.h"
@@ -297,6 +298,7 @@ void copy_group(Writer& w) {
     if (w.host.out.form().records) w.names.emplace_back(entry.name.view());
     w.steps.show_member(w, entry);
     copy_member(*w.input, w.output.get(), entry, w.total_bytes);
+    if (!w.request.test_mode) progress_bytes(w.host, std::max(entry.stored_length, 0));
     ++w.members_written;
   }
 }
