@@ -507,10 +507,10 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
 }
 
-// Another process that may write in the archive's folder acts while the rewrite is held before
-// its flush: it puts another name of a file outside the drive at the temporary name, or swaps
-// the folder for a link to a folder outside. The run never gives the outside file the archive's
-// mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
+// Another process that may write in the archive's folder acts while the rewrite is held after it
+// made its new file: it puts another name of a file outside the drive at the temporary name, or
+// swaps the folder for a link to a folder outside. The run never gives the outside file the
+// archive's mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
 TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
   KORVELIN_NEED_PEERS("strace");
   for (const bool swap_folder : {false, true}) {
@@ -522,7 +522,8 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
     const std::string secret = outside.write("DOCS.ARC", "outside");
     ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
     const std::string arcs = work.at("ARCS");
-    Bystander bystander(arcs, "~!~.ARC", [&] {
+    const std::string trace = work.at("trace.txt");
+    Bystander bystander(trace, arcs, "~!~.ARC", [&] {
       if (swap_folder) {
         fs::rename(arcs, work.at("HELD"));
         fs::create_symlink(outside.path(), arcs);
@@ -531,9 +532,8 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
         fs::create_hard_link(secret, arcs + "/~!~.ARC");
       }
     });
-    const RunResult run = run_korvelin(under_strace(
-        job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
-        {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=1000000"}));
+    const RunResult run = run_korvelin(
+        stopped_after_each(job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "openat", trace));
     ASSERT_TRUE(bystander.acted());
     EXPECT_EQ(outside.read("DOCS.ARC"), "outside");
     EXPECT_EQ(fs::status(secret).permissions(),
@@ -557,19 +557,19 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
   }
 }
 
-// Another program saves a new archive under the archive's name while the rewrite is held before
-// its flush: the rewrite, made from the old one, does not take its place.
+// Another program saves a new archive under the archive's name while the rewrite is held after
+// it made its new file: the rewrite, made from the old one, does not take its place.
 TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("ARCS/DOCS.ARC", old_archive);
   const std::string other = archive_bytes({members[4]});
-  Bystander bystander(dir.at("ARCS"), "~!~.ARC", [&] {
+  const std::string trace = dir.at("trace.txt");
+  Bystander bystander(trace, dir.at("ARCS"), "~!~.ARC", [&] {
     dir.write("ARCS/NEW.TMP", other);
     fs::rename(dir.at("ARCS/NEW.TMP"), dir.at("ARCS/DOCS.ARC"));
   });
   const RunResult run = run_korvelin(
-      under_strace(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}),
-                   {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fdatasync:delay_enter=500000"}));
+      stopped_after_each(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "openat", trace));
   ASSERT_TRUE(bystander.acted());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Error -- ARC file C:\\ARCS\\DOCS.ARC was replaced by another program; "

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -193,30 +194,77 @@ std::string read_then_close(int fd, long count) {
 
 }  // namespace
 
-Bystander::Bystander(std::string directory, std::string prefix, std::function<void()> act)
-    : thread_([this, directory = std::move(directory), prefix = std::move(prefix),
-               act = std::move(act)] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-          std::error_code error;
-          for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-            if (entry.path().filename().string().starts_with(prefix)) {
-              act();
-              acted_ = true;
-              return;
-            }
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      }) {}
+Bystander::Bystander(std::string trace_path, std::string directory, std::string prefix,
+                     std::function<void()> act) {
+  // The trace is there before the run, for the watch to be on the file that strace writes.
+  std::ofstream(trace_path, std::ios::trunc).close();
+  if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  thread_ = std::thread([this, trace_path = std::move(trace_path), directory = std::move(directory),
+                         prefix = std::move(prefix),
+                         act = std::move(act)] { watch(trace_path, directory, prefix, act); });
+}
+
+namespace {
+
+bool has_entry_starting(const std::string& directory, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Bystander::watch(const std::string& trace_path, const std::string& directory,
+                      const std::string& prefix, const std::function<void()>& act) {
+  const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (changes < 0 || inotify_add_watch(changes, trace_path.c_str(), IN_MODIFY) < 0) return;
+  const std::string stop_mark = " --- stopped by SIGSTOP ---";
+  size_t stops_seen = 0;
+  for (;;) {
+    // Each stop the trace shows that was not let go yet, in order: strace writes a line whole.
+    std::ifstream trace(trace_path);
+    size_t stops = 0;
+    for (std::string line; std::getline(trace, line);) {
+      const size_t mark = line.find(stop_mark);
+      if (mark == std::string::npos || ++stops <= stops_seen) continue;
+      ++stops_seen;
+      if (!acted_ && has_entry_starting(directory, prefix)) {
+        act();
+        acted_ = true;
+      }
+      kill(static_cast<pid_t>(std::stol(line.substr(0, mark))), SIGCONT);
+    }
+    pollfd ready[2] = {{changes, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(ready, 2, 60000) <= 0 || (ready[1].revents & POLLIN) != 0) break;
+    char drained[4096];
+    while (read(changes, drained, sizeof drained) > 0) {
+    }
+  }
+  close(changes);
+}
 
 Bystander::~Bystander() {
-  if (thread_.joinable()) thread_.join();
+  static_cast<void>(acted());
 }
 
 bool Bystander::acted() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    const char end = 0;
+    static_cast<void>(write(wake_[1], &end, 1));
+    thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+  }
   return acted_;
+}
+
+RunSpec stopped_after_each(RunSpec invocation, const std::string& call,
+                           const std::string& trace_path) {
+  return under_strace(std::move(invocation),
+                      {"-f", "-qq", "-o", trace_path, "-e", "trace=" + call, "-e", "signal=SIGSTOP",
+                       "-e", "inject=" + call + ":signal=SIGSTOP"});
 }
 
 RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args) {

@@ -55,20 +55,33 @@ struct RunResult {
 /// a tracer, so it is off for such a run.
 [[nodiscard]] RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args);
 
-/// Another process at work beside a run: on a thread of its own, waits (up to 30 s) until an
-/// entry whose name starts with `prefix` stands in the host directory `directory`, then runs
-/// `act` once. Joined when destroyed; `acted` tells whether it ran.
+/// The run under strace, stopped each time a call of `call` (e.g. "openat") returns, until the
+/// Bystander that reads the trace at `trace_path` lets it go on.
+[[nodiscard]] RunSpec stopped_after_each(RunSpec invocation, const std::string& call,
+                                         const std::string& trace_path);
+
+/// Another process at work beside a run that stopped_after_each holds: on a thread of its own,
+/// at each stop of the run that the trace at `trace_path` shows, looks for an entry whose name
+/// starts with `prefix` in the host directory `directory`; at the first stop that finds one it
+/// runs `act` once, with the run held. Every stop is let go on. Nothing waits for a time: the
+/// thread wakes on the trace's growth, and a minute without it only ends a run that never
+/// stops. Joined when destroyed; `acted` tells whether `act` ran.
 class Bystander {
  public:
-  Bystander(std::string directory, std::string prefix, std::function<void()> act);
+  Bystander(std::string trace_path, std::string directory, std::string prefix,
+            std::function<void()> act);
   ~Bystander();
   Bystander(const Bystander&) = delete;
   Bystander& operator=(const Bystander&) = delete;
-  /// Waits for the thread; true when `act` ran.
+  /// Ends the watch (call it once the run has ended) and waits for the thread; true when `act`
+  /// ran.
   bool acted();
 
  private:
+  void watch(const std::string& trace_path, const std::string& directory, const std::string& prefix,
+             const std::function<void()>& act);
   bool acted_ = false;
+  int wake_[2] = {-1, -1};  // a pipe: a byte written ends the watch
   std::thread thread_;
 };
 

@@ -62,7 +62,9 @@ std::vector<std::string> changed_paths(const Tree& before, const Tree& after) {
   return changed;
 }
 
-constexpr int kTimeLimit = 5;
+// A run that waits for ever (on a FIFO, a terminal that never answers) is killed after this: a
+// bound for a run that never ends, far above any run's time on a busy machine.
+constexpr int kTimeLimit = 60;
 const std::string kSentinel = "sentinel bytes that no run may change";
 
 // The scene of every case: drive C: is the directory "C" under the temporary directory, and the

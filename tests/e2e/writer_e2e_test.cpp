@@ -304,7 +304,8 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
     const std::string secret = outside.write("SECRET", "outside");
     for (const std::string& name : names) (void)outside.write(name, "outside " + name);
     const std::string out = dir.make_directory("out");
-    Bystander bystander(out, ".korvelin-", [&] {
+    const std::string trace = dir.at("trace.txt");
+    Bystander bystander(trace, out, ".korvelin-", [&] {
       if (swap_folder) {
         fs::rename(out, dir.at("held"));
         fs::create_symlink(outside.path(), out);
@@ -316,8 +317,7 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
       }
     });
     const RunResult run = run_korvelin(
-        under_strace(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}),
-                     {"-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:delay_enter=300000"}));
+        stopped_after_each(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}), "openat", trace));
     ASSERT_TRUE(bystander.acted());
     EXPECT_EQ(outside.read("SECRET"), "outside");
     for (const std::string& name : names) EXPECT_EQ(outside.read(name), "outside " + name);

@@ -57,9 +57,21 @@ void check_counts(const ReadAhead& ahead, const char* when) {
   }
 }
 
-// No thread of an idle read-ahead may run: the process's CPU time stays put while it waits.
+// No thread of an idle read-ahead may run. Every thread falls asleep once the requests it began
+// are done (waited for, with a bound of a minute for a fault that keeps one awake); then the
+// process's CPU time stays put while the caller waits, however busy the machine is.
 void check_idle(const ReadAhead& ahead, const char* when) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    const ReadAhead::Counts counts = ahead.counts();
+    if (counts.begun == counts.asked && counts.asleep == static_cast<int>(ahead.threads())) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      fail(std::string(when) + ": idle, " + std::to_string(ahead.threads() - counts.asleep) +
+           " threads still awake after a minute");
+      return;
+    }
+    std::this_thread::yield();
+  }
   const long before = cpu_micros();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const long used = cpu_micros() - before;

@@ -88,12 +88,15 @@ class ReadAhead {
   /// Where the files taken leave their descriptors to be closed by the threads.
   [[nodiscard]] const std::shared_ptr<PendingCloses>& closes() const { return closes_; }
 
-  /// Requests made so far, and those a thread has begun.
+  /// Requests made so far, those a thread has begun, and the threads asleep (or about to be).
   struct Counts {
     uint32_t asked;
     uint32_t begun;
+    int asleep;
   };
-  [[nodiscard]] Counts counts() const { return {tickets_.made(), tickets_.begun()}; }
+  [[nodiscard]] Counts counts() const {
+    return {tickets_.made(), tickets_.begun(), tickets_.sleeping()};
+  }
   /// Threads started.
   [[nodiscard]] size_t threads() const { return threads_.size(); }
 

@@ -68,27 +68,42 @@ class ReadAheadTest : public ::testing::Test {
   void let_others_write() const { fs::permissions(root_, fs::perms::all); }
 
   // What happened to the entries since the last call: "open a.arc", "close a.arc", "change
-  // a.arc" (the directory's own events left out). Waits up
-  // to `wait_ms` for the first.
-  std::vector<std::string> events(int wait_ms = 0) const {
+  // a.arc" (the directory's own events left out).
+  std::vector<std::string> events() const {
     std::vector<std::string> seen;
-    for (int waited = 0;; waited += 10) {
-      alignas(inotify_event) char buffer[4096];
-      for (ssize_t got; (got = read(watch_, buffer, sizeof buffer)) > 0;) {
-        for (char* p = buffer; p < buffer + got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(p);
-          const std::string name = event->len > 0 ? event->name : "";
-          const char* what = (event->mask & IN_OPEN) != 0    ? "open "
-                             : (event->mask & IN_CLOSE) != 0 ? "close "
-                                                             : "change ";
-          if (!name.empty()) seen.push_back(what + name);
-          p += sizeof(inotify_event) + event->len;
-        }
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        const std::string name = event->len > 0 ? event->name : "";
+        const char* what = (event->mask & IN_OPEN) != 0    ? "open "
+                           : (event->mask & IN_CLOSE) != 0 ? "close "
+                                                           : "change ";
+        if (!name.empty()) seen.push_back(what + name);
+        p += sizeof(inotify_event) + event->len;
       }
-      if (!seen.empty() || waited >= wait_ms) return seen;
-      pollfd ready{watch_, POLLIN, 0};
-      static_cast<void>(poll(&ready, 1, 10));
     }
+    return seen;
+  }
+  // The events since the last call, gathered until each of `awaited` has come. The bound of a
+  // minute only ends a test whose event never comes; nothing waits for it to pass.
+  std::vector<std::string> events_until(const std::vector<std::string>& awaited) const {
+    std::vector<std::string> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!has_all(seen, awaited) && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{watch_, POLLIN, 0};
+      static_cast<void>(poll(&ready, 1, 1000));
+      const std::vector<std::string> more = events();
+      seen.insert(seen.end(), more.begin(), more.end());
+    }
+    return seen;
+  }
+  static bool has_all(const std::vector<std::string>& seen,
+                      const std::vector<std::string>& awaited) {
+    return std::all_of(awaited.begin(), awaited.end(), [&](const std::string& event) {
+      return std::count(seen.begin(), seen.end(), event) >=
+             std::count(awaited.begin(), awaited.end(), event);
+    });
   }
 
   fs::path root_;
@@ -101,11 +116,12 @@ using Events = std::vector<std::string>;
 // none would start over a warm cache).
 constexpr int kThreads = 4;
 
-// The thread whose open showed has the file's check and first read still to make: over a warm
-// cache an open still under way is not waited for but made again.
-void let_the_open_end() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+// Threads as once a read waited for the disk: the program's open of a file whose open ahead is
+// under way then waits for it to end and takes it, rather than opening the file itself.
+constexpr int kColdThreads = ReadAhead::kMostThreads;
+
+// One thread, which takes the requests in order: once the last has shown, the others are done.
+constexpr int kOneThread = 1;
 
 // The program's next open ends the batch of requests made since its last: a request alone wakes
 // a sleeping thread only then.
@@ -180,7 +196,7 @@ TEST_F(ReadAheadTest, AFifoSwappedInAfterTheSearchIsNeverOpened) {
 // open it (for reading only): its close is the only other thing that happens to it.
 TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
   {
-    PosixFileSystem fs(kThreads);
+    PosixFileSystem fs(kOneThread);
     std::vector<DirEntry> found;
     ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
     ASSERT_EQ(events(), Events{});
@@ -189,17 +205,21 @@ TEST_F(ReadAheadTest, TheFileSystemWarmsListedRegularFilesOnly) {
       fs.read_ahead(path, kAttrArchive);
     }
     end_the_batch(fs);
-    // The threads take requests in order: once the last is done, the others were begun.
-    EXPECT_EQ(events(5000), Events{"open a.arc"});
+    // The one thread takes the requests in order: once the last has shown, the others are done.
+    EXPECT_EQ(events_until({"open a.arc"}), Events{"open a.arc"});
   }
   EXPECT_EQ(events(), Events{"close a.arc"});
 
-  PosixFileSystem fs(kThreads);
-  std::vector<DirEntry> found;
-  ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
-  ASSERT_EQ(events(), Events{});
-  fs.read_ahead("C:\\*.ARC", 0);
-  EXPECT_EQ(events(5000), Events{"open a.arc"});
+  {
+    PosixFileSystem fs(kThreads);
+    std::vector<DirEntry> found;
+    ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+    ASSERT_EQ(events(), Events{});
+    fs.read_ahead("C:\\*.ARC", 0);
+    EXPECT_EQ(events_until({"open a.arc"}), Events{"open a.arc"});
+  }
+  // Its threads joined, whatever they did has shown: the close of what they held, and nothing else.
+  EXPECT_EQ(events(), Events{"close a.arc"});
 }
 
 // Destroying the read-ahead drops what still waits and joins its threads, however much is asked,
@@ -211,7 +231,8 @@ TEST_F(ReadAheadTest, StopsWithRequestsWaiting) {
     for (int i = 0; i < 2000; ++i) ahead.open("N" + std::to_string(i), "none", shared, true);
     ahead.open("P", "pipe.arc", shared, false);
   }
-  EXPECT_EQ(events(100), Events{});
+  // Its threads joined, whatever they did has shown.
+  EXPECT_EQ(events(), Events{});
 }
 
 // Over a warm cache no thread starts, however many CPUs the process may use: the program's own
@@ -269,20 +290,19 @@ TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
   }
   std::ofstream(root_ / "other.txt", std::ios::binary) << "o";
   static_cast<void>(events());
+  Events seen;
   {
     ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
     ahead.open_matches("C:", folder(), DirListing(names), "*.ARC");
-    Events seen;
-    for (int waited = 0; waited < 100; ++waited) {
-      for (const std::string& event : events(50)) {
-        if (event.rfind("open ", 0) == 0) seen.push_back(event);
-      }
-      if (seen.size() >= expected.size()) break;
-    }
-    std::sort(seen.begin(), seen.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(seen, expected);
+    seen = events_until(expected);
   }
+  // Its threads joined, whatever else they opened has shown too.
+  const Events more = events();
+  seen.insert(seen.end(), more.begin(), more.end());
+  std::erase_if(seen, [](const std::string& event) { return !event.starts_with("open "); });
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
 }
 
 // The bytes of a file `size` long whose every byte tells its place.
@@ -312,13 +332,12 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   struct stat before {};
   ASSERT_EQ(stat(host("big.arc").c_str(), &before), 0);
   static_cast<void>(events());
-  PosixFileSystem fs(kThreads);
+  PosixFileSystem fs(kColdThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   fs.read_ahead("C:\\BIG.ARC", kAttrArchive);
   end_the_batch(fs);
-  ASSERT_EQ(events(5000), Events{"open big.arc"});
-  let_the_open_end();
+  ASSERT_EQ(events_until({"open big.arc"}), Events{"open big.arc"});
   ASSERT_EQ(unlink(host("big.arc").c_str()), 0);
 
   std::unique_ptr<File> file;
@@ -390,7 +409,7 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
         SCOPED_TRACE(std::string(own_folder ? "the owner's folder, " : "a shared folder, ") + row);
         const fs::path file = root_ / host_name("R.ARC");
         std::ofstream(file, std::ios::binary) << "listed";
-        PosixFileSystem ahead(kThreads);
+        PosixFileSystem ahead(kOneThread);
         PosixFileSystem plain;
         std::vector<DirEntry> found;
         ASSERT_EQ(ahead.search("C:\\*.ARC", kAttrAll, found), 0);
@@ -401,9 +420,8 @@ TEST_F(ReadAheadTest, AFileReplacedSinceTheListingIsNotOpenedAhead) {
         ahead.read_ahead("C:\\R.ARC", kAttrArchive);
         ahead.read_ahead("C:\\A.ARC", kAttrArchive);
         end_the_batch(ahead);
-        Events seen = events(5000);
-        const Events more = events(100);
-        seen.insert(seen.end(), more.begin(), more.end());
+        // The one thread begins R.ARC before A.ARC: once A.ARC has shown, R.ARC is done.
+        Events seen = events_until({"open " + host_name("A.ARC")});
         if (own_folder) {
           std::erase_if(seen, [&](const std::string& event) {
             return event.ends_with(" " + host_name("R.ARC"));
@@ -474,15 +492,14 @@ TEST_F(ReadAheadTest, DestroyingTheFileSystemClosesEveryFileOpenedAhead) {
 // closes it itself, so that its lock ends with its close. An open for reading and writing never
 // takes a file opened ahead for reading.
 TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
-  PosixFileSystem fs(kThreads);
+  PosixFileSystem fs(kColdThreads);
   std::vector<DirEntry> found;
   ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
   for (const bool locked : {true, false}) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
     fs.read_ahead("C:\\A.ARC", kAttrArchive);
     end_the_batch(fs);
-    ASSERT_EQ(events(5000), Events{"open a.arc"});
-    let_the_open_end();
+    ASSERT_EQ(events_until({"open a.arc"}), Events{"open a.arc"});
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open_read_only("C:\\A.ARC", file), 0);
     EXPECT_EQ(events(), Events{});  // taken over: no open of its own
@@ -495,11 +512,7 @@ TEST_F(ReadAheadTest, ALockedFileClosesItsOwnDescriptor) {
   // The close left to the threads is made with the next request.
   fs.read_ahead("C:\\A.ARC", kAttrArchive);
   end_the_batch(fs);
-  Events seen = events(5000);
-  for (int waited = 0; seen.size() < 2 && waited < 50; ++waited) {
-    const Events more = events(100);
-    seen.insert(seen.end(), more.begin(), more.end());
-  }
+  Events seen = events_until({"close a.arc", "open a.arc"});
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (Events{"close a.arc", "open a.arc"}));
   std::unique_ptr<File> file;

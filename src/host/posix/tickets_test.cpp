@@ -12,9 +12,21 @@
 namespace korvelin {
 namespace {
 
+// Waits until `done()` holds, giving the CPU to the other threads meanwhile; false when it does
+// not within a minute, which only ends a test whose event never comes.
+template <typename Done>
+bool wait_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // Workers that claim every request once, in any order, and sleep when none waits: each of many
-// requests made one by one, with pauses that let the workers fall asleep, is begun exactly once,
-// none before it is made, and stopping wakes and ends them all.
+// requests made one by one, with pauses in which every worker falls asleep, is begun exactly
+// once, none before it is made, and stopping wakes and ends them all.
 TEST(TicketsTest, EveryRequestIsBegunOnceAndNoneBeforeItIsMade) {
   constexpr uint32_t kRequests = 20000;
   constexpr int kWorkers = 4;
@@ -39,17 +51,21 @@ TEST(TicketsTest, EveryRequestIsBegunOnceAndNoneBeforeItIsMade) {
   for (uint32_t request = 0; request < kRequests; ++request) {
     published.store(request + 1);
     tickets.make();
-    if (request % 1000 == 999) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (request % 1000 == 999) {
+      // The end of a batch: a last request alone wakes a worker too. Once every request made is
+      // begun, every worker sleeps, and the next request must wake one.
+      tickets.flush();
+      if (!wait_until(
+              [&] { return tickets.begun() == request + 1 && tickets.sleeping() == kWorkers; })) {
+        ADD_FAILURE() << "after request " << request << ": " << tickets.begun() << " begun, "
+                      << tickets.sleeping() << " asleep";
+        break;
+      }
+    }
   }
-  tickets.flush();  // the end of the batch: a last request alone wakes a worker too
-  // Once every request is begun, every worker sleeps.
-  for (int waited = 0;
-       (tickets.begun() != kRequests || tickets.sleeping() != kWorkers) && waited < 5000;
-       ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(tickets.begun(), kRequests);
-  EXPECT_EQ(tickets.sleeping(), kWorkers);
+  tickets.flush();
+  EXPECT_TRUE(
+      wait_until([&] { return tickets.begun() == kRequests && tickets.sleeping() == kWorkers; }));
   tickets.stop();
   for (std::thread& worker : workers) worker.join();
   EXPECT_FALSE(early.load());
@@ -71,16 +87,13 @@ TEST(TicketsTest, ASleepingWorkerWakesForOtherWork) {
       more = false;
     }
   });
-  while (tickets.sleeping() != 1) std::this_thread::yield();
+  EXPECT_TRUE(wait_until([&] { return tickets.sleeping() == 1; }));
   {
     const std::lock_guard held(tickets.lock());
     more = true;
   }
   tickets.wake_all();
-  for (int waited = 0; !woke.load() && waited < 5000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(woke.load());
+  EXPECT_TRUE(wait_until([&] { return woke.load(); }));
   tickets.stop();
   worker.join();
 }

@@ -81,7 +81,7 @@ class WarmDirectoryTest : public ::testing::Test {
 
   // The entries opened since the last call, as paths below the base ("tree/a", "outside" for
   // the watched directory itself), gathered until `awaited` are all among them or `wait_ms`
-  // has passed.
+  // has passed: a bound for an event that never comes, never a wait for what should not.
   Opens opens(int wait_ms, const Opens& awaited = {}) {
     for (int waited = 0;; waited += 10) {
       alignas(inotify_event) char buffer[4096];
@@ -100,6 +100,9 @@ class WarmDirectoryTest : public ::testing::Test {
     }
   }
 
+  // The bound on a wait for opens that must come.
+  static constexpr int kAMinute = 60000;
+
   fs::path base_;
   fs::path root_;
   fs::path outside_;
@@ -117,10 +120,9 @@ TEST_F(WarmDirectoryTest, ReadsTheFoldersBelowOnlyAndNeverThroughALink) {
   {
     ReadAhead ahead;
     ahead.read_tree(root_.string(), listing({"zz", "swapped", "fifo", "b", "a"}), true);
-    // A little longer than the folders take, for anything that should not come.
-    EXPECT_EQ(opens(5000, folders), folders);
-    EXPECT_EQ(opens(200), Opens{});
+    EXPECT_EQ(opens(kAMinute, folders), folders);
   }
+  // Its threads joined, anything else they opened has shown.
   EXPECT_EQ(opens(0), Opens{});
   // The same refusals one folder at a time, and what each gives to read next.
   const DirectoryHandle top(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
@@ -162,7 +164,8 @@ TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
   static_cast<void>(opens(0));
   fs.read_ahead_folders("C:\\");
   EXPECT_EQ(entries_in("/proc/self/task"), threads);
-  EXPECT_EQ(opens(100), Opens{});
+  // With no thread, anything opened was opened by the call itself, and has shown.
+  EXPECT_EQ(opens(0), Opens{});
 }
 
 // Each folder comes before what lies below it and before a sibling that its name begins; names
