@@ -13,6 +13,7 @@
 // Both start from this process's environment without any KORVELIN_ variable, then add `env`;
 // the program is killed (SIGALRM) when it runs longer than `timeout_seconds`.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// The check word of `bytes` as an ARC header carries it, worked out a bit at a time, apart
+/// from the program's own.
+[[nodiscard]] uint16_t check_word(std::string_view bytes);
 
 /// The bytes of a host file; empty when it cannot be read.
 [[nodiscard]] std::string read_file(const std::string& path);
