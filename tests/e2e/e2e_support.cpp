@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -394,6 +395,16 @@ RunSpec TempDir::invocation(std::vector<std::string> args) const {
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+HeldFolder::HeldFolder(const std::string& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) let_go();
+}
+
+void HeldFolder::let_go() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 // Reflected polynomial 0xA001, starting from 0.

@@ -143,6 +143,21 @@ class TempDir {
   std::string path_;
 };
 
+/// The lock a run takes on a folder while it writes there, as another run holds it: taken at
+/// once, held until let go.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::string& path);
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { let_go(); }
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+  void let_go();
+
+ private:
+  int fd_;
+};
+
 /// The check word of `bytes` as an ARC header carries it, worked out a bit at a time, apart
 /// from the program's own.
 [[nodiscard]] uint16_t check_word(std::string_view bytes);
