@@ -237,11 +237,10 @@ Marked compare_members(Host& host, const OptionSet& options, Catalogue& catalogu
     CatalogueEntry& entry = catalogue[number];
     const std::string path = candidate_path(directory, entry.name.view());
     MemberMatch match = match_member(host, entry, path, source);
-    const std::optional<std::string> file_host = found_host_path(host, match, path);
     const std::string_view action =
         match.absent ? "none" : decide(host, options, match, entry, marked.count, path, archive);
     if (action == "marked") marked.bytes += entry.stored_length;
-    write_match_record(host, compared, {entry.name.view(), path, file_host, match, action});
+    write_match_record(host, compared, {entry.name.view(), path, match, action});
   }
   return marked;
 }

@@ -106,14 +106,13 @@ void delete_directory_duplicates(Host& host, const OptionSet& options, const Cat
     const std::string_view name = catalogue[number].name.view();
     const std::string path = candidate_path(directory, name);
     MemberMatch match = match_member(host, catalogue[number], path, source);
-    const std::optional<std::string> file_host = found_host_path(host, match, path);
     const std::string_view action =
         match.absent ? "none" : decide(host, options, match, path, archive);
     if (action == "deleted") {
       ++files_deleted;
       bytes_deleted += match.file_size;
     }
-    write_match_record(host, compared, {name, path, file_host, match, action});
+    write_match_record(host, compared, {name, path, match, action});
   }
   write_closing(host, options.test);
   host.tally.files_deleted += files_deleted;

@@ -85,6 +85,8 @@ MemberMatch match_member(Host& host, const CatalogueEntry& entry, std::string_vi
     return match;
   }
   match.file_size = found.front().size;
+  // Asked before the file is read: the search has just found it, and the host knows its name.
+  if (host.out.form().records) match.file_host_path = host.fs.host_path_of(candidate_path);
   std::string_view remark = difference_remark(entry, found.front());
   match.differences = differences_of(entry, found.front());
   match.verdict = Verdict::differs;

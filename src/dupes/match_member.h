@@ -42,6 +42,8 @@ struct MemberMatch {
   Verdict verdict = Verdict::not_found;
   uint8_t differences = 0;  ///< DifferenceBits: all that differ, when the verdict is differs
   int64_t file_size = 0;    ///< the size of the file found
+  /// The file's host path, when the form writes records and a file was found.
+  std::optional<std::string> file_host_path{};
 };
 
 /// The names of the differences, in order ("size", "date", "time"), for a record.

@@ -13,21 +13,15 @@ ComparedArchive compared_archive(Host& host, std::string_view job, std::string_v
   return archive;
 }
 
-std::optional<std::string> found_host_path(Host& host, const MemberMatch& match,
-                                           std::string_view file) {
-  if (!host.out.form().records || match.verdict == Verdict::not_found ||
-      (match.absent && match.verdict == Verdict::not_compared)) {
-    return std::nullopt;
-  }
-  return host.fs.host_path_of(file);
-}
-
 void write_match_record(Host& host, const ComparedArchive& archive, const MatchOutcome& outcome) {
   if (!host.out.form().records) return;
   Record record("match");
   record.dos("job", archive.job).dos("archive", archive.path).host("host_path", archive.host_path);
   record.dos("name", outcome.name).dos("file", outcome.file);
-  record.host("file_host_path", outcome.file_host_path);
+  // A file that another program took away since the search has no host path any more.
+  static const std::optional<std::string> kNone;
+  const bool gone = outcome.match.verdict == Verdict::not_found;
+  record.host("file_host_path", gone ? kNone : outcome.match.file_host_path);
   record.dos("verdict", verdict_text(outcome.match.verdict));
   std::array<std::string, 3> room;
   if (outcome.match.verdict == Verdict::differs) {

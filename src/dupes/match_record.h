@@ -22,7 +22,6 @@ struct ComparedArchive {
 struct MatchOutcome {
   std::string_view name;  ///< the member's
   std::string_view file;  ///< the DOS path compared
-  const std::optional<std::string>& file_host_path;
   const MemberMatch& match;
   std::string_view action;  ///< "deleted", "marked", "kept", "answered no" or "none"
 };
@@ -30,11 +29,6 @@ struct MatchOutcome {
 /// The archive as the records name it, with its host path when the form writes records.
 [[nodiscard]] ComparedArchive compared_archive(Host& host, std::string_view job,
                                                std::string_view path, bool test);
-
-/// The host path of the file that the comparison found, when the form writes records and the
-/// file is there; taken before the file may go.
-[[nodiscard]] std::optional<std::string> found_host_path(Host& host, const MemberMatch& match,
-                                                         std::string_view file);
 
 /// Hands the form the member's "match" record.
 void write_match_record(Host& host, const ComparedArchive& archive, const MatchOutcome& outcome);
