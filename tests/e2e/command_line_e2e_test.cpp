@@ -92,7 +92,7 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
       {{"UTILS.ARC", "--list"}, 2, kUsage, not_an_option("--list")},
       {{"UTILS.ARC", "DOCS\\", "--di"}, 2, kUsage, not_an_option("--di")},
       {{"UTILS.ARC", "--d\xC3\xA4"}, 2, kUsage, not_an_option("--d\xC3\xA4")},  // --dä, in UTF-8
-      {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp, ""},
+      {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp + kShellTips, ""},
       {{"--version", "UTILS.ARC", "/DD"}, 0, "korvelin 1.0\n", ""},
       // A Linux path in option position, inside the mapped drive and outside every drive.
       {{"UTILS.ARC", dir.at("DOCS")}, 2, kUsage, linux_path(dir.at("DOCS"), "C:\\DOCS")},

@@ -69,7 +69,7 @@ TEST(NotesEndToEnd, NothingMatchedHintsAtTheNamesMeant) {
        "seen as VERYLO~1.ARC\n"},
       {"arcs/other.arc",
        "No ARC file matches C:\\ARCS/OTH.ARC\r\nkorvelin: / is no separator in DOS paths; \\ is, "
-       "in a quoted path such as 'C:\\ARCS\\OTH.ARC'\n"},
+       "in a quoted path such as 'C:\\ARCS\\OTHER.ARC'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
