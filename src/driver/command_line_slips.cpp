@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/command_line_text.h"
 #include "driver/jobs.h"
 #include "driver/show_usage.h"
 #include "host/dos.h"
@@ -50,19 +51,19 @@ void add_path_slips(Host& host, const OptionSet& options, const CommandLineSlips
   const std::string written = folder.ends_with('\\') ? folder : folder + "\\";
   if (is_delete_job(job)) {
     if (options.subdirectories) {
-      lines.notes.push_back("with /S each archive's own folder is compared; " + note_text(written) +
-                            " is not");
+      lines.notes.push_back("with /S each archive's own folder is compared; " +
+                            typed_text_shown(written) + " is not");
     } else if (!name.empty()) {
       const bool from_directory = job.flag == &OptionSet::delete_from_directory;
       lines.refusing.push_back(std::string(from_directory ? "/DD" : "/DA") +
-                               " compares with a folder: write " + note_text(written) +
+                               " compares with a folder: write " + typed_text_shown(written) +
                                " (with the final \\)");
     }
     return;
   }
   if (!name.empty() && (host.fs.attributes(folder) & kAttrDirectory) != 0) {
-    lines.refusing.push_back(note_text(folder) + " is a folder; write " + note_text(written) +
-                             " to work in it");
+    lines.refusing.push_back(typed_text_shown(folder) + " is a folder; write " +
+                             typed_text_shown(written) + " to work in it");
   }
 }
 
@@ -80,7 +81,7 @@ void check_command_line_slips(Host& host, const OptionSet& options, const Comman
   // and the rest stand where the output path goes, the last of them taken for it.
   if (slips.path_words > 1) {
     lines.refusing.push_back(std::to_string(slips.path_words) + " words after the template " +
-                             note_text(slips.template_word) +
+                             typed_text_shown(slips.template_word) +
                              "; quote a template with * or ? ('*.ARC') so that the shell "
                              "leaves it to this program");
   } else {

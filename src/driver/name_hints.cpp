@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line_text.h"
 #include "host/dos.h"
 #include "host/dos_names.h"
 #include "host/dos_path.h"
@@ -90,7 +91,7 @@ void give_name_hints(Host& host, std::string_view template_path, std::string_vie
     std::string word(template_word);
     std::replace(word.begin(), word.end(), '/', '\\');
     write_note(host, "/ is no separator in DOS paths; \\ is, in a quoted path such as '" +
-                         note_text(expand_path(host.fs, upper_case(word))) + "'");
+                         typed_text_shown(expand_path(host.fs, upper_case(word))) + "'");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "driver/command_line_text.h"
 #include "driver/long_options.h"
 #include "driver/show_usage.h"
+#include "host/cp437.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
@@ -135,7 +136,8 @@ size_t apply_option(Host& host, OptionSet& options, std::string_view rest, std::
   if (letter == '/' || letter == '-') return 0;
   const FlagLetter* flag = find_flag_letter(letter);
   if (letter == '?' || letter == 'H') show_usage(host, kStatusNormal);
-  if (flag == nullptr) show_usage_for(host, note_text(shown) + " is not an option (see --help)");
+  if (flag == nullptr)
+    show_usage_for(host, typed_text_shown(shown) + " is not an option (see --help)");
   apply_flags(options, *flag);
   if (letter == 'D') return read_delete_kind(options, rest.substr(1));
   if (letter == 'P') return read_partition_size(host, options, rest.substr(1));
@@ -171,7 +173,7 @@ std::string letters_text(std::string_view letters) {
   std::string text;
   for (size_t i = 0; i < letters.size(); ++i) {
     if (i > 0) text += i + 1 == letters.size() ? " and " : ", ";
-    text += note_text(letters.substr(i, 1));
+    text += typed_text_shown(letters.substr(i, 1));
   }
   return text;
 }
@@ -191,7 +193,7 @@ std::string passed_over_line(std::string_view typed, std::string_view text,
     at += length;
   }
   const std::string read_as = read.empty() ? "no option" : joined_options(typed, read);
-  return note_text(typed) + " is read as " + read_as + ", and its " + letters_text(passed) +
+  return typed_text_shown(typed) + " is read as " + read_as + ", and its " + letters_text(passed) +
          (passed.size() == 1 ? " is" : " are") + " passed over; give options singly, as " +
          joined_options(typed, singly);
 }
@@ -204,7 +206,8 @@ std::string read_option_parameter(Host& host, OptionSet& options, std::string_vi
   std::vector<std::string_view> read;
   std::string passed;
   for (size_t at = 1; at < text.size();) {
-    const std::string shown{typed[0], typed[at]};
+    const size_t kept = utf8_letter_without_byte(typed.substr(at));
+    const std::string shown = typed[0] + std::string(typed.substr(at, std::max<size_t>(kept, 1)));
     const size_t used = apply_option(host, options, std::string_view(text).substr(at), shown);
     if (!is_separator(text[at])) read.push_back(typed.substr(at, used + 1));
     const size_t separator = at + used + 1;

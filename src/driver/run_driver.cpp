@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "arc/scan_archive.h"
+#include "driver/command_line_text.h"
 #include "driver/jobs.h"
 #include "driver/long_options.h"
 #include "driver/match_list.h"
@@ -39,7 +40,7 @@ void check_job_directory(Host& host, RunState& run) {
   if (directory.size() <= 3) return;
   const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
   if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
-  write_note(host, "directory " + note_text(directory) + " does not exist");
+  write_note(host, "directory " + typed_text_shown(directory) + " does not exist");
   give_folder_hints(host, directory);
 }
 
