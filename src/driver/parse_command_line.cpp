@@ -128,24 +128,25 @@ size_t read_partition_size(Host& host, OptionSet& options, std::string_view afte
   return size_text.size();
 }
 
+bool is_separator(char c) {
+  return c == '/' || c == '-';
+}
+
 // Acts on the option letter in front of `rest` and returns how many characters after the letter
 // it used; the caller drops those, the letter and one separator. `shown` is the letter as typed,
 // after the word's "/" or "-", for the note on a letter that is no option.
 size_t apply_option(Host& host, OptionSet& options, std::string_view rest, std::string_view shown) {
   const char letter = rest[0];
-  if (letter == '/' || letter == '-') return 0;
+  if (is_separator(letter)) return 0;
   const FlagLetter* flag = find_flag_letter(letter);
   if (letter == '?' || letter == 'H') show_usage(host, kStatusNormal);
-  if (flag == nullptr)
+  if (flag == nullptr) {
     show_usage_for(host, typed_text_shown(shown) + " is not an option (see --help)");
+  }
   apply_flags(options, *flag);
   if (letter == 'D') return read_delete_kind(options, rest.substr(1));
   if (letter == 'P') return read_partition_size(host, options, rest.substr(1));
   return 0;
-}
-
-bool is_separator(char c) {
-  return c == '/' || c == '-';
 }
 
 // How many characters of `text` from `at` on make one option when each is given singly: D with a

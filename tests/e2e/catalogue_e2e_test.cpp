@@ -148,8 +148,9 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
     EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
     // The fatal message, what a folder is, then the archive it was said of.
-    std::string expected = message + "\r\n" + note + "korvelin: while reading C:\\";
-    expected += directory + "\\";
+    std::string expected = message + "\r\n";
+    expected += note;
+    expected += "korvelin: while reading C:\\" + directory + "\\";
     EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
   }
 }
