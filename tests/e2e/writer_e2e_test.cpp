@@ -434,7 +434,7 @@ TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
 }
 
 // Without a terminal nobody sees the prompt, nor can anyone change the diskette: the run ends
-// where the wait would begin, status 1, and the diskette holds the output written before, whole.
+// where the wait would begin, status 1; for a second diskette, the first holds its output whole.
 TEST(WriterEndToEnd, WithoutATerminalTheDisketteWaitEndsTheRun) {
   TempDir dir;
   std::vector<fixture::MemberSpec> members;
@@ -443,6 +443,19 @@ TEST(WriterEndToEnd, WithoutATerminalTheDisketteWaitEndsTheRun) {
   }
   const std::string archive = fixture::make_archive(members);
   dir.write("IN.ARC", archive);
+  const std::string message =
+      "Error -- drive A: needs another diskette, and there is no terminal to ask for it";
+  // No diskette at all: A: is not mapped.
+  const RunResult unmapped = run_korvelin(dir.invocation({"C:\\IN.ARC", "A:\\", "/P10"}));
+  EXPECT_EQ(unmapped.signal, 0);
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_TRUE(
+      unmapped.out.ends_with("\aNo diskette in drive A:\r\n" + fixture::fatal_report(message)))
+      << unmapped.out;
+  EXPECT_TRUE(unmapped.err.starts_with(
+      "korvelin: drive A: is not mapped; set KORVELIN_DRIVE_A to a folder\n" + message + "\r\n"))
+      << unmapped.err;
+
   const std::string floppy = dir.make_directory("floppy");
   const Mount drive(floppy, "16k");
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -460,8 +473,6 @@ TEST(WriterEndToEnd, WithoutATerminalTheDisketteWaitEndsTheRun) {
   const RunResult run = run_korvelin(invocation);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);
-  const std::string message =
-      "Error -- drive A: needs another diskette, and there is no terminal to ask for it";
   EXPECT_TRUE(run.out.ends_with("\aNot enough space on diskette -- try another\r\n\r\n" +
                                 fixture::fatal_report(message)))
       << run.out;
