@@ -39,4 +39,11 @@ inline const std::string kLongOptionsHelp =
     "  --utf8         text in UTF-8 with LF line ends; no bells, screen clearing or tone\n"
     "  --keep-going   an archive that cannot be taken is named and passed over; status 1\n";
 
+/// What --help writes after the long options: how to give a DOS command line through a shell.
+inline const std::string kShellTips =
+    "\n"
+    "Drives: KORVELIN_DRIVE_C=/srv/arcs korvelin 'C:\\*.ARC' /L\n"
+    "Backslashes: put DOS paths in single quotes, as 'C:\\ARCS\\*.ARC'\n"
+    "Options: give each singly with its own slash, as /DD/T (/DDT is /DD alone)\n";
+
 }  // namespace korvelin::e2e
