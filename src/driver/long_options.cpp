@@ -13,9 +13,17 @@ namespace {
 
 constexpr std::string_view kVersionLine = "korvelin 1.0\n";
 
-// The usage screen, then the long options: a short section for a Linux prompt.
+// What a Linux shell does to a DOS command line, and how to give one through it.
+constexpr std::string_view kShellTips =
+    "\n"
+    "Drives: KORVELIN_DRIVE_C=/srv/arcs korvelin 'C:\\*.ARC' /L\n"
+    "Backslashes: put DOS paths in single quotes, as 'C:\\ARCS\\*.ARC'\n"
+    "Options: give each singly with its own slash, as /DD/T (/DDT is /DD alone)\n";
+
+// The usage screen, then the long options and the shell's ways: a short section for a Linux
+// prompt.
 void show_help(Host& host) {
-  show_usage(host, kStatusNormal, long_options_help());
+  show_usage(host, kStatusNormal, long_options_help() + std::string(kShellTips));
 }
 
 // A Linux line for scripts and package tools: UTF-8 and a line feed alone, as it is, also on a

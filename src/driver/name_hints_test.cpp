@@ -46,7 +46,7 @@ TEST(NameHints, AHostNameIsAHintWhenItIsTheTemplateOrBeginsWithItsNameIgnoringCa
   }
 }
 
-TEST(NameHints, AtMostFiveHintsInHostNameOrderAndAWordOnSlashes) {
+TEST(NameHints, AtMostFiveHintsInHostNameOrder) {
   FakeHost h;
   for (const char* name : {"LONGNA~1.ARC", "LONGNA~2.ARC", "LONGNA~3.ARC", "LONGNA~4.ARC",
                            "LONGNA~5.ARC", "LONGNA~6.ARC", "OTHER.ARC"}) {
@@ -56,7 +56,7 @@ TEST(NameHints, AtMostFiveHintsInHostNameOrderAndAWordOnSlashes) {
     h.fs.set_host_name("C:\\ARCS\\LONGNA~" + std::to_string(7 - i) + ".ARC",
                        "longname" + std::to_string(i) + ".arc");
   }
-  give_name_hints(h.host, "C:\\ARCS\\LONGNAME.ARC");
+  give_name_hints(h.host, "C:\\ARCS\\LONGNAME.ARC", "C:\\ARCS\\LONGNAME.ARC");
   EXPECT_EQ(h.console.notes, (std::vector<std::string>{
                                  "korvelin: longname1.arc is seen as LONGNA~6.ARC",
                                  "korvelin: longname2.arc is seen as LONGNA~5.ARC",
@@ -64,12 +64,42 @@ TEST(NameHints, AtMostFiveHintsInHostNameOrderAndAWordOnSlashes) {
                                  "korvelin: longname4.arc is seen as LONGNA~3.ARC",
                                  "korvelin: longname5.arc is seen as LONGNA~2.ARC",
                              }));
-  h.console.notes.clear();
-  give_name_hints(h.host, "C:\\ARCS/X.ARC");
-  give_name_hints(h.host, "C:\\NONE\\X.ARC");
-  EXPECT_EQ(h.console.notes,
-            (std::vector<std::string>{"korvelin: / is no separator in DOS paths; \\ is, in a "
-                                      "quoted path such as 'C:\\ARCS\\X.ARC'"}));
+}
+
+// A slash rebuilt from the word as typed, not from the template cut to 8.3; a missing folder
+// hinted at from the folder above it; a drive without a mapping named as one.
+TEST(NameHints, EachHintNamesWhatWasMeant) {
+  struct Case {
+    std::string template_path;
+    std::string word;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\ARCS/DOC.ARC",
+       "arcs/DOCS.ARC",
+       {"korvelin: / is no separator in DOS paths; \\ is, in a quoted path such as "
+        "'C:\\WORK\\ARCS\\DOCS.ARC'"}},
+      {"C:\\WORK\\*./X",
+       "./x",
+       {"korvelin: / is no separator in DOS paths; \\ is, in a quoted path such as "
+        "'C:\\WORK\\X'"}},
+      {"C:\\WORK\\DOWNLOADS\\OLD\\*.ARC",
+       "DOWNLOADS\\OLD\\",
+       {"korvelin: Downloads is seen as DOWNLO~1"}},
+      {"C:\\WORK\\DOWNLO~1\\OLDER\\*.ARC", "DOWNLO~1\\OLDER\\", {}},
+      {"D:\\DOCS.ARC",
+       "D:\\DOCS.ARC",
+       {"korvelin: drive D: is not mapped; set KORVELIN_DRIVE_D to a folder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    FakeHost h;
+    h.fs.add_directory("C:\\WORK\\DOWNLO~1");
+    h.fs.set_host_name("C:\\WORK\\DOWNLO~1", "Downloads");
+    h.fs.set_current_directory("C:\\WORK");
+    give_name_hints(h.host, c.template_path, c.word);
+    EXPECT_EQ(h.console.notes, c.notes);
+  }
 }
 
 }  // namespace

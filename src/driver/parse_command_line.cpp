@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "driver/command_line_slips.h"
 #include "driver/command_line_text.h"
 #include "driver/jobs.h"
 #include "driver/long_options.h"
 #include "driver/show_usage.h"
+#include "host/cp437.h"
 #include "host/dos_path.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
@@ -126,29 +129,94 @@ size_t read_partition_size(Host& host, OptionSet& options, std::string_view afte
   return size_text.size();
 }
 
+bool is_separator(char c) {
+  return c == '/' || c == '-';
+}
+
 // Acts on the option letter in front of `rest` and returns how many characters after the letter
-// it used; the caller drops those, the letter and one separator.
-size_t apply_option(Host& host, OptionSet& options, std::string_view rest) {
+// it used; the caller drops those, the letter and one separator. `shown` is the letter as typed,
+// after the word's "/" or "-", for the note on a letter that is no option.
+size_t apply_option(Host& host, OptionSet& options, std::string_view rest, std::string_view shown) {
   const char letter = rest[0];
-  if (letter == '/' || letter == '-') return 0;
+  if (is_separator(letter)) return 0;
   const FlagLetter* flag = find_flag_letter(letter);
   if (letter == '?' || letter == 'H') show_usage(host, kStatusNormal);
-  if (flag == nullptr) show_usage(host, kStatusNotUnderstood);
+  if (flag == nullptr) {
+    show_usage_for(host, typed_text_shown(shown) + " is not an option (see --help)");
+  }
   apply_flags(options, *flag);
   if (letter == 'D') return read_delete_kind(options, rest.substr(1));
   if (letter == 'P') return read_partition_size(host, options, rest.substr(1));
   return 0;
 }
 
-// Options are read two characters at a time, a letter and its separator: /L/S is L and S, while
-// /LS is L alone.
-void read_option_parameter(Host& host, OptionSet& options, std::string_view word) {
-  const std::string text = upper_case_text(word);
-  std::string_view rest = std::string_view(text).substr(1);
-  while (!rest.empty()) {
-    const size_t used = apply_option(host, options, rest);
-    rest.remove_prefix(std::min(rest.size(), used + 2));
+// How many characters of `text` from `at` on make one option when each is given singly: D with a
+// following A or D, P with its size up to the next "/", any other letter alone.
+size_t option_length(std::string_view text, size_t at) {
+  if (text[at] == 'D' && at + 1 < text.size() && (text[at + 1] == 'A' || text[at + 1] == 'D')) {
+    return 2;
   }
+  if (text[at] == 'P') return std::min(text.find('/', at), text.size()) - at;
+  return 1;
+}
+
+// The options as one word, each after the word's own "/" or "-".
+std::string joined_options(std::string_view typed, const std::vector<std::string_view>& options) {
+  std::string joined;
+  for (const std::string_view option : options) {
+    joined += typed[0];
+    joined += option;
+  }
+  return joined;
+}
+
+// "S", "S and T", "S, T and V".
+std::string letters_text(std::string_view letters) {
+  std::string text;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0) text += i + 1 == letters.size() ? " and " : ", ";
+    text += typed_text_shown(letters.substr(i, 1));
+  }
+  return text;
+}
+
+// The line for an option word whose reading took letters for separators: /DDT reads as /DD,
+// and its T is acted on by nobody.
+std::string passed_over_line(std::string_view typed, std::string_view text,
+                             const std::vector<std::string_view>& read, std::string_view passed) {
+  std::vector<std::string_view> singly;
+  for (size_t at = 1; at < text.size();) {
+    if (is_separator(text[at])) {
+      ++at;
+      continue;
+    }
+    const size_t length = option_length(text, at);
+    singly.push_back(typed.substr(at, length));
+    at += length;
+  }
+  const std::string read_as = read.empty() ? "no option" : joined_options(typed, read);
+  return typed_text_shown(typed) + " is read as " + read_as + ", and its " + letters_text(passed) +
+         (passed.size() == 1 ? " is" : " are") + " passed over; give options singly, as " +
+         joined_options(typed, singly);
+}
+
+// Options are read two characters at a time, a letter and its separator: /L/S is L and S, while
+// /LS is L alone. Returns the line for the letters taken as separators, empty when there are none.
+std::string read_option_parameter(Host& host, OptionSet& options, std::string_view word) {
+  const std::string text = upper_case_text(word);
+  const std::string_view typed = word.substr(0, text.size());
+  std::vector<std::string_view> read;
+  std::string passed;
+  for (size_t at = 1; at < text.size();) {
+    const size_t kept = utf8_letter_without_byte(typed.substr(at));
+    const std::string shown = typed[0] + std::string(typed.substr(at, std::max<size_t>(kept, 1)));
+    const size_t used = apply_option(host, options, std::string_view(text).substr(at), shown);
+    if (!is_separator(text[at])) read.push_back(typed.substr(at, used + 1));
+    const size_t separator = at + used + 1;
+    if (separator < text.size() && !is_separator(text[separator])) passed += typed[separator];
+    at = separator + 1;
+  }
+  return passed.empty() ? std::string() : passed_over_line(typed, text, read, passed);
 }
 
 // A piece of an option parameter between two slashes that reads as one option: a letter, D with
@@ -211,11 +279,14 @@ void read_template(Host& host, OptionSet& options, std::string_view word) {
   if (options.template_.find('.') == std::string::npos) options.template_ += ".ARC";
 }
 
-void read_output_path(Host& host, OptionSet& options, std::string_view word) {
+void read_output_path(Host& host, OptionSet& options, std::string_view word,
+                      CommandLineSlips& slips) {
   const SplitPath parts = expand_path_parameter(host, word, kDirectoryLimit);
   options.output_directory = parts.directory;
   options.output_prefix = cut(parts.name, kBaseNameLimit);
   options.output_given = true;
+  ++slips.path_words;
+  slips.path_name = parts.name + parts.extension;
 }
 
 OptionSet default_options(Host& host) {
@@ -233,11 +304,21 @@ std::string upper_case_text(std::string_view text) {
   return upper_case(cut(text, kPathLimit));
 }
 
+std::string template_word(std::span<const std::string> parameters) {
+  for (const std::string& typed : parameters) {
+    if (typed.empty() || is_long_option_word(typed)) continue;
+    std::string word = command_line_text(typed);
+    if (word[0] != '/' && word[0] != '-') return word;
+  }
+  return {};
+}
+
 OptionSet parse_command_line(Host& host, std::span<const std::string> parameters) {
   OptionSet options = default_options(host);
   const std::vector<std::string_view> words = command_words(host, parameters);
   if (words.empty()) show_usage(host, kStatusNormal);
   bool template_seen = false;
+  CommandLineSlips slips;
   for (const std::string_view typed : words) {
     if (is_long_option_word(typed)) {
       apply_long_option(host, options, typed);
@@ -246,17 +327,20 @@ OptionSet parse_command_line(Host& host, std::span<const std::string> parameters
     if (typed[0] == '/') refuse_linux_path(host, typed);
     const std::string word = command_line_text(typed);
     if (word[0] == '/' || word[0] == '-') {
-      read_option_parameter(host, options, word);
+      std::string passed_over = read_option_parameter(host, options, word);
+      if (!passed_over.empty()) slips.letters.push_back(std::move(passed_over));
     } else if (!template_seen) {
       read_template(host, options, word);
       template_seen = true;
+      slips.template_word = word;
     } else {
-      read_output_path(host, options, word);
+      read_output_path(host, options, word, slips);
     }
   }
   if (job_uses_current_directory(options) && options.output_directory.size() > kDirectoryLimit) {
     path_too_long(host, options.output_directory);
   }
+  check_command_line_slips(host, options, slips);
   return options;
 }
 

@@ -19,4 +19,8 @@ namespace korvelin {
 /// blank: status 2; a size after P that cannot be read or represented, a path too long for DOS).
 [[nodiscard]] OptionSet parse_command_line(Host& host, std::span<const std::string> parameters);
 
+/// The template parameter of `parameters` in code page 437 as it was typed ("arcs/DOCS.ARC"),
+/// before it is expanded and cut to 8.3; empty when there is none.
+[[nodiscard]] std::string template_word(std::span<const std::string> parameters);
+
 }  // namespace korvelin

@@ -45,6 +45,16 @@ std::string not_an_option(const std::string& word) {
          " is not an option; DOS options are letters such as /DD (see --help)\n";
 }
 
+std::string not_a_letter(const std::string& option) {
+  return "korvelin: " + option + " is not an option (see --help)\n";
+}
+
+std::string passed_over(const std::string& word, const std::string& read_as,
+                        const std::string& passed, const std::string& singly) {
+  return "korvelin: " + word + " is read as " + read_as + ", and its " + passed +
+         " passed over; give options singly, as " + singly + "\n";
+}
+
 // 64 characters: one more component of one character makes a directory of exactly 67.
 const std::string kLongDirectory = "C:\\" + std::string(30, 'A') + "\\" + std::string(30, 'B');
 
@@ -54,8 +64,23 @@ const Case kCases[] = {
     {{"/l"}, [](OptionSet& o) { o.list = true; }},
     {{"/L/S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
     {{"-L-S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
-    {{"/LS"}, [](OptionSet& o) { o.list = true; }},
-    {{"//L"}, [](OptionSet&) {}},
+    // A letter taken for a separator is passed over: a note where the run changes nothing, a
+    // refusal where it would change files.
+    {{"/LS"},
+     [](OptionSet& o) { o.list = true; },
+     Outcome::options,
+     passed_over("/LS", "/L", "S is", "/L/S")},
+    {{"//L"}, [](OptionSet&) {}, Outcome::options, passed_over("//L", "no option", "L is", "/L")},
+    {{"/P100/ST"},
+     nullptr,
+     Outcome::not_understood,
+     passed_over("/P100/ST", "/P100/S", "T is", "/P100/S/T")},
+    {{"/P100/ST", "/L"},
+     [](OptionSet& o) {
+       o.partition = o.subdirectories = o.list = true, o.partition_size = 102398;
+     },
+     Outcome::options,
+     passed_over("/P100/ST", "/P100/S", "T is", "/P100/S/T")},
     {{"/L", "/S"}, [](OptionSet& o) { o.list = o.subdirectories = true; }},
     // One shell word is one parameter: a blank in it ends the run, an empty word is passed over.
     {{"/L /S"}, nullptr, Outcome::refused, kBlank + "/L /S"},
@@ -70,7 +95,7 @@ const Case kCases[] = {
     // Words of two dashes: long options, read whole; "--" alone and one dash stay DOS options.
     {{"--help"}, nullptr, Outcome::usage},
     {{"--help", "/X"}, nullptr, Outcome::usage},
-    {{"/X", "--help"}, nullptr, Outcome::not_understood},
+    {{"/X", "--help"}, nullptr, Outcome::not_understood, not_a_letter("/X")},
     {{"X", "--dd"}, nullptr, Outcome::not_understood, not_an_option("--dd")},
     {{"--HELP"}, nullptr, Outcome::not_understood, not_an_option("--HELP")},
     {{"---"}, nullptr, Outcome::not_understood, not_an_option("---")},
@@ -90,11 +115,24 @@ const Case kCases[] = {
     // D, DA and DD.
     {{"/D"}, [](OptionSet& o) { o.delete_from_directory = true; }},
     {{"/DD"}, [](OptionSet& o) { o.delete_from_directory = true; }},
-    {{"/DQ"}, [](OptionSet& o) { o.delete_from_directory = true; }},
+    {{"/DQ"}, nullptr, Outcome::not_understood, passed_over("/DQ", "/D", "Q is", "/D/Q")},
+    {{"/DQ", "/T"},
+     [](OptionSet& o) { o.delete_from_directory = o.test = true; },
+     Outcome::options,
+     passed_over("/DQ", "/D", "Q is", "/D/Q")},
     {{"/DA"}, [](OptionSet& o) { o.delete_from_archive = true; }},
     {{"/DD", "/DA"}, [](OptionSet& o) { o.delete_from_archive = true; }},
     {{"/DA", "/DD"}, [](OptionSet& o) { o.delete_from_archive = o.delete_from_directory = true; }},
-    {{"/DAS"}, [](OptionSet& o) { o.delete_from_archive = true; }},
+    {{"/DAS"}, nullptr, Outcome::not_understood, passed_over("/DAS", "/DA", "S is", "/DA/S")},
+    {{"/das", "/t"},
+     [](OptionSet& o) { o.delete_from_archive = o.test = true; },
+     Outcome::options,
+     passed_over("/das", "/da", "s is", "/da/s")},
+    // The S is passed over, then the "/" is read as a letter and takes the T with it.
+    {{"/DAS/T"},
+     nullptr,
+     Outcome::not_understood,
+     passed_over("/DAS/T", "/DA", "S and T are", "/DA/S/T")},
     {{"/DA/S"}, [](OptionSet& o) { o.delete_from_archive = o.subdirectories = true; }},
     // I against P, and the size after P.
     {{"/I", "/P200"}, [](OptionSet& o) { o.partition = true, o.partition_size = 204798; }},
@@ -133,9 +171,10 @@ const Case kCases[] = {
     {{""}, nullptr, Outcome::usage},
     {{"/?"}, nullptr, Outcome::usage},
     {{"/H"}, nullptr, Outcome::usage},
-    {{"/X"}, nullptr, Outcome::not_understood},
-    {{"-5"}, nullptr, Outcome::not_understood},
-    {{"/L", "/Q", "/PX"}, nullptr, Outcome::not_understood},
+    {{"/X"}, nullptr, Outcome::not_understood, not_a_letter("/X")},
+    {{"-5"}, nullptr, Outcome::not_understood, not_a_letter("-5")},
+    {{"-l-q"}, nullptr, Outcome::not_understood, not_a_letter("-q")},
+    {{"/L", "/Q", "/PX"}, nullptr, Outcome::not_understood, not_a_letter("/Q")},
     // The template.
     {{"x"}, [](OptionSet& o) { o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\"; }},
     {{"c:\\arcs\\"},
@@ -183,7 +222,10 @@ const Case kCases[] = {
      [](OptionSet& o) {
        o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\", o.list = true;
        o.output_directory = "C:\\WORK\\TWO\\", o.output_prefix = "LONGPREF", o.output_given = true;
-     }},
+     },
+     Outcome::options,
+     "korvelin: 2 words after the template X; quote a template with * or ? ('*.ARC') so that "
+     "the shell leaves it to this program\n"},
     {{"/L"},
      [](OptionSet& o) { o.output_directory = "C:\\", o.list = true; },
      Outcome::options,
@@ -277,6 +319,7 @@ TEST(ParseCommandLine, EveryCaseOfTheTable) {
       EXPECT_EQ(c.outcome, Outcome::options);
       EXPECT_EQ(got, expected);
       EXPECT_EQ(h.console.out, "");
+      EXPECT_EQ(h.console.errors, c.message);
     } catch (const RunEnded& end) {
       h.host.out.flush();
       if (c.outcome == Outcome::usage || c.outcome == Outcome::not_understood) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "arc/scan_archive.h"
+#include "driver/command_line_text.h"
 #include "driver/jobs.h"
 #include "driver/long_options.h"
 #include "driver/match_list.h"
@@ -37,11 +38,13 @@ void check_job_directory(Host& host, RunState& run) {
   const auto directory_of = chosen_job(run.options).directory;
   if (directory_of == nullptr) return;
   const std::string_view directory = directory_of(run.options);
+  if (note_unmapped_drive(host, directory)) return;
   // A drive's root is there whenever the drive is.
   if (directory.size() <= 3) return;
   const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
   if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
-  write_note(host, "directory " + note_text(directory) + " does not exist");
+  write_note(host, "directory " + typed_text_shown(directory) + " does not exist");
+  give_folder_hints(host, directory);
 }
 
 // Exactly one job per archive: the first row whose option is given.
@@ -137,13 +140,14 @@ void walk_tree(Host& host, RunState& run) {
 
 // A mistyped name, or a Linux path read as options, would otherwise end with the closing notice
 // alone. Standard error only: standard output stays as it always was.
-void report_no_match(Host& host, const std::string& template_path) {
+void report_no_match(Host& host, const std::string& template_path,
+                     std::span<const std::string> parameters) {
   host.out.flush();
   if (template_path.empty()) {
     host.console.write_error("No ARC file template given" + std::string(kLineEnd));
   } else {
     host.console.write_error("No ARC file matches " + template_path + std::string(kLineEnd));
-    give_name_hints(host, template_path);
+    give_name_hints(host, template_path, template_word(parameters));
   }
 }
 
@@ -207,7 +211,7 @@ int run(Host& host, std::span<const std::string> parameters, RunState& run) {
       search_pass(host, run);
     }
   }
-  if (host.tally.archives == 0) report_no_match(host, template_path);
+  if (host.tally.archives == 0) report_no_match(host, template_path, parameters);
   closing_notice(host, "KORVELIN processing done.");
   return host.tally.passed_over == 0 ? kStatusNormal : kStatusFatal;
 }

@@ -114,6 +114,14 @@ std::string cp437_to_utf8(std::string_view text) {
   return out;
 }
 
+size_t utf8_letter_without_byte(std::string_view text) {
+  if (text.empty() || static_cast<uint8_t>(text[0]) < 0xC2) return 0;
+  std::string_view rest = text;
+  const std::optional<char32_t> character = take_utf8(rest);
+  if (!character || cp437_byte(*character)) return 0;
+  return text.size() - rest.size();
+}
+
 std::optional<char32_t> take_utf8(std::string_view& text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   const std::optional<Utf8Form> form = utf8_form(lead);

@@ -2,6 +2,7 @@
 // Code page 437, the character set of the DOS view, and its mapping to
 // Unicode and UTF-8 (the host's names and the terminal).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ namespace korvelin {
 
 /// Appends `character` to `out` in UTF-8.
 void append_utf8(std::string& out, char32_t character);
+
+/// How many bytes at the start of `text` are one well-formed UTF-8 character that code page 437
+/// lacks ("Ï", kept in UTF-8 in a typed word); 0 when they are none.
+[[nodiscard]] size_t utf8_letter_without_byte(std::string_view text);
 
 /// Decodes one UTF-8 character at the start of `text` (which must not be empty) and removes it.
 /// A byte that starts no well-formed character is removed alone and gives nullopt.

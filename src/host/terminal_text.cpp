@@ -48,6 +48,13 @@ std::string terminal_text(TerminalText& state, std::string_view bytes) {
     } else if (bytes[i] == kCr && bytes[i + 1] == kLf) {
       append_line_end(out, state);
       ++i;
+    } else if (const size_t typed =
+                   state.lf_line_ends && state.utf8 ? utf8_letter_without_byte(bytes.substr(i)) : 0;
+               typed > 0) {
+      // For Linux tools the letter is shown as typed, not as the code page 437 bytes it was kept
+      // in.
+      out += bytes.substr(i, typed);
+      i += typed - 1;
     } else {
       append_shown(out, state.utf8, bytes[i]);
     }

@@ -17,7 +17,9 @@ struct TerminalText {
 /// `bytes` as the terminal is to show them: CR LF as it is (LF alone with `lf_line_ends`), every
 /// other control byte (below 32, and 127, BEL among them) as its code page 437 glyph and bytes 128
 /// to 255 as their characters, in UTF-8; without UTF-8, '?' for every byte that is not printable
-/// ASCII. A CR at the end is held back in `state` until the next call shows whether an LF follows.
+/// ASCII. With `lf_line_ends` in UTF-8, a well-formed UTF-8 character that code page 437 lacks
+/// (a letter of a typed word that the DOS view kept in UTF-8) is shown as that character. A CR
+/// at the end is held back in `state` until the next call shows whether an LF follows.
 [[nodiscard]] std::string terminal_text(TerminalText& state, std::string_view bytes);
 
 /// What a CR still held back shows as, once no LF can follow it; empty when none is held.

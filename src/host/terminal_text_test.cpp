@@ -28,6 +28,17 @@ TEST(TerminalTextTest, ControlBytesShowAsGlyphsExceptTheLineEnd) {
   }
 }
 
+// For Linux tools a letter that a typed word kept in UTF-8 shows as typed; a pair whose UTF-8
+// has a byte of its own is two code page 437 characters, and a terminal in DOS text shows both
+// as bytes.
+TEST(TerminalTextTest, ALetterKeptInUtf8ShowsAsTypedForLinuxTools) {
+  const std::string_view bytes = "\x9AN\xC3\x8F \xC3\x9C\r\n";
+  TerminalText linux{true, false, true};
+  EXPECT_EQ(terminal_text(linux, bytes), "ÜNÏ ├£\n");
+  TerminalText dos{true};
+  EXPECT_EQ(terminal_text(dos, bytes), "ÜN├Å ├£\r\n");
+}
+
 TEST(TerminalTextTest, CrAndLfInSeparateWritesStayALineEnd) {
   TerminalText state{true};
   EXPECT_EQ(terminal_text(state, "line\r"), "line");

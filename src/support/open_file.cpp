@@ -5,6 +5,8 @@
 #include "host/dos.h"
 #include "support/fixed_text.h"
 #include "support/messages.h"
+#include "support/notes.h"
+#include "support/run_end.h"
 
 namespace korvelin {
 
@@ -27,7 +29,13 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name, Archive
       use == ArchiveUse::change ? host.fs.open(text, file) : host.fs.open_read_only(text, file);
   if (opened == 0) return file;
   if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
-    refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
+    try {
+      refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
+    } catch (const RunEnded&) {
+      // The DOS message says where it did not look; the note after it says what the name is.
+      write_note(host, note_text(text) + " is a folder, not an archive");
+      throw;
+    }
   }
   refuse_archive(host, "Error -- cannot open input file " + text);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/messages.h"
+
 namespace korvelin {
 
 namespace {
@@ -83,6 +85,11 @@ bool check_output_space(Host& host, std::string_view drive_text, int32_t space_n
   }
   host.out.end_line();
   report_diskette(host, drive_text);
+  // Nobody would see the prompt or could change the diskette for it: the wait would never end.
+  if (!host.console.has_terminal()) {
+    fatal_error(host, "Error -- drive " + std::string(drive_text) +
+                          " needs another diskette, and there is no terminal to ask for it");
+  }
   wait_for_diskette(host, drive_text, space_needed);
   host.out.end_line();
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_host.h"
+#include "support/run_end.h"
 
 namespace korvelin {
 namespace {
@@ -53,6 +54,30 @@ TEST(OutputSpace, FullDisketteAsksForAnother) {
   EXPECT_TRUE(check_output_space(h.host, "B:", 20));
   EXPECT_EQ(h.console.out, "\r\n\aNot enough space on diskette -- try another\r\n\r\n\r\n");
   EXPECT_EQ(h.console.screen, "<UP>Please put another diskette in drive B:\r\n");
+}
+
+// Nobody could see the prompt or change the diskette for it: the run ends where the wait would
+// begin, the reason on both streams, without a prompt or a pause.
+TEST(OutputSpace, WithoutATerminalTheDisketteWaitEndsTheRun) {
+  FakeHost h;
+  h.console.terminal = false;
+  h.console.error_is_out_answer = false;
+  h.fs.add_drive('A', 10);
+  const std::string message =
+      "Error -- drive A: needs another diskette, and there is no terminal to ask for it";
+  try {
+    (void)check_output_space(h.host, "A:", 20);
+    ADD_FAILURE() << "the check returned";
+  } catch (const RunEnded& end) {
+    EXPECT_EQ(end.status, kStatusFatal);
+    EXPECT_FALSE(end.archive_refused);
+  }
+  h.host.out.flush();
+  EXPECT_EQ(h.console.out, "\r\n\aNot enough space on diskette -- try another\r\n\r\n\a\r\n" +
+                               message + "\r\n\r\n");
+  EXPECT_EQ(h.console.errors, message + "\r\n");
+  EXPECT_EQ(h.console.screen, "");
+  EXPECT_EQ(h.console.pauses, 0);
 }
 
 // Standard output that holds records keeps them alone: what the user must see goes to standard

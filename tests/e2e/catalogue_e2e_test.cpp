@@ -132,18 +132,25 @@ TEST(CatalogueEndToEnd, RefusesWhatCannotBeAnArchive) {
   drive.make_directory("FIFO");
   ASSERT_EQ(mkfifo(drive.at("FIFO/PIPE.ARC").c_str(), 0644), 0);
   drive.write("BAD/BAD.ARC", std::string(40, 'Q'));
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"DIR", "Error -- input file C:\\DIR\\OLD.ARC does not exist in current directory"},
+  struct Case {
+    std::string directory;
+    std::string message;
+    std::string note = "";
+  };
+  const std::vector<Case> cases = {
+      {"DIR", "Error -- input file C:\\DIR\\OLD.ARC does not exist in current directory",
+       "korvelin: C:\\DIR\\OLD.ARC is a folder, not an archive\n"},
       {"FIFO", "Error -- cannot open input file C:\\FIFO\\PIPE.ARC"},
       {"BAD", "Error -- file is not a recognized ARC file."},
   };
-  for (const auto& [directory, message] : cases) {
+  for (const auto& [directory, message, note] : cases) {
     const RunResult run = run_in(drive, directory, {"*", "/L"});
     EXPECT_EQ(run.status, 1) << directory;
     EXPECT_EQ(run.out, fixture::fatal_report(message)) << directory;
-    // The fatal message, then the archive it was said of.
-    std::string expected = message + "\r\nkorvelin: while reading C:\\";
-    expected += directory + "\\";
+    // The fatal message, what a folder is, then the archive it was said of.
+    std::string expected = message + "\r\n";
+    expected += note;
+    expected += "korvelin: while reading C:\\" + directory + "\\";
     EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
   }
 }

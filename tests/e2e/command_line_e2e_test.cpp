@@ -1,7 +1,12 @@
 // The words of a Linux command line, run as built: what ends the run before anything is looked
 // at, what each word reads as, and a tree that no refused line changes.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <map>
@@ -92,7 +97,7 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
       {{"UTILS.ARC", "--list"}, 2, kUsage, not_an_option("--list")},
       {{"UTILS.ARC", "DOCS\\", "--di"}, 2, kUsage, not_an_option("--di")},
       {{"UTILS.ARC", "--d\xC3\xA4"}, 2, kUsage, not_an_option("--d\xC3\xA4")},  // --dä, in UTF-8
-      {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp, ""},
+      {{"UTILS.ARC", "--help"}, 0, kUsage + kLongOptionsHelp + kShellTips, ""},
       {{"--version", "UTILS.ARC", "/DD"}, 0, "korvelin 1.0\n", ""},
       // A Linux path in option position, inside the mapped drive and outside every drive.
       {{"UTILS.ARC", dir.at("DOCS")}, 2, kUsage, linux_path(dir.at("DOCS"), "C:\\DOCS")},
@@ -142,6 +147,126 @@ TEST_F(CommandLineE2e, OneTableOfCommandLines) {
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(tree_of(dir.path()), before);
   }
+}
+
+// C:\WORK holds an archive, files that duplicate its members exactly, and a folder DL that holds
+// them too: a command line read otherwise than it was typed would erase in C:\WORK, change the
+// archive or write beside it.
+class SlipsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<fixture::MemberSpec> members = {fixture::member("A.TXT", "alpha"),
+                                                fixture::member("B.TXT", "beta")};
+    members[0].crc = 0x6B4F;  // the CRC-16 of the bytes, as a stored member carries it
+    members[1].crc = 0x4FE9;
+    dir.write("WORK/UTILS.ARC", fixture::make_archive(members));
+    dir.write("WORK/MY.ARC", fixture::make_archive(members));
+    dir.write("WORK/OTHER.ARC", fixture::make_archive(members));
+    // The members' date and time, 7 March 1989 09:05, in the zone the runs are given.
+    std::tm stamp{};
+    stamp.tm_year = 89, stamp.tm_mon = 2, stamp.tm_mday = 7, stamp.tm_hour = 9, stamp.tm_min = 5;
+    const std::time_t when = timegm(&stamp);
+    for (const fixture::MemberSpec& m : members) {
+      for (const std::string folder : {"WORK/", "WORK/DL/"}) {
+        const std::string path = dir.write(folder + m.name, m.data);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      }
+    }
+  }
+  RunResult run(const std::vector<std::string>& args) const {
+    RunSpec spec = dir.invocation(args);
+    spec.cwd = dir.at("WORK");
+    spec.env.emplace_back("TZ", "UTC0");
+    return run_korvelin(spec);
+  }
+  TempDir dir;
+};
+
+TEST_F(SlipsE2e, OneTableOfCommandLines) {
+  const auto note = [](const std::string& text) { return "korvelin: " + text + "\n"; };
+  const auto passed = [&](const std::string& word, const std::string& read_as,
+                          const std::string& letter, const std::string& singly) {
+    return note(word + " is read as " + read_as + ", and its " + letter +
+                " passed over; give options singly, as " + singly);
+  };
+  const std::string compares = "compares with a folder: write C:\\WORK\\DL\\ (with the final \\)";
+  const std::string is_folder =
+      note("C:\\WORK\\DL is a folder; write C:\\WORK\\DL\\ to work in it");
+  const std::string expanded = note(
+      "2 words after the template UTILS.ARC; quote a template with * or ? ('*.ARC') so that "
+      "the shell leaves it to this program");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    // Standard output: the usage screen when refused; else that of the line it is read as.
+    std::vector<std::string> read_as = {};
+    std::vector<std::string> creates = {};  // what a run that goes on leaves in C:\WORK
+  };
+  std::vector<Row> rows = {
+      // Letters taken for separators.
+      {{"UTILS.ARC", "DL\\", "/DDT"}, 2, passed("/DDT", "/DD", "T is", "/DD/T")},
+      {{"UTILS.ARC", "DL\\", "/DAT"}, 2, passed("/DAT", "/DA", "T is", "/DA/T")},
+      {{"UTILS.ARC", "DL\\", "/DT"}, 2, passed("/DT", "/D", "T is", "/D/T")},
+      {{"UTILS.ARC", "DL\\", "/DX"}, 2, passed("/DX", "/D", "X is", "/D/X")},
+      {{"UTILS.ARC", "DL\\", "/IT"}, 2, passed("/IT", "/I", "T is", "/I/T")},
+      {{"UTILS.ARC", "/LS"}, 0, passed("/LS", "/L", "S is", "/L/S"), {"UTILS.ARC", "/L"}},
+      {{"UTILS.ARC", "DL\\", "/DAS", "/T"},
+       0,
+       passed("/DAS", "/DA", "S is", "/DA/S"),
+       {"UTILS.ARC", "DL\\", "/DA/T"}},
+      {{"UTILS.ARC", "DL\\", "/DAS/T"}, 2, passed("/DAS/T", "/DA", "S and T are", "/DA/S/T")},
+      // A folder without its final backslash; a prefix that is no folder stays a prefix.
+      {{"UTILS.ARC", "NEW", "/P"}, 0, "", {}, {"NE01~001.ARC"}},
+      // The template the shell expanded.
+      {{"UTILS.ARC", "MY.ARC", "OTHER.ARC", "/DD"}, 2, expanded},
+      {{"UTILS.ARC", "MY.ARC", "OTHER.ARC", "/L"}, 0, expanded, {"UTILS.ARC", "/L"}},
+      // Under /S each archive's folder is compared, not the one given.
+      {{"UTILS.ARC", "DL", "/DD/S/T"},
+       0,
+       note("with /S each archive's own folder is compared; C:\\WORK\\DL\\ is not"),
+       {"UTILS.ARC", "/DD/S/T"}},
+      {{"UTILS.ARC", "/Q"}, 2, note("/Q is not an option (see --help)")},
+      {{"D:\\DOCS.ARC", "/L"},
+       0,
+       "No ARC file matches D:\\DOCS.ARC\r\n" +
+           note("drive D: is not mapped; set KORVELIN_DRIVE_D to a folder"),
+       {"/L"}},
+  };
+  for (const std::string folder : {"dl", "C:\\WORK\\DL", "dl/"}) {
+    rows.push_back({{"UTILS.ARC", folder, "/DD"}, 2, note("/DD " + compares)});
+    rows.push_back({{"UTILS.ARC", folder, "/DA"}, 2, note("/DA " + compares)});
+    rows.push_back({{"UTILS.ARC", folder, "/P"}, 2, is_folder});
+    rows.push_back({{"UTILS.ARC", folder, "/I"}, 2, is_folder});
+  }
+  const std::map<std::string, std::string> before = tree_of(dir.path());
+  for (const Row& row : rows) {
+    std::string trace;
+    for (const std::string& arg : row.args) trace += " [" + arg + "]";
+    SCOPED_TRACE(trace);
+    const RunResult r = run(row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    if (row.status == 2) {
+      EXPECT_EQ(r.out, kUsage);
+    } else if (!row.read_as.empty()) {
+      EXPECT_EQ(r.out, run(row.read_as).out);
+    }
+    std::map<std::string, std::string> after = tree_of(dir.path());
+    for (const std::string& name : row.creates) {
+      EXPECT_EQ(after.erase("WORK/" + name), 1u) << name;
+      fs::remove(dir.at("WORK/" + name));
+    }
+    EXPECT_EQ(after, before);
+  }
+  // The files were duplicates to erase: the line as the hint gives it erases those of DL alone.
+  const RunResult meant = run({"UTILS.ARC", "C:\\WORK\\DL\\", "/DD"});
+  EXPECT_EQ(meant.status, 0);
+  EXPECT_EQ(meant.err, "");
+  EXPECT_FALSE(dir.exists("WORK/DL/A.TXT"));
+  EXPECT_FALSE(dir.exists("WORK/DL/B.TXT"));
+  EXPECT_TRUE(dir.exists("WORK/A.TXT"));
 }
 
 // A terminal gets the version as the one line a pipe gets, on a screen left as it was, and the

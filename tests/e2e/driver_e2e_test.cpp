@@ -33,14 +33,19 @@ TEST_F(DriverE2e, UsageScreenByteForByte) {
   struct Case {
     std::vector<std::string> args;
     int status;
+    std::string err = "";
   };
-  const Case cases[] = {{{}, 0}, {{"/?"}, 0}, {{"-h"}, 0}, {{"/L", "/Q"}, 2}, {{"X", "-5"}, 2}};
+  const Case cases[] = {{{}, 0},
+                        {{"/?"}, 0},
+                        {{"-h"}, 0},
+                        {{"/L", "/Q"}, 2, "korvelin: /Q is not an option (see --help)\n"},
+                        {{"X", "-5"}, 2, "korvelin: -5 is not an option (see --help)\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
     const RunResult r = run_korvelin(invocation(c.args));
     EXPECT_EQ(r.out, kUsage);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -79,7 +84,11 @@ TEST_F(DriverE2e, ExitStatusesAndStreams) {
   const Case cases[] = {
       {"no parameters", {}, 0, kUsage, ""},
       {"C", {"GOOD.ARC", "/C"}, 0, kUsage, ""},
-      {"unknown letter", {"GOOD.ARC", "/Q"}, 2, kUsage, ""},
+      {"unknown letter",
+       {"GOOD.ARC", "/Q"},
+       2,
+       kUsage,
+       "korvelin: /Q is not an option (see --help)\n"},
       {"no archive",
        {"BAD.ARC"},
        1,

@@ -367,6 +367,18 @@ TEST(Utf8EndToEnd, EveryJobWritesItsTextDecodedWithLineFeeds) {
   }
 }
 
+// A typed letter that code page 437 lacks is shown as it was typed, beside those it has, on
+// standard output and on standard error.
+TEST(Utf8EndToEnd, ATypedLetterIsShownAsItWasTyped) {
+  TempDir drive;
+  drive.write("A.ARC", make_archive({member("X.TXT", "x")}));
+  const RunResult compared = run_korvelin(drive.invocation({"A", "ÜNÏCODE\\", "/DD/T", "--utf8"}));
+  EXPECT_NE(compared.out.find("\n to files in C:\\ÜNÏCODE\\\n"), std::string::npos) << compared.out;
+  EXPECT_EQ(compared.err, "korvelin: directory C:\\ÜNÏCODE\\ does not exist\n");
+  const RunResult none = run_korvelin(drive.invocation({"ÜNÏ", "/L", "--utf8"}));
+  EXPECT_EQ(none.err, "No ARC file matches C:\\ÜNÏ.ARC\n");
+}
+
 TEST(Utf8EndToEnd, OnATerminalOnlyTheLineEndsTheBellsAndTheScreenChange) {
   TempDir drive;
   drive.write("A.ARC", make_archive({member("\x81"

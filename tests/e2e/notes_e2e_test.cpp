@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST(NotesEndToEnd, NothingMatchedHintsAtTheNamesMeant) {
        "seen as VERYLO~1.ARC\n"},
       {"arcs/other.arc",
        "No ARC file matches C:\\ARCS/OTH.ARC\r\nkorvelin: / is no separator in DOS paths; \\ is, "
-       "in a quoted path such as 'C:\\ARCS\\OTH.ARC'\n"},
+       "in a quoted path such as 'C:\\ARCS\\OTHER.ARC'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -88,6 +89,85 @@ TEST(NotesEndToEnd, NothingMatchedHintsAtTheNamesMeant) {
         << run.out;
     EXPECT_EQ(run.err, "");
   }
+}
+
+// Every hint, taken as printed, finds what it points at: the archive, its folder, its drive.
+TEST(NotesEndToEnd, EveryHintFollowedAsPrintedFindsTheArchive) {
+  TempDir dir;
+  for (const char* path : {"WORK/ARCS/DOCS.ARC", "WORK/ARCS/BBS/B1.ARC", "WORK/X.ARC",
+                           "WORK/Downloads/NEW.ARC", "WORK/SUB/INNER.ARC"}) {
+    dir.write(path, kArchive);
+  }
+  dir.make_directory("WORK/DL");
+  const auto in_work = [&](std::vector<std::string> args) {
+    RunSpec spec = dir.invocation(std::move(args));
+    spec.cwd = dir.at("WORK");
+    return spec;
+  };
+  const auto listing = [&](const std::string& hint) { return in_work({hint, "/L"}); };
+  struct Hint {
+    std::vector<std::string> args;
+    std::string before;  // what stands in front of the hint on standard error
+    std::string after;   // and after it
+    std::function<RunSpec(const std::string&)> follow;
+  };
+  const std::vector<Hint> hints = {
+      {{"arcs/DOCS.ARC", "/L"}, "such as '", "'", listing},
+      {{"arcs/bbs/B1.ARC", "/L"}, "such as '", "'", listing},
+      {{"./x", "/L"}, "such as '", "'", listing},
+      {{"D:\\DOCS.ARC", "/L"},
+       "set ",
+       " to a folder",
+       [&](const std::string& variable) {
+         RunSpec spec = in_work({"D:\\DOCS.ARC", "/L"});
+         spec.env.emplace_back(variable, dir.at("WORK/ARCS"));
+         return spec;
+       }},
+      {{"C:\\WORK\\DOWNLOADS\\*.ARC", "/L"},
+       "Downloads is seen as ",
+       "\n",
+       [&](const std::string& alias) { return listing("C:\\WORK\\" + alias + "\\*.ARC"); }},
+      {{"X.ARC", "C:\\WORK\\DOWNLOADS\\", "/DD/T"},
+       "Downloads is seen as ",
+       "\n",
+       [&](const std::string& alias) {
+         return in_work({"X.ARC", "C:\\WORK\\" + alias + "\\", "/DD/T"});
+       }},
+      {{"*.*", "/L", "--keep-going"},
+       "korvelin: ",
+       " is a folder, not an archive\nkorvelin: while reading C:\\WORK\\ARCS",
+       [&](const std::string& folder) { return listing(folder + "\\"); }},
+      {{"X.ARC", "dl", "/I"},
+       "write ",
+       " to work in it",
+       [&](const std::string& folder) {
+         return in_work({"X.ARC", folder, "/I"});
+       }},
+      {{"X.ARC", "/LS"},
+       "give options singly, as ",
+       "\n",
+       [&](const std::string& options) {
+         return in_work({"X.ARC", options});
+       }},
+  };
+  for (const Hint& hint : hints) {
+    SCOPED_TRACE(hint.args.front());
+    const RunResult first = run_korvelin(in_work(hint.args));
+    const size_t start = first.err.find(hint.before);
+    ASSERT_NE(start, std::string::npos) << first.err;
+    const size_t from = start + hint.before.size();
+    const size_t end = first.err.find(hint.after, from);
+    ASSERT_NE(end, std::string::npos) << first.err;
+    const std::string shown = first.err.substr(from, end - from);
+    SCOPED_TRACE(shown);
+    const RunResult followed = run_korvelin(hint.follow(shown));
+    EXPECT_EQ(followed.status, 0);
+    EXPECT_EQ(followed.err, "");
+    EXPECT_NE(followed.out.find("X.TXT"), std::string::npos) << followed.out;
+  }
+  EXPECT_TRUE(
+      dir.exists("WORK/DL/X.\xCE\xB1"
+                 "00"));  // X.α00
 }
 
 // On a terminal a note is in the terminal's encoding, and no byte of a host name acts on it.

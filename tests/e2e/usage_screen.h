@@ -42,4 +42,11 @@ inline const std::string kLongOptionsHelp =
     "  --progress     show how far the run is on standard error at once, also off a terminal\n"
     "  --no-progress  never show how far the run is (on a terminal it shows after a second)\n";
 
+/// What --help writes after the long options: how to give a DOS command line through a shell.
+inline const std::string kShellTips =
+    "\n"
+    "Drives: KORVELIN_DRIVE_C=/srv/arcs korvelin 'C:\\*.ARC' /L\n"
+    "Backslashes: put DOS paths in single quotes, as 'C:\\ARCS\\*.ARC'\n"
+    "Options: give each singly with its own slash, as /DD/T (/DDT is /DD alone)\n";
+
 }  // namespace korvelin::e2e

@@ -21,6 +21,8 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/peers.h"
+#include "unit/arc_fixture.h"
+#include "unit/report_text.h"
 
 namespace korvelin::e2e {
 namespace {
@@ -429,6 +431,61 @@ TEST(WriterEndToEnd, WaitsForADisketteWithRoom) {
   size_t outputs = 0;
   EXPECT_EQ(output_members(floppy, outputs), sorted_members(archive));
   EXPECT_GE(outputs, 4u);
+}
+
+// Without a terminal nobody sees the prompt, nor can anyone change the diskette: the run ends
+// where the wait would begin, status 1; for a second diskette, the first holds its output whole.
+TEST(WriterEndToEnd, WithoutATerminalTheDisketteWaitEndsTheRun) {
+  TempDir dir;
+  std::vector<fixture::MemberSpec> members;
+  for (const char letter : {'A', 'B', 'C'}) {
+    members.push_back(fixture::member(std::string(1, letter) + ".BIN", std::string(6000, letter)));
+  }
+  const std::string archive = fixture::make_archive(members);
+  dir.write("IN.ARC", archive);
+  const std::string message =
+      "Error -- drive A: needs another diskette, and there is no terminal to ask for it";
+  // No diskette at all: A: is not mapped.
+  const RunResult unmapped = run_korvelin(dir.invocation({"C:\\IN.ARC", "A:\\", "/P10"}));
+  EXPECT_EQ(unmapped.signal, 0);
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_TRUE(
+      unmapped.out.ends_with("\aNo diskette in drive A:\r\n" + fixture::fatal_report(message)))
+      << unmapped.out;
+  EXPECT_TRUE(unmapped.err.starts_with(
+      "korvelin: drive A: is not mapped; set KORVELIN_DRIVE_A to a folder\n" + message + "\r\n"))
+      << unmapped.err;
+
+  const std::string floppy = dir.make_directory("floppy");
+  const Mount drive(floppy, "16k");
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // Room for the first output of 6,031 bytes (two pages), and then too little for /P10.
+  struct statvfs room {};
+  ASSERT_EQ(statvfs(floppy.c_str(), &room), 0);
+  const uint64_t free_bytes = room.f_bavail * room.f_frsize;
+  ASSERT_GE(free_bytes, 10238u);
+  ASSERT_LT(free_bytes, 10238u + 8192u);
+
+  RunSpec invocation = dir.invocation({"C:\\IN.ARC", "A:\\", "/P10"});
+  invocation.env.emplace_back("KORVELIN_DRIVE_A", floppy);
+  // Standard input from /dev/null, no controlling terminal; the run's own end, not its time
+  // limit, stops it.
+  const RunResult run = run_korvelin(invocation);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with("\aNot enough space on diskette -- try another\r\n\r\n" +
+                                fixture::fatal_report(message)))
+      << run.out;
+  EXPECT_TRUE(run.err.starts_with(message + "\r\n")) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(floppy)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"T~01~001.ARC"});
+  const Members written = members_of(read_file(floppy + "/T~01~001.ARC"));
+  EXPECT_TRUE(written.complete);
+  ASSERT_EQ(written.bytes.size(), 1u);
+  EXPECT_NE(archive.find(written.bytes[0]), std::string::npos);
 }
 
 }  // namespace
