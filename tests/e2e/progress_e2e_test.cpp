@@ -64,7 +64,7 @@ TEST(ProgressE2e, OnATerminalALongRunShowsTheLineInPlaceAndClearsItAtTheEnd) {
     // Standard output is the report it always was.
     const std::string out = dir.read("stdout.txt");
     EXPECT_NE(out.find("KORVELIN processing done."), std::string::npos);
-    EXPECT_EQ(out.find("\x1b"), std::string::npos);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
   }
 }
 
@@ -90,11 +90,13 @@ std::string run_with_error_on_a_pipe(const TempDir& dir, const std::vector<std::
     if (!std::string(*variable).starts_with("KORVELIN_")) environment.emplace_back(*variable);
   }
   std::vector<char*> env_pointers;
+  env_pointers.reserve(environment.size() + 1);
   for (std::string& variable : environment) env_pointers.push_back(variable.data());
   env_pointers.push_back(nullptr);
   std::vector<std::string> words = {KORVELIN_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> arg_pointers;
+  arg_pointers.reserve(words.size() + 1);
   for (std::string& word : words) arg_pointers.push_back(word.data());
   arg_pointers.push_back(nullptr);
   pid_t child = -1;

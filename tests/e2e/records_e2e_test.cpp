@@ -195,6 +195,10 @@ TEST(RecordsE2e, MatchAndArchiveRecordsOfArchiveDuplicates) {
                               R"("host_path":"@/C.ARC","name":"NIL.TXT","file":"C:\\CMP\\NIL.TXT",)"
                               R"("file_host_path":null,"verdict":"not found","action":"none",)"
                               R"("test":false})";
+  const std::string t_match = R"({"record":"match","job":"DA","archive":"C:\\T.ARC",)"
+                              R"("host_path":"@/T.ARC","name":"ONE.TXT","file":"C:\\CMP\\ONE.TXT",)"
+                              R"("file_host_path":"@/CMP/one.txt","verdict":"duplicate",)"
+                              R"("action":"marked","test":false})";
   const RecordCase cases[] = {
       {"/DA /T forecasts the rewrite without the duplicate",
        {"A.ARC", "CMP\\", "/DA", "/T", "--json"},
@@ -238,9 +242,7 @@ TEST(RecordsE2e, MatchAndArchiveRecordsOfArchiveDuplicates) {
         archive_da("C.ARC", R"("result":"unchanged","members_before":1,"members_after":1,)"
                             R"("size_before":34,"size_after":34,"test":false})"),
         // T.ARC's one member was matched too: it goes, its junk with it.
-        R"({"record":"match","job":"DA","archive":"C:\\T.ARC","host_path":"@/T.ARC",)"
-        R"("name":"ONE.TXT","file":"C:\\CMP\\ONE.TXT","file_host_path":"@/CMP/one.txt",)"
-        R"("verdict":"duplicate","action":"marked","test":false})",
+        t_match,
         archive_da("T.ARC", R"("result":"deleted","members_before":1,"members_after":0,)"
                             R"("size_before":74,"size_after":0,"test":false})"),
         summary(R"("archives":4,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
