@@ -92,20 +92,45 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string match(const std::string& job, const std::string& name, const std::string& host_name,
-                  const std::string& verdict, const std::string& action, bool test) {
+std::string match_in(const std::string& archive, const std::string& job, const std::string& name,
+                     const std::string& host_name, const std::string& verdict,
+                     const std::string& action, bool test) {
   const std::string file_host = host_name.empty() ? "null" : "\"@/CMP/" + host_name + "\"";
   std::string differs;
   if (verdict == "differs") differs = R"(,"differs_in":["size","time"])";
-  return R"({"record":"match","job":")" + job +
-         R"(","archive":"C:\\A.ARC","host_path":"@/A.ARC",)" + R"("name":")" + name +
-         R"(","file":"C:\\CMP\\)" + name + R"(","file_host_path":)" + file_host +
-         R"(,"verdict":")" + verdict + "\"" + differs + R"(,"action":")" + action + R"(","test":)" +
-         (test ? "true" : "false") + "}";
+  return R"({"record":"match","job":")" + job + R"(","archive":"C:\\)" + archive +
+         R"(","host_path":"@/)" + archive + R"(","name":")" + name + R"(","file":"C:\\CMP\\)" +
+         name + R"(","file_host_path":)" + file_host + R"(,"verdict":")" + verdict + "\"" +
+         differs + R"(,"action":")" + action + R"(","test":)" + (test ? "true" : "false") + "}";
 }
 
-std::string summary(const std::string& figures, bool test) {
-  return R"({"record":"summary",)" + figures + R"(,"test":)" + (test ? "true" : "false") + "}";
+// The records of A.ARC's four members, with the actions of ONE, TWO and SIX.
+std::vector<std::string> four_matches(const std::string& job,
+                                      const std::vector<std::string>& actions, bool test) {
+  return {match_in("A.ARC", job, "ONE.TXT", "one.txt", "duplicate", actions[0], test),
+          match_in("A.ARC", job, "TWO.TXT", "TWO.TXT", "contents differ", actions[1], test),
+          match_in("A.ARC", job, "SIX.TXT", "SIX.TXT", "differs", actions[2], test),
+          match_in("A.ARC", job, "NIL.TXT", "", "not found", "none", test)};
+}
+
+// The summary record: every figure in its place, 0 unless given.
+std::string summary_of(const std::map<std::string, int64_t>& given, bool test) {
+  std::string record = R"({"record":"summary")";
+  for (const char* field :
+       {"archives", "passed_over", "files_deleted", "bytes_deleted", "members_removed",
+        "archives_deleted", "outputs", "output_bytes", "trimmed_bytes"}) {
+    const auto found = given.find(field);
+    record += ",\"" + std::string(field) +
+              "\":" + std::to_string(found == given.end() ? 0 : found->second);
+  }
+  return record + R"(,"test":)" + (test ? "true" : "false") + "}";
+}
+
+// `records`, then `more`.
+std::vector<std::string> and_then(std::vector<std::string> records,
+                                  const std::vector<std::string>& more) {
+  records.insert(records.end(), more.begin(), more.end());
+  return records;
 }
 
 struct RecordCase {
@@ -134,49 +159,34 @@ void check_case(const RecordCase& c) {
   }
 }
 
-const std::string kNoFigures =
-    R"("passed_over":0,"files_deleted":0,"bytes_deleted":0,"members_removed":0,)"
-    R"("archives_deleted":0,"outputs":0,"output_bytes":0,"trimmed_bytes":0)";
-
 TEST(RecordsE2e, MatchAndArchiveRecordsOfDirectoryDuplicates) {
   const std::string archive_dd = R"({"record":"archive","job":"DD","archive":"C:\\A.ARC",)"
                                  R"("host_path":"@/A.ARC",)";
+  const auto dd_archive = [](int files, int bytes, bool test) {
+    return R"({"record":"archive","job":"DD","archive":"C:\\A.ARC","host_path":"@/A.ARC",)"
+           R"("files_deleted":)" +
+           std::to_string(files) + R"(,"bytes_deleted":)" + std::to_string(bytes) + R"(,"test":)" +
+           (test ? "true" : "false") + "}";
+  };
   const RecordCase cases[] = {
       {"/DD /T forecasts the erase of the duplicate alone",
        {"A.ARC", "CMP\\", "/DD", "/T", "--json"},
-       {match("DD", "ONE.TXT", "one.txt", "duplicate", "deleted", true),
-        match("DD", "TWO.TXT", "TWO.TXT", "contents differ", "kept", true),
-        match("DD", "SIX.TXT", "SIX.TXT", "differs", "kept", true),
-        match("DD", "NIL.TXT", "", "not found", "none", true),
-        archive_dd + R"("files_deleted":1,"bytes_deleted":3,"test":true})",
-        summary(R"("archives":1,"passed_over":0,"files_deleted":1,"bytes_deleted":3,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                true)},
+       and_then(four_matches("DD", {"deleted", "kept", "kept"}, true),
+                {dd_archive(1, 3, true),
+                 summary_of({{"archives", 1}, {"files_deleted", 1}, {"bytes_deleted", 3}}, true)}),
        {{"CMP/one.txt", 3}, {"CMP/TWO.TXT", 3}, {"CMP/SIX.TXT", 6}}},
       {"/DD erases it and names its host file",
        {"A.ARC", "CMP\\", "/DD", "--json"},
-       {match("DD", "ONE.TXT", "one.txt", "duplicate", "deleted", false),
-        match("DD", "TWO.TXT", "TWO.TXT", "contents differ", "kept", false),
-        match("DD", "SIX.TXT", "SIX.TXT", "differs", "kept", false),
-        match("DD", "NIL.TXT", "", "not found", "none", false),
-        archive_dd + R"("files_deleted":1,"bytes_deleted":3,"test":false})",
-        summary(R"("archives":1,"passed_over":0,"files_deleted":1,"bytes_deleted":3,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                false)},
+       and_then(four_matches("DD", {"deleted", "kept", "kept"}, false),
+                {dd_archive(1, 3, false),
+                 summary_of({{"archives", 1}, {"files_deleted", 1}, {"bytes_deleted", 3}}, false)}),
        {{"CMP/one.txt", -1}, {"CMP/TWO.TXT", 3}, {"CMP/SIX.TXT", 6}, {"A.ARC", 130}}},
       {"/DD /F erases every file found, of the sizes the files have",
        {"A.ARC", "CMP\\", "/DD", "/F", "--json"},
-       {match("DD", "ONE.TXT", "one.txt", "duplicate", "deleted", false),
-        match("DD", "TWO.TXT", "TWO.TXT", "contents differ", "deleted", false),
-        match("DD", "SIX.TXT", "SIX.TXT", "differs", "deleted", false),
-        match("DD", "NIL.TXT", "", "not found", "none", false),
-        archive_dd + R"("files_deleted":3,"bytes_deleted":12,"test":false})",
-        summary(R"("archives":1,"passed_over":0,"files_deleted":3,"bytes_deleted":12,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                false)},
+       and_then(
+           four_matches("DD", {"deleted", "deleted", "deleted"}, false),
+           {dd_archive(3, 12, false),
+            summary_of({{"archives", 1}, {"files_deleted", 3}, {"bytes_deleted", 12}}, false)}),
        {{"CMP/one.txt", -1}, {"CMP/TWO.TXT", -1}, {"CMP/SIX.TXT", -1}}},
   };
   for (const RecordCase& c : cases) check_case(c);
@@ -187,68 +197,40 @@ TEST(RecordsE2e, MatchAndArchiveRecordsOfArchiveDuplicates) {
     return R"({"record":"archive","job":"DA","archive":"C:\\)" + name + R"(","host_path":"@/)" +
            name + R"(",)" + rest;
   };
-  const std::string b_match = R"({"record":"match","job":"DA","archive":"C:\\B.ARC",)"
-                              R"("host_path":"@/B.ARC","name":"ONE.TXT","file":"C:\\CMP\\ONE.TXT",)"
-                              R"("file_host_path":"@/CMP/one.txt","verdict":"duplicate",)"
-                              R"("action":"marked","test":false})";
-  const std::string c_match = R"({"record":"match","job":"DA","archive":"C:\\C.ARC",)"
-                              R"("host_path":"@/C.ARC","name":"NIL.TXT","file":"C:\\CMP\\NIL.TXT",)"
-                              R"("file_host_path":null,"verdict":"not found","action":"none",)"
-                              R"("test":false})";
-  const std::string t_match = R"({"record":"match","job":"DA","archive":"C:\\T.ARC",)"
-                              R"("host_path":"@/T.ARC","name":"ONE.TXT","file":"C:\\CMP\\ONE.TXT",)"
-                              R"("file_host_path":"@/CMP/one.txt","verdict":"duplicate",)"
-                              R"("action":"marked","test":false})";
+  const std::string rewritten_to_three = R"("result":"rewritten","members_before":4,)"
+                                         R"("members_after":3,"size_before":130,"size_after":98,)";
   const RecordCase cases[] = {
       {"/DA /T forecasts the rewrite without the duplicate",
        {"A.ARC", "CMP\\", "/DA", "/T", "--json"},
-       {match("DA", "ONE.TXT", "one.txt", "duplicate", "marked", true),
-        match("DA", "TWO.TXT", "TWO.TXT", "contents differ", "kept", true),
-        match("DA", "SIX.TXT", "SIX.TXT", "differs", "kept", true),
-        match("DA", "NIL.TXT", "", "not found", "none", true),
-        archive_da("A.ARC", R"("result":"rewritten","members_before":4,"members_after":3,)"
-                            R"("size_before":130,"size_after":98,"test":true})"),
-        summary(R"("archives":1,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":1,"archives_deleted":0,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                true)},
+       and_then(four_matches("DA", {"marked", "kept", "kept"}, true),
+                {archive_da("A.ARC", rewritten_to_three + R"("test":true})"),
+                 summary_of({{"archives", 1}, {"members_removed", 1}}, true)}),
        {{"A.ARC", 130}, {"CMP/one.txt", 3}}},
       {"/DA rewrites it to the size forecast",
        {"A.ARC", "CMP\\", "/DA", "--json"},
-       {match("DA", "ONE.TXT", "one.txt", "duplicate", "marked", false),
-        match("DA", "TWO.TXT", "TWO.TXT", "contents differ", "kept", false),
-        match("DA", "SIX.TXT", "SIX.TXT", "differs", "kept", false),
-        match("DA", "NIL.TXT", "", "not found", "none", false),
-        archive_da("A.ARC", R"("result":"rewritten","members_before":4,"members_after":3,)"
-                            R"("size_before":130,"size_after":98,"test":false})"),
-        summary(R"("archives":1,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":1,"archives_deleted":0,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                false)},
+       and_then(four_matches("DA", {"marked", "kept", "kept"}, false),
+                {archive_da("A.ARC", rewritten_to_three + R"("test":false})"),
+                 summary_of({{"archives", 1}, {"members_removed", 1}}, false)}),
        {{"A.ARC", 98}, {"CMP/one.txt", 3}}},
       {"/DA erases an archive whose every member matched, and leaves one where none did",
        {"?.ARC", "CMP\\", "/DA", "/F", "--json"},
-       // A.ARC first: /F marks the three members whose files are there.
-       {match("DA", "ONE.TXT", "one.txt", "duplicate", "marked", false),
-        match("DA", "TWO.TXT", "TWO.TXT", "contents differ", "marked", false),
-        match("DA", "SIX.TXT", "SIX.TXT", "differs", "marked", false),
-        match("DA", "NIL.TXT", "", "not found", "none", false),
-        archive_da("A.ARC", R"("result":"rewritten","members_before":4,"members_after":1,)"
-                            R"("size_before":130,"size_after":34,"test":false})"),
-        b_match,
-        archive_da("B.ARC", R"("result":"deleted","members_before":1,"members_after":0,)"
-                            R"("size_before":34,"size_after":0,"test":false})"),
-        c_match,
-        archive_da("C.ARC", R"("result":"unchanged","members_before":1,"members_after":1,)"
-                            R"("size_before":34,"size_after":34,"test":false})"),
-        // T.ARC's one member was matched too: it goes, its junk with it.
-        t_match,
-        archive_da("T.ARC", R"("result":"deleted","members_before":1,"members_after":0,)"
-                            R"("size_before":74,"size_after":0,"test":false})"),
-        summary(R"("archives":4,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":5,"archives_deleted":2,"outputs":0,"output_bytes":0,)"
-                R"("trimmed_bytes":0)",
-                false)},
+       // A.ARC first: /F marks the three members whose files are there. T.ARC's one member is
+       // matched too: it goes, its junk with it.
+       and_then(
+           four_matches("DA", {"marked", "marked", "marked"}, false),
+           {archive_da("A.ARC", R"("result":"rewritten","members_before":4,"members_after":1,)"
+                                R"("size_before":130,"size_after":34,"test":false})"),
+            match_in("B.ARC", "DA", "ONE.TXT", "one.txt", "duplicate", "marked", false),
+            archive_da("B.ARC", R"("result":"deleted","members_before":1,"members_after":0,)"
+                                R"("size_before":34,"size_after":0,"test":false})"),
+            match_in("C.ARC", "DA", "NIL.TXT", "", "not found", "none", false),
+            archive_da("C.ARC", R"("result":"unchanged","members_before":1,)"
+                                R"("members_after":1,"size_before":34,"size_after":34,)"
+                                R"("test":false})"),
+            match_in("T.ARC", "DA", "ONE.TXT", "one.txt", "duplicate", "marked", false),
+            archive_da("T.ARC", R"("result":"deleted","members_before":1,"members_after":0,)"
+                                R"("size_before":74,"size_after":0,"test":false})"),
+            summary_of({{"archives", 4}, {"members_removed", 5}, {"archives_deleted", 2}}, false)}),
        {{"A.ARC", 34}, {"B.ARC", -1}, {"C.ARC", 34}, {"T.ARC", -1}, {"CMP/one.txt", 3}}},
   };
   for (const RecordCase& c : cases) check_case(c);
@@ -267,9 +249,9 @@ TEST(RecordsE2e, OutputTrimAndListingRecords) {
            R"("size_after":34,"kept_after_end":0,"test":)" +
            std::string(test ? "true" : "false") + "}";
   };
-  const std::string trimmed = R"("archives":1,"passed_over":0,"files_deleted":0,)"
-                              R"("bytes_deleted":0,"members_removed":0,"archives_deleted":0,)"
-                              R"("outputs":0,"output_bytes":0,"trimmed_bytes":40)";
+  const std::map<std::string, int64_t> trimmed = {{"archives", 1}, {"trimmed_bytes", 40}};
+  const std::map<std::string, int64_t> one_piece = {
+      {"archives", 1}, {"outputs", 1}, {"output_bytes", 130}};
   const std::string all_four = R"("ONE.TXT","TWO.TXT","SIX.TXT","NIL.TXT")";
   const RecordCase cases[] = {
       {"/I writes an output record per member",
@@ -286,36 +268,25 @@ TEST(RecordsE2e, OutputTrimAndListingRecords) {
         output("NIL.\xCE\xB1"
                "00",
                R"("NIL.TXT")", false),
-        summary(R"("archives":1,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":4,"output_bytes":136,)"
-                R"("trimmed_bytes":0)",
-                false)},
+        summary_of({{"archives", 1}, {"outputs", 4}, {"output_bytes", 136}}, false)},
        {{"OUT/ONE.\xCE\xB1"
          "00",
          34}}},
       {"/P /T names the one piece that would hold every member",
        {"A.ARC", "OUT\\", "/P1", "/T", "--json"},
-       {output("T~01~001.ARC", all_four, true),
-        summary(R"("archives":1,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":1,"output_bytes":130,)"
-                R"("trimmed_bytes":0)",
-                true)},
+       {output("T~01~001.ARC", all_four, true), summary_of(one_piece, true)},
        {{"OUT/T~01~001.ARC", -1}}},
       {"/P writes it",
        {"A.ARC", "OUT\\", "/P1", "--json"},
-       {output("T~01~001.ARC", all_four, false),
-        summary(R"("archives":1,"passed_over":0,"files_deleted":0,"bytes_deleted":0,)"
-                R"("members_removed":0,"archives_deleted":0,"outputs":1,"output_bytes":130,)"
-                R"("trimmed_bytes":0)",
-                false)},
+       {output("T~01~001.ARC", all_four, false), summary_of(one_piece, false)},
        {{"OUT/T~01~001.ARC", 130}}},
       {"/A /T forecasts the trim",
        {"T.ARC", "/A", "/T", "--json"},
-       {trim(true), summary(trimmed, true)},
+       {trim(true), summary_of(trimmed, true)},
        {{"T.ARC", 74}}},
       {"/A trims",
        {"T.ARC", "/A", "--json"},
-       {trim(false), summary(trimmed, false)},
+       {trim(false), summary_of(trimmed, false)},
        {{"T.ARC", 34}}},
       {"a listing keeps its rows, and a member cut short says so last",
        {"CUT.ARC", "/L", "--json"},
