@@ -93,12 +93,12 @@ class FileSystem {
   [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
                                        NewFile access) = 0;
   /// Creates a new regular file for reading and writing in the directory `directory`
-  /// ("C:\OUT\"), as an ordinary new file, under a fresh name of a form that no DOS name and no
-  /// user's file has: nothing that stands in the directory is touched. Such files that runs which
-  /// ended unfinished left in the directory, and that no run holds, are removed first. The caller
-  /// holds the directory.
+  /// ("C:\OUT\"), open to its owner alone or as an ordinary new file, under a fresh name of a
+  /// form that no DOS name and no user's file has: nothing that stands in the directory is
+  /// touched. Such files that runs which ended unfinished left in the directory, and that no run
+  /// holds, are removed first. The caller holds the directory.
   [[nodiscard]] virtual int create_temporary(std::string_view directory,
-                                             std::unique_ptr<File>& file) = 0;
+                                             std::unique_ptr<File>& file, NewFile access) = 0;
   /// Looks once at what stands at `path`, where a new file is to take the name.
   [[nodiscard]] virtual NameTarget look_at_name(std::string_view path) = 0;
   /// Gives the new file `file` (made by create_new or create_temporary, still open) the name `to`

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -156,7 +158,7 @@ TEST_F(Peers, ArchiveKeepsExactlyTheMembersWhoseFilesChanged) {
   EXPECT_NE(run.out.find("New size of C:\\ARCS\\DOCS.ARC is "), std::string::npos) << run.out;
   EXPECT_EQ(peer(dir.at("ARCS"), arc, {"t", dir.at("ARCS/DOCS.ARC")}).status, 0);
   EXPECT_EQ(listing(), changed);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.at("OUT")), fs::directory_iterator()),
             static_cast<long>(names.size()));
 }
@@ -419,7 +421,7 @@ TEST_F(Question, AnArchiveReplacedWhileAQuestionWaitsStays) {
               std::string::npos)
         << run.screen;
     EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   }
 }
 
@@ -437,7 +439,7 @@ TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
     EXPECT_EQ(count_of(run.out, "(Y or N)"), 0u);
     for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
     EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes(members));
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   }
 }
 
@@ -474,7 +476,7 @@ TEST_F(Rewrite, ThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
       << run.out;
   EXPECT_TRUE(fs::is_symlink(dir.at("ARCS/LINK.ARC")));
   EXPECT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // The new archive takes its name in the directory the link leads to: that directory's entries
@@ -507,14 +509,30 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
 }
 
+// The one temporary file of the program in `folder`, once it holds `bytes` bytes (written, not
+// yet flushed); empty when none came to that within the bound.
+std::string written_temporary(const std::string& folder, size_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& path : temporary_files(folder)) {
+      std::error_code error;
+      if (fs::file_size(path, error) == bytes) return path;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return "";
+}
+
 // Another process that may write in the archive's folder acts while the rewrite is held before
-// its flush: it puts another name of a file outside the drive at the temporary name, or swaps
-// the folder for a link to a folder outside. The run never gives the outside file the archive's
+// its flush: it puts another name of a file outside the drive at the temporary name, cuts the
+// temporary file through its name, or swaps the folder for a link to a folder outside. The run never gives the outside file the archive's
 // mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
 TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
   KORVELIN_NEED_PEERS("strace");
-  for (const bool swap_folder : {false, true}) {
-    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+  enum class Act { hard_link, truncate, swap_folder };
+  for (const Act act : {Act::hard_link, Act::truncate, Act::swap_folder}) {
+    const bool swap_folder = act == Act::swap_folder;
+    SCOPED_TRACE(static_cast<int>(act));
     TempDir work;
     TempDir outside;
     for (int i = 0; i < 3; ++i) add_duplicate(work, "OUT", members[i]);
@@ -522,13 +540,17 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
     const std::string secret = outside.write("DOCS.ARC", "outside");
     ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
     const std::string arcs = work.at("ARCS");
-    Bystander bystander(arcs, "~!~.ARC", [&] {
-      if (swap_folder) {
+    Bystander bystander(arcs, std::string(kTemporaryPrefix), [&] {
+      const std::string temporary = written_temporary(arcs, new_archive.size());
+      ASSERT_FALSE(temporary.empty());
+      if (act == Act::swap_folder) {
         fs::rename(arcs, work.at("HELD"));
         fs::create_symlink(outside.path(), arcs);
+      } else if (act == Act::truncate) {
+        fs::resize_file(temporary, 0);
       } else {
-        fs::remove(arcs + "/~!~.ARC");
-        fs::create_hard_link(secret, arcs + "/~!~.ARC");
+        fs::remove(temporary);
+        fs::create_hard_link(secret, temporary);
       }
     });
     const RunResult run = run_korvelin(under_strace(
@@ -542,17 +564,22 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
       // The rewrite took its name in the folder it was made in, which the run held open.
       EXPECT_EQ(run.status, 0) << run.out;
       EXPECT_EQ(work.read("HELD/DOCS.ARC"), new_archive);
-      EXPECT_FALSE(work.exists("HELD/~!~.ARC"));
+      EXPECT_TRUE(temporary_files(work.at("HELD")).empty());
     } else {
       EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
-                             "name) while renaming C:\\ARCS\\~!~.ARC to C:\\ARCS\\DOCS.ARC\r\n"),
+      const std::string what = act == Act::truncate
+                                   ? "checking the size of the new ARC file"
+                                   : "renaming the new ARC file to C:\\ARCS\\DOCS.ARC";
+      EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file "
+                             "or taken its name) while " +
+                             what + "\r\n"),
                 std::string::npos)
           << run.out;
       EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
       EXPECT_EQ(work.read("ARCS/DOCS.ARC"), old_archive);
-      // The other process's file stays where it put it.
-      EXPECT_EQ(link_count(secret), 2u);
+      // The other process's file stays where it put it; a file cut short goes.
+      EXPECT_EQ(link_count(secret), act == Act::hard_link ? 2u : 1u);
+      EXPECT_EQ(temporary_files(arcs).size(), act == Act::hard_link ? 1u : 0u);
     }
   }
 }
@@ -563,7 +590,7 @@ TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("ARCS/DOCS.ARC", old_archive);
   const std::string other = archive_bytes({members[4]});
-  Bystander bystander(dir.at("ARCS"), "~!~.ARC", [&] {
+  Bystander bystander(dir.at("ARCS"), std::string(kTemporaryPrefix), [&] {
     dir.write("ARCS/NEW.TMP", other);
     fs::rename(dir.at("ARCS/NEW.TMP"), dir.at("ARCS/DOCS.ARC"));
   });
@@ -578,32 +605,34 @@ TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
       << run.out;
   EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
   EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
-TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
-  dir.write("ARCS/DOCS.ARC", old_archive);
+// The rewrite's temporary file has a name of the program's own: a FIFO or a link at ~!~.ARC,
+// the name the DOS program used, is no business of the rewrite, nor is an archive of that name.
+TEST_F(Rewrite, NeverTouchesWhatStandsAtTheOldTemporaryName) {
   dir.write("ELSEWHERE", "keep");
-  ASSERT_EQ(mkfifo(dir.at("ARCS/~!~.ARC").c_str(), 0600), 0);
-  const RunResult fifo = rewrite("C:\\ARCS\\DOCS.ARC");
-  EXPECT_NE(fifo.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
-      << fifo.out;
-  fs::remove(dir.at("ARCS/~!~.ARC"));
-  fs::create_symlink("../ELSEWHERE", dir.at("ARCS/~!~.ARC"));
-  const RunResult link = rewrite("C:\\ARCS\\DOCS.ARC");
-  EXPECT_NE(link.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
-      << link.out;
+  for (const char* what : {"fifo", "link"}) {
+    SCOPED_TRACE(what);
+    dir.write("ARCS/DOCS.ARC", old_archive);
+    std::error_code error;
+    fs::remove(dir.at("ARCS/~!~.ARC"), error);
+    if (std::string_view(what) == "fifo") {
+      ASSERT_EQ(mkfifo(dir.at("ARCS/~!~.ARC").c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("../ELSEWHERE", dir.at("ARCS/~!~.ARC"));
+    }
+    const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive);
+    EXPECT_TRUE(fs::is_fifo(dir.at("ARCS/~!~.ARC")) || fs::is_symlink(dir.at("ARCS/~!~.ARC")));
+  }
   EXPECT_EQ(dir.read("ELSEWHERE"), "keep");
-  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
-}
-
-TEST_F(Rewrite, AnArchiveNamedLikeTheTemporaryIsNotItsOwnOutput) {
+  fs::remove(dir.at("ARCS/~!~.ARC"));
   dir.write("ARCS/~!~.ARC", old_archive);
-  const RunResult run = rewrite("C:\\ARCS\\~!~.ARC");
-  EXPECT_NE(run.out.find("Error -- output file C:\\ARCS\\~!~.ARC is the input ARC file"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.read("ARCS/~!~.ARC"), old_archive);
+  const RunResult named = rewrite("C:\\ARCS\\~!~.ARC");
+  EXPECT_EQ(named.status, 0) << named.out;
+  EXPECT_EQ(dir.read("ARCS/~!~.ARC"), new_archive);
 }
 
 // --- The contents check, job by job: a true duplicate, a text edited in place and a long file
@@ -737,8 +766,8 @@ TEST(CraftedArchive, ACheckWordCollisionIsCaughtOnlyBesideAStoredMember) {
   }
 }
 
-// The new archive is a new file: a hard link from outside the drive at the archive's name, or
-// at the temporary name, keeps the old bytes and is that file's only name afterwards.
+// The new archive is a new file: a hard link from outside the drive at the archive's name keeps
+// the old bytes and is that file's only name afterwards; one at ~!~.ARC is left as it is.
 TEST_F(Rewrite, HardLinksAtTheArchiveAndTheTemporaryNameKeepTheirFiles) {
   TempDir outside;
   outside.write("OLD.ARC", old_archive);
@@ -751,9 +780,9 @@ TEST_F(Rewrite, HardLinksAtTheArchiveAndTheTemporaryNameKeepTheirFiles) {
   EXPECT_EQ(outside.read("OLD.ARC"), old_archive);
   EXPECT_EQ(outside.read("STALE"), "left by a run that was killed");
   EXPECT_EQ(link_count(outside.at("OLD.ARC")), 1u);
-  EXPECT_EQ(link_count(outside.at("STALE")), 1u);
+  EXPECT_EQ(link_count(outside.at("STALE")), 2u);
   EXPECT_EQ(link_count(dir.at("ARCS/DOCS.ARC")), 1u);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // The rewritten archive is open to exactly whom the old one was, whatever the umask.
@@ -817,7 +846,7 @@ TEST_F(Rewrite, AnArchiveHeldByAnotherRunIsLeftAlone) {
             fixture::fatal_report("Error -- ARC file C:\\ARCS\\DOCS.ARC is in use by another run"))
       << run.out;
   EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // --- A kill at any moment of the rewrite. ---

@@ -132,4 +132,10 @@ class TempDir {
 /// The bytes of a host file; empty when it cannot be read.
 [[nodiscard]] std::string read_file(const std::string& path);
 
+/// The name prefix of the program's temporary files.
+inline constexpr std::string_view kTemporaryPrefix = ".korvelin-";
+
+/// The host paths of the program's temporary files in `directory`, in no order.
+[[nodiscard]] std::vector<std::string> temporary_files(const std::string& directory);
+
 }  // namespace korvelin::e2e

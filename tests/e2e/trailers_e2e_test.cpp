@@ -180,7 +180,7 @@ TEST_P(Trailers, DroppingAMemberKeepsTheCommentsOfWhatStays) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(after, before);
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
     return;
   }
   const std::string kept = plain.substr(offsets[1]);  // BETA, GAMMA and the end marker

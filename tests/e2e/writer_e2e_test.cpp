@@ -232,7 +232,7 @@ TEST(WriterEndToEnd, WhatStandsAtAnOutputNameIsRefusedAndLeftAlone) {
       }
       EXPECT_EQ(read_file(elsewhere), "elsewhere");
       EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
-      EXPECT_FALSE(dir.exists("out/~!~.ARC"));
+      EXPECT_TRUE(temporary_files(dir.at("out")).empty());
       for (const auto& entry : fs::directory_iterator(dir.at("out"))) {
         if (entry.path() == planted) continue;
         EXPECT_EQ(read_file(entry.path()), dir.read("first/" + entry.path().filename().string()));
@@ -328,8 +328,8 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
       }
     } else {
       EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
-                             "name) while renaming the new file to C:\\OUT\\" +
+      EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file "
+                             "or taken its name) while renaming the new file to C:\\OUT\\" +
                              names.front()),
                 std::string::npos)
           << run.out;

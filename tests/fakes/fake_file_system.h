@@ -132,7 +132,8 @@ class FakeFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                       NewFile access) override;
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;

@@ -239,7 +239,9 @@ void PosixFile::reserve(int64_t bytes) {
 }
 
 int PosixFile::size(int64_t& bytes) {
-  if (size_seen_ != size_changes) {
+  // A new file's size is asked of the host each time: another process that may write in its
+  // folder could have changed it through its name.
+  if (made_ || size_seen_ != size_changes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
     size_ = st.st_size;

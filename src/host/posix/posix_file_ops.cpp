@@ -87,7 +87,8 @@ NameTarget PosixFileSystem::look_at_name(std::string_view path) {
   return look_at_host_name(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
-int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                      NewFile access) {
   forget_found_files();
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
@@ -96,7 +97,8 @@ int PosixFileSystem::create_temporary(std::string_view directory, std::unique_pt
   // Once a run: the caller holds the directory, so what is stale now stays so, and what this
   // run makes there is its own.
   if (swept_folders_.insert(resolved.parent).second) remove_stale_host_temporaries(handle);
-  return create_temporary_host_file(handle, resolved.parent, 0666, file);
+  return create_temporary_host_file(handle, resolved.parent,
+                                    access == NewFile::owner_only ? 0600 : 0666, file);
 }
 
 int PosixFileSystem::place(File& file, const Resolved& target, Folder folder,
