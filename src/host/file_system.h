@@ -46,6 +46,16 @@ struct HostPathLook {
   std::string dos_path;  ///< the DOS path that the drive mapping gives it; empty when it gives none
 };
 
+/// A symbolic link that was not followed: neither the user the program runs as nor the superuser
+/// owns it, nor does its owner own what it leads to.
+struct RefusedLink {
+  std::string path;          ///< the link's DOS path (code page 437), or its host path
+  bool host_path = false;    ///< `path` is a host path: no drive holds the link
+  std::string link_owner;    ///< the user name of the link's owner (its number when it has none)
+  std::string target_owner;  ///< the same for what the link leads to
+  bool folder = false;       ///< it leads to a folder
+};
+
 /// Who may open a new file: its owner alone, or whom the process's umask lets.
 enum class NewFile { owner_only, ordinary };
 
@@ -148,6 +158,8 @@ class FileSystem {
   /// only: it opens nothing but directories, never through a link, writes and reports nothing,
   /// and a file system may ignore it.
   virtual void read_ahead_folders(std::string_view directory) = 0;
+  /// The symbolic links that calls since the last ask did not follow, each once a run.
+  [[nodiscard]] virtual std::vector<RefusedLink> refused_links() = 0;
 };
 
 }  // namespace korvelin

@@ -39,6 +39,7 @@ class FlushingFileSystem : public FileSystem {
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);
   }
+  std::vector<RefusedLink> refused_links() override { return inner_.refused_links(); }
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }

@@ -487,25 +487,17 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
   const RunSpec traced =
       under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
-                   {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt")});
+                   {"-f", "-y", "-e", "trace=fsync", "-o", dir.at("trace.txt")});
   ASSERT_EQ(run_korvelin(traced).status, 0);
   ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
-  // The descriptor of every directory opened by its full path, and whether it was flushed.
+  // With -y each descriptor is shown with the path it stands for.
+  const std::string real = "<" + fs::canonical(dir.at("REAL")).string() + ">)";
   std::istringstream trace(dir.read("trace.txt"));
-  const std::string real = "\"" + fs::canonical(dir.at("REAL")).string() + "/\"";
   std::string line;
-  std::string real_fd;
   bool flushed = false;
   while (std::getline(trace, line)) {
-    const size_t equals = line.rfind(" = ");
-    if (line.find("openat(") != std::string::npos && line.find(real) != std::string::npos &&
-        equals != std::string::npos) {
-      real_fd = line.substr(equals + 3);
-    } else if (!real_fd.empty() && line.find("fsync(" + real_fd + ")") != std::string::npos) {
-      flushed = true;
-    }
+    flushed = flushed || (line.find("fsync(") != std::string::npos && line.find(real) != std::string::npos);
   }
-  EXPECT_FALSE(real_fd.empty()) << dir.read("trace.txt");
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/file_system.h"
@@ -151,6 +152,11 @@ class FakeFileSystem : public FileSystem {
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
   }
+  /// Gives the links planted in `links_to_refuse` once, as a host would the links it did not
+  /// follow.
+  std::vector<RefusedLink> refused_links() override { return std::exchange(links_to_refuse, {}); }
+  /// The links that the next refused_links reports.
+  std::vector<RefusedLink> links_to_refuse;
 
   // Used by the fake's open files.
   /// Adds `effect` to `effects`, with the size of the watched output.
