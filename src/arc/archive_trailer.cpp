@@ -88,7 +88,7 @@ bool is_padding(uint8_t byte) {
 // a file without padding costs one small read and padding of any length few.
 int64_t last_content_byte(const ReadBytes& read, int64_t start, int64_t file_size) {
   std::vector<uint8_t> block;
-  int64_t size = 8 * kPkTrailerSize;
+  int64_t size = int64_t{8} * kPkTrailerSize;
   for (int64_t end = file_size; end > start; size = std::min<int64_t>(2 * size, kPakReadBlock)) {
     const int64_t begin = std::max<int64_t>(start, end - size);
     block.resize(static_cast<size_t>(end - begin));

@@ -86,9 +86,9 @@ TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
   ASSERT_GE(h.fs.effects.size(), 4u);
   EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\*1");
   const std::vector<std::string> last(h.fs.effects.end() - 3, h.fs.effects.end());
-  EXPECT_EQ(last, (std::vector<std::string>{"sync C:\\ARCS\\*1",
-                                            "replace C:\\ARCS\\*1 C:\\ARCS\\DOCS.ARC",
-                                            "sync C:\\ARCS"}));
+  EXPECT_EQ(last,
+            (std::vector<std::string>{"sync C:\\ARCS\\*1",
+                                      "replace C:\\ARCS\\*1 C:\\ARCS\\DOCS.ARC", "sync C:\\ARCS"}));
   EXPECT_EQ(h.fs.held_directories, 0);
   for (const std::string& effect : h.fs.effects) EXPECT_NE(effect.rfind("erase", 0), 0u) << effect;
   EXPECT_EQ(h.fs.open_files, 0);

@@ -43,8 +43,8 @@ bool holds_raw_control(std::string_view line) {
 }
 
 TEST(ControlNamesEndToEnd, EachJsonRowEscapesTheControlsOfItsHostPathAndReadsBackTheSame) {
-  const std::vector<std::string> controls = {"\x7F",     "\xC2\x80",     "\xC2\x9B[2J",
-                                             "\xC2\x9D", "\xC2\x9F",     "\xE2\x80\xA8",
+  const std::vector<std::string> controls = {"\x7F",         "\xC2\x80",    "\xC2\x9B[2J",
+                                             "\xC2\x9D",     "\xC2\x9F",    "\xE2\x80\xA8",
                                              "\xE2\x80\xA9", "\x1B]0;x\x07"};
   for (const std::string& control : controls) {
     SCOPED_TRACE(control);
@@ -70,8 +70,8 @@ TEST(ControlNamesEndToEnd, ANoteToAFileOrPipeHoldsNoControlByteButItsLineFeed) {
   EXPECT_EQ(run.status, 1);
   const size_t note = run.err.find("korvelin: ");
   ASSERT_NE(note, std::string::npos) << run.err;
-  EXPECT_EQ(run.err.substr(note),
-            "korvelin: while reading C:\\Z__0_X~1.ARC (" + dir.path() + "/z\\x1b]0;x\\x07\\x9b.arc)\n");
+  EXPECT_EQ(run.err.substr(note), "korvelin: while reading C:\\Z__0_X~1.ARC (" + dir.path() +
+                                      "/z\\x1b]0;x\\x07\\x9b.arc)\n");
   for (const std::string& line : lines_of(run.err.substr(note))) {
     EXPECT_FALSE(holds_raw_control(line)) << line;
   }

@@ -485,9 +485,8 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("REAL/DOCS.ARC", old_archive);
   fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
-  const RunSpec traced =
-      under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
-                   {"-f", "-y", "-e", "trace=fsync", "-o", dir.at("trace.txt")});
+  const RunSpec traced = under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
+                                      {"-f", "-y", "-e", "trace=fsync", "-o", dir.at("trace.txt")});
   ASSERT_EQ(run_korvelin(traced).status, 0);
   ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
   // With -y each descriptor is shown with the path it stands for.
@@ -496,7 +495,8 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   std::string line;
   bool flushed = false;
   while (std::getline(trace, line)) {
-    flushed = flushed || (line.find("fsync(") != std::string::npos && line.find(real) != std::string::npos);
+    flushed = flushed ||
+              (line.find("fsync(") != std::string::npos && line.find(real) != std::string::npos);
   }
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
 }
@@ -517,8 +517,9 @@ std::string written_temporary(const std::string& folder, size_t bytes) {
 
 // Another process that may write in the archive's folder acts while the rewrite is held before
 // its flush: it puts another name of a file outside the drive at the temporary name, cuts the
-// temporary file through its name, or swaps the folder for a link to a folder outside. The run never gives the outside file the archive's
-// mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
+// temporary file through its name, or swaps the folder for a link to a folder outside. The run
+// never gives the outside file the archive's mode nor moves it over the archive, nor replaces a
+// file outside; what it reports is so.
 TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
   KORVELIN_NEED_PEERS("strace");
   enum class Act { hard_link, truncate, swap_folder };

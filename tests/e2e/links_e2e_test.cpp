@@ -31,7 +31,8 @@ constexpr uid_t kOther = 65534;
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to uid 65534"; \
   } while (0)
 
-const std::string kPrivate = make_archive({member("PRIVATE.TXT", "root's own"), member("B.TXT", "b")});
+const std::string kPrivate =
+    make_archive({member("PRIVATE.TXT", "root's own"), member("B.TXT", "b")});
 const std::string kJunk(40, 'j');  // after the end marker, so that /A would cut it
 
 // Every file below `root` with its bytes, and every folder: what the runs must leave alone.
@@ -50,11 +51,11 @@ void give_to(const std::string& path, uid_t owner) {
 // Where the link stands and what each job is given, the link's place used as the job uses it.
 struct Row {
   const char* what;
-  std::string link;             // in the drive
-  bool folder;                  // the link leads to a folder
+  std::string link;  // in the drive
+  bool folder;       // the link leads to a folder
   std::vector<std::vector<std::string>> jobs;
-  int refused_status;           // the status of a run that does not follow the link
-  std::string refused_text;     // what such a run writes besides the note (out and err)
+  int refused_status;        // the status of a run that does not follow the link
+  std::string refused_text;  // what such a run writes besides the note (out and err)
 };
 
 const std::vector<Row>& rows() {
@@ -128,14 +129,16 @@ struct Scene {
 TEST(LinksEndToEnd, ALinkOfAnotherUserIsFollowedOnlyToWhatThatUserOwns) {
   KORVELIN_NEED_ROOT();
   for (const Row& row : rows()) {
-    for (const Target target : {Target::roots_outside, Target::the_users_own, Target::link_of_root}) {
+    for (const Target target :
+         {Target::roots_outside, Target::the_users_own, Target::link_of_root}) {
       for (const std::vector<std::string>& words : row.jobs) {
-        SCOPED_TRACE(std::string(row.what) + ", target " + std::to_string(static_cast<int>(target)) +
-                     ", " + words.back());
+        SCOPED_TRACE(std::string(row.what) + ", target " +
+                     std::to_string(static_cast<int>(target)) + ", " + words.back());
         Scene scene(row, target);
         const std::map<std::string, std::string> before = tree_of(scene.outside.path());
         const RunResult run = run_korvelin(scene.drive.invocation(words));
-        const std::string dos_link = "C:\\" + std::string(row.link == "F/EVIL.ARC" ? "F\\EVIL.ARC" : row.link);
+        const std::string dos_link =
+            "C:\\" + std::string(row.link == "F/EVIL.ARC" ? "F\\EVIL.ARC" : row.link);
         const std::string note = "korvelin: " + dos_link + " is a link of user nobody to a " +
                                  (row.folder ? "folder" : "file") + " of root; not followed\n";
         if (target == Target::roots_outside) {
@@ -170,16 +173,12 @@ TEST(LinksEndToEnd, ALinkSwappedInAfterTheListingMeetsTheSameRule) {
   const std::string archive = outside.write("PRIV/SECRET.ARC", kPrivate);
   ::chmod(archive.c_str(), 0600);
   outside.write("PRIV/PRIVATE.TXT", "root's own");
-  const std::vector<Keystrokes> script = {
-      {.after = "(Y or N) ",
-       .keys = "n",
-       .when_seen =
-           [&] {
-             const std::string evil = drive.at("F/EVIL.ARC");
-             fs::remove(evil);
-             fs::create_symlink(archive, evil);
-             give_to(evil, kOther);
-           }}};
+  const std::vector<Keystrokes> script = {{.after = "(Y or N) ", .keys = "n", .when_seen = [&] {
+                                             const std::string evil = drive.at("F/EVIL.ARC");
+                                             fs::remove(evil);
+                                             fs::create_symlink(archive, evil);
+                                             give_to(evil, kOther);
+                                           }}};
   RunSpec invocation = drive.invocation({"C:\\F\\*.ARC", "C:\\CMP\\", "/DD", "/V"});
   invocation.env.emplace_back("LC_ALL", "C.UTF-8");
   const TerminalResult run = run_on_terminal(invocation, script);

@@ -254,19 +254,24 @@ TEST_F(PaddedBlocks, KeepEveryCommentAndLoseOnlyThePadding) {
   for (const auto& [label, first] : openings) {
     for (const char pad : {'\x1A', '\0'}) {
       for (const size_t padding : {1, 26, 27, 45, 127}) {
-        SCOPED_TRACE(label + " padded with " + std::to_string(padding) +
-                     " of " + std::to_string(static_cast<int>(pad)));
+        SCOPED_TRACE(label + " padded with " + std::to_string(padding) + " of " +
+                     std::to_string(static_cast<int>(pad)));
         const std::string block = opening_block(std::ssize(plain), first, kComments);
         const std::string whole = plain + block;
-        dir.write("ARCS/T.ARC", whole + std::string(padding, pad));
-        const std::string count = std::to_string(padding);
+        const std::string padded = whole + std::string(padding, pad);
+        dir.write("ARCS/T.ARC", padded);
+        std::string count = std::to_string(padding);
+        count.insert(0, 6 - count.size(), ' ');
         const RunResult trim = korvelin({"C:\\ARCS\\T.ARC", "/A"});
-        EXPECT_EQ(trim.out, kChecking + std::string(6 - count.size(), ' ') + count +
-                                " non-ARC bytes trimmed from: C:\\ARCS\\T.ARC\r\n\r\n" + kDone);
+        std::string report = kChecking;
+        report += count;
+        report += " non-ARC bytes trimmed from: C:\\ARCS\\T.ARC\r\n\r\n";
+        report += kDone;
+        EXPECT_EQ(trim.out, report);
         EXPECT_EQ(dir.read("ARCS/T.ARC"), whole);
         EXPECT_TRUE(peers_accept(dir.at("ARCS/T.ARC")));
 
-        dir.write("ARCS/T.ARC", whole + std::string(padding, pad));
+        dir.write("ARCS/T.ARC", padded);
         const RunResult drop = korvelin({"C:\\ARCS\\T.ARC", "C:\\CMP\\", "/DA"});
         const std::string expected =
             kept + opening_block(std::ssize(kept), first, {"on beta", "on gamma"});

@@ -398,8 +398,8 @@ int open_checked(int at, const std::string& name, FileAccess access, bool follow
     file = std::make_unique<PosixFile>(guard.release(), size, id, std::move(block));
     return kOk;
   }
-  if (const int error =
-          open_regular(at, name.c_str(), open_flags(access), follow, check, guard.fd, st, refused)) {
+  if (const int error = open_regular(at, name.c_str(), open_flags(access), follow, check, guard.fd,
+                                     st, refused)) {
     return error;
   }
   int64_t size = 0;

@@ -130,7 +130,8 @@ int walk(int at, std::string_view path, bool follow_last, int& links, HeldFd& ou
     walked += name;
     if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
       HeldFd target;
-      if (const int error = follow(current, name, next.fd, st, walked, links, target, st, refused)) {
+      if (const int error =
+              follow(current, name, next.fd, st, walked, links, target, st, refused)) {
         return error;
       }
       next = std::move(target);
