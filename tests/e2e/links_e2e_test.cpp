@@ -26,11 +26,6 @@ using fixture::member;
 
 constexpr uid_t kOther = 65534;
 
-#define KORVELIN_NEED_ROOT()                                                        \
-  do {                                                                              \
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to uid 65534"; \
-  } while (0)
-
 const std::string kPrivate =
     make_archive({member("PRIVATE.TXT", "root's own"), member("B.TXT", "b")});
 const std::string kJunk(40, 'j');  // after the end marker, so that /A would cut it
@@ -59,29 +54,18 @@ struct Row {
 };
 
 const std::vector<Row>& rows() {
+  // Every job, on the archives that the template names.
+  const std::vector<std::vector<std::string>> every_job = {
+      {"C:\\F\\*.ARC", "/L"},
+      {"C:\\F\\*.ARC", "/A"},
+      {"C:\\F\\*.ARC", "C:\\OUT\\", "/P"},
+      {"C:\\F\\*.ARC", "C:\\OUT\\", "/I"},
+      {"C:\\F\\*.ARC", "C:\\CMP\\", "/DD", "/F"},
+      {"C:\\F\\*.ARC", "C:\\CMP\\", "/DA", "/F"}};
   static const std::vector<Row> table = {
-      {"archive",
-       "F/EVIL.ARC",
-       false,
-       {{"C:\\F\\*.ARC", "/L"},
-        {"C:\\F\\*.ARC", "/A"},
-        {"C:\\F\\*.ARC", "C:\\OUT\\", "/P"},
-        {"C:\\F\\*.ARC", "C:\\OUT\\", "/I"},
-        {"C:\\F\\*.ARC", "C:\\CMP\\", "/DD", "/F"},
-        {"C:\\F\\*.ARC", "C:\\CMP\\", "/DA", "/F"}},
-       1,
+      {"archive", "F/EVIL.ARC", false, every_job, 1,
        "Error -- cannot open input file C:\\F\\EVIL.ARC"},
-      {"template folder",
-       "F",
-       true,
-       {{"C:\\F\\*.ARC", "/L"},
-        {"C:\\F\\*.ARC", "/A"},
-        {"C:\\F\\*.ARC", "C:\\OUT\\", "/P"},
-        {"C:\\F\\*.ARC", "C:\\OUT\\", "/I"},
-        {"C:\\F\\*.ARC", "C:\\CMP\\", "/DD", "/F"},
-        {"C:\\F\\*.ARC", "C:\\CMP\\", "/DA", "/F"}},
-       0,
-       "No ARC file matches C:\\F\\*.ARC"},
+      {"template folder", "F", true, every_job, 0, "No ARC file matches C:\\F\\*.ARC"},
       {"comparison folder",
        "CMP",
        true,
@@ -127,7 +111,7 @@ struct Scene {
 };
 
 TEST(LinksEndToEnd, ALinkOfAnotherUserIsFollowedOnlyToWhatThatUserOwns) {
-  KORVELIN_NEED_ROOT();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links and files to uid 65534";
   for (const Row& row : rows()) {
     for (const Target target :
          {Target::roots_outside, Target::the_users_own, Target::link_of_root}) {
@@ -162,7 +146,7 @@ TEST(LinksEndToEnd, ALinkOfAnotherUserIsFollowedOnlyToWhatThatUserOwns) {
 // it, another user puts a link of their own to root's archive in its place. The open of that
 // name meets the same rule: nothing of root's archive is read.
 TEST(LinksEndToEnd, ALinkSwappedInAfterTheListingMeetsTheSameRule) {
-  KORVELIN_NEED_ROOT();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links and files to uid 65534";
   TempDir drive;
   TempDir outside;
   drive.write("F/A.ARC", make_archive({member("X.TXT", "x")}));
