@@ -153,7 +153,7 @@ void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& 
 void note_cut_members(Host& host, const Catalogue& catalogue, std::string_view archive_name) {
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& entry = catalogue[number];
-    if (int64_t{entry.header_offset} + entry.stored_length <= catalogue.file_size) continue;
+    if (member_end(entry) <= catalogue.file_size) continue;
     write_note(host, note_text(archive_name) + ": member " + note_text(entry.name.view()) +
                          " runs past the end of the file");
   }
