@@ -79,11 +79,31 @@ bool find_pak_chain(const ReadBytes& read, int64_t start, int64_t file_size,
   return true;
 }
 
-// The block ends the file with its trailer; the trailer's offset names a descriptor after the
-// end marker, and whole records fill the space on both sides of it.
-bool find_pk_block(const ReadBytes& read, int64_t start, int64_t file_size,
-                   ArchiveTrailer& trailer) {
-  const int64_t trailer_at = file_size - kPkTrailerSize;
+bool is_padding(uint8_t byte) {
+  return byte == kPadding || byte == 0x00;
+}
+
+// The last byte of the file that is no padding, or -1 when every byte from `start` on is. Read
+// from the end in blocks that grow from a trailer's few bytes to the chain's read block, so that
+// a file without padding costs one small read and padding of any length few.
+int64_t last_content_byte(const ReadBytes& read, int64_t start, int64_t file_size) {
+  std::vector<uint8_t> block;
+  int64_t size = int64_t{8} * kPkTrailerSize;
+  for (int64_t end = file_size; end > start; size = std::min<int64_t>(2 * size, kPakReadBlock)) {
+    const int64_t begin = std::max<int64_t>(start, end - size);
+    block.resize(static_cast<size_t>(end - begin));
+    if (!read(begin, block)) return -1;
+    for (auto at = std::ssize(block) - 1; at >= 0; --at) {
+      if (!is_padding(block[static_cast<size_t>(at)])) return begin + at;
+    }
+    end = begin;
+  }
+  return -1;
+}
+
+// Whether the trailer at `trailer_at` closes a block from `start`: its offset names a descriptor
+// after the end marker, and whole records fill the space on both sides of it.
+bool read_pk_block(const ReadBytes& read, int64_t start, int64_t trailer_at, PkBlock& block) {
   if (trailer_at - start < kPkRecordSize || (trailer_at - start) % kPkRecordSize != 0) {
     return false;
   }
@@ -95,24 +115,47 @@ bool find_pk_block(const ReadBytes& read, int64_t start, int64_t file_size,
       (descriptor - start) % kPkRecordSize != 0) {
     return false;
   }
-  PkBlock block{.descriptor_offset = descriptor,
-                .records_before = (descriptor - start) / kPkRecordSize,
-                .records_after = (trailer_at - descriptor) / kPkRecordSize - 1};
-  if (!read(descriptor, block.descriptor)) return false;
-  trailer.form = TrailerForm::pk;
-  trailer.end = file_size;
-  trailer.block = block;
-  return true;
+  block = PkBlock{.descriptor_offset = descriptor,
+                  .records_before = (descriptor - start) / kPkRecordSize,
+                  .records_after = (trailer_at - descriptor) / kPkRecordSize - 1};
+  return read(descriptor, block.descriptor);
+}
+
+// The block ends with its trailer, at the file's end or before padding (0x1A or 0x00, as a
+// transfer in blocks leaves). The trailer's mark is no padding and its offset may end in 0x00, so
+// the last byte that is no padding lies 3 to 7 bytes into the trailer: of those places, only one
+// is a whole number of records from `start`.
+bool find_pk_block(const ReadBytes& read, int64_t start, int64_t file_size,
+                   ArchiveTrailer& trailer) {
+  const int64_t last = last_content_byte(read, start, file_size);
+  if (last < 0) return false;
+  for (int64_t trailer_at = last - (kPkTrailerSize - 1); trailer_at <= last - 3; ++trailer_at) {
+    PkBlock block;
+    if (trailer_at + kPkTrailerSize > file_size || !read_pk_block(read, start, trailer_at, block)) {
+      continue;
+    }
+    trailer.form = TrailerForm::pk;
+    trailer.end = trailer_at + kPkTrailerSize;
+    trailer.block = block;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
+// Of the forms that fit, the one that accounts for the most bytes: a PK-style block whose first
+// record begins 0xFE 0x00 would also read as an empty PAK chain, which counts only when nothing
+// else fits.
 ArchiveTrailer find_trailer(const ReadBytes& read, int64_t start, int64_t file_size) {
-  ArchiveTrailer trailer{.start = start, .end = start};
-  if (start >= file_size) return trailer;
-  if (find_pak_chain(read, start, file_size, trailer)) return trailer;
-  (void)find_pk_block(read, start, file_size, trailer);
-  return trailer;
+  ArchiveTrailer none{.start = start, .end = start};
+  if (start >= file_size) return none;
+  ArchiveTrailer pak = none;
+  ArchiveTrailer pk = none;
+  const bool chain = find_pak_chain(read, start, file_size, pak);
+  const bool block = find_pk_block(read, start, file_size, pk);
+  if (block && (!chain || pk.end > pak.end)) return pk;
+  return chain ? pak : none;
 }
 
 PkForm pk_form(const std::array<uint8_t, kPkRecordSize>& descriptor) {

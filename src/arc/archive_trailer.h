@@ -25,6 +25,8 @@ inline constexpr int kPkRecordSize = 32;
 /// 'P' 'K' 0xAA 0x55, then the descriptor's offset (32 bits).
 inline constexpr int kPkTrailerSize = 8;
 inline constexpr std::array<uint8_t, 4> kPkTrailerMark = {'P', 'K', 0xAA, 0x55};
+/// Padding that a transfer in blocks leaves after a file: 0x1A, or 0x00.
+inline constexpr uint8_t kPadding = 0x1A;
 
 /// The most PAK records held in memory: eight for each file of the largest archive (the archive
 /// itself and its members), twice the four types PAK is seen to write. A longer chain is still
@@ -59,14 +61,16 @@ struct ArchiveTrailer {
   TrailerForm form = TrailerForm::none;
   int64_t start = 0;  ///< the byte after the end marker
   int64_t end = 0;    ///< the byte after what was recognised: the chain's end record, or the
-                      ///< file's end for a block; `start` when nothing was
+                      ///< block's trailer; `start` when nothing was
   std::vector<PakRecord> records{};  ///< PAK, in chain order, at most `kPakRecordLimit`
   bool records_over_limit = false;   ///< PAK: the chain holds more records than `records`
   PkBlock block{};                   ///< PK-style
 };
 
-/// Recognises a whole PAK chain, or else a PK-style block that fills the file from `start` to
-/// its end exactly; anything else (a chain cut short, stray bytes) is no trailer.
+/// Recognises a whole PAK chain, or a PK-style block that fills the file from `start` to its end
+/// or to padding (0x1A or 0x00 bytes alone) there, whichever accounts for more bytes (a chain
+/// that is only its end record only when no block fits); anything else (a chain cut short,
+/// stray bytes) is no trailer.
 [[nodiscard]] ArchiveTrailer find_trailer(const ReadBytes& read, int64_t start, int64_t file_size);
 
 /// The form a descriptor names.

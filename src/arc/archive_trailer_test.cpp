@@ -69,6 +69,13 @@ std::vector<FindCase> find_cases() {
   const std::string both = pk_block(kStart, "an archive", fixture::kPkBoth, kFileComments);
   std::string before_marker = both;
   before_marker[both.size() - 4] = static_cast<char>(kStart - 32);
+  // An archive comment that begins with `first`, padded with NULs, as PKPAK leaves one.
+  const auto opening = [](const std::string& first) {
+    std::string record = first;
+    record.resize(kPkRecordSize, '\0');
+    return pk_block(kStart, record, fixture::kPkArchiveOnly, {});
+  };
+  const std::string fe_00 = opening("\xFE");
   const std::string long_records = pak_record(1, 0, std::string(kPakReadBlock + 5, 'r')) +
                                    pak_record(2, 1, std::string(kPakReadBlock - 9, 'p')) +
                                    std::string(kPakEnd);
@@ -93,6 +100,22 @@ std::vector<FindCase> find_cases() {
        72, 0, 1, PkForm::unknown},
       {"PK offset before the end marker", before_marker, TrailerForm::none, 0},
       {"PK records not filling the space", "12345" + both, TrailerForm::none, 0},
+      // A block whose first record reads as a PAK chain, or as padding, is still the block.
+      {"PK beginning FE 00", fe_00, TrailerForm::pk, 72, 1, 0, PkForm::archive_comment},
+      {"PK beginning FE FE", opening("\xFE\xFE"), TrailerForm::pk, 72, 1, 0,
+       PkForm::archive_comment},
+      {"PK beginning 00 00", opening(std::string(2, '\0')), TrailerForm::pk, 72, 1, 0,
+       PkForm::archive_comment},
+      // Padding after the trailer is no part of it; anything else after it hides it.
+      {"PK then 0x1A padding", both + std::string(45, '\x1A'), TrailerForm::pk, std::ssize(both), 1,
+       3, PkForm::both},
+      {"PK beginning FE 00 then 0x00 padding", fe_00 + std::string(127, '\0'), TrailerForm::pk, 72,
+       1, 0, PkForm::archive_comment},
+      {"PK then padding of both kinds", both + std::string(1, '\0') + "\x1A", TrailerForm::pk,
+       std::ssize(both), 1, 3, PkForm::both},
+      {"PK then junk", both + "\x1Aj", TrailerForm::none, 0},
+      {"PAK end record then padding", std::string(kPakEnd) + std::string(40, '\x1A'),
+       TrailerForm::pak, 2},
   };
 }
 
@@ -145,7 +168,8 @@ TEST(PakChain, HoldsNoMoreThanTheLimitOfALongChain) {
     EXPECT_EQ(std::ssize(found.records), kPakRecordLimit);
     EXPECT_EQ(found.records_over_limit, over);
     EXPECT_EQ(found.records.back().offset, kStart + int64_t{kPakRecordLimit - 1} * kPakRecordHead);
-    EXPECT_LE(reads, (std::ssize(bytes) - kStart) / (kPakReadBlock - kPakRecordHead) + 1);
+    // The chain's blocks, and one read of the file's end where a PK-style trailer would be.
+    EXPECT_LE(reads, (std::ssize(bytes) - kStart) / (kPakReadBlock - kPakRecordHead) + 2);
     EXPECT_EQ(plan_trailer_rewrite(found, first_dropped(), kNewStart).rewritable, !over);
   }
 }

@@ -39,6 +39,14 @@ struct CatalogueEntry {
   uint16_t mark = 0;  ///< output group or deletion mark set by the jobs
 };
 
+/// The byte after the member's data, as its header tells: the header's compressed size is
+/// `stored_length` less 29 in 32-bit unsigned arithmetic (where adding the 29 wrapped), and the
+/// sum is made in 64 bits, so that no size near 2^31 or 2^32 seems to fit the file.
+[[nodiscard]] inline int64_t member_end(const CatalogueEntry& entry) {
+  const uint32_t compressed = static_cast<uint32_t>(entry.stored_length) - uint32_t{kHeaderSize};
+  return int64_t{entry.header_offset} + kHeaderSize + int64_t{compressed};
+}
+
 /// The members of one archive, entries numbered 1 to count (entries[0] is unused).
 struct Catalogue {
   std::array<CatalogueEntry, kCatalogueLimit + 1> entries{};

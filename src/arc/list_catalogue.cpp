@@ -152,7 +152,7 @@ void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& 
 
 // The scan found its header, so its start lies in the file.
 bool member_cut_short(const Catalogue& catalogue, const CatalogueEntry& entry) {
-  return int64_t{entry.header_offset} + entry.stored_length > catalogue.file_size;
+  return member_end(entry) > catalogue.file_size;
 }
 
 // The listing shows a member whose data the file does not hold in full as any other; the note

@@ -47,6 +47,22 @@ TEST(ListCatalogue, ReproducesTheSampleLinesInBothForms) {
             "BIG.DAT,DOCS.ARC,no_label,8,400000,20029, 5%,01-02-91,00:00,01F0\r\n");
 }
 
+// A size whose sum with the 29 header bytes does not fit 32 bits still runs past the end. The
+// archive has no end marker, so that the scan ends quietly after the member whatever its size.
+TEST(ListCatalogue, NotesEveryMemberThatRunsPastTheEndWhateverItsSize) {
+  for (const uint32_t size : {1000U, 0x7FFFFFF0U, 0x7FFFFFFFU, 0xFFFFFFF0U, 0xFFFFFFFFU}) {
+    SCOPED_TRACE(size);
+    FakeHost host;
+    fixture::MemberSpec lying = fixture::member("CUT.TXT", "cccc");
+    lying.compressed_size = static_cast<int32_t>(size);
+    host.fs.add_file(kDocs, fixture::make_archive({lying}, false));
+    (void)listing_of(host, kDocs, false);
+    EXPECT_EQ(host.console.notes,
+              std::vector<std::string>{
+                  "korvelin: C:\\ARCS\\DOCS.ARC: member CUT.TXT runs past the end of the file"});
+  }
+}
+
 TEST(ListCatalogue, NamesTheLabelOfTheCurrentDrive) {
   struct Case {
     std::string label;

@@ -41,8 +41,11 @@ void check_job_directory(Host& host, RunState& run) {
   if (note_unmapped_drive(host, directory)) return;
   // A drive's root is there whenever the drive is.
   if (directory.size() <= 3) return;
-  const std::string path(directory.substr(0, directory.size() - (directory.back() == '\\')));
-  if ((host.fs.attributes(path) & kAttrDirectory) != 0) return;
+  // Asked as a directory, so that a link to one that may be followed counts as one.
+  const std::string path(directory.back() == '\\' ? directory : std::string(directory) + '\\');
+  const bool exists = (host.fs.attributes(path) & kAttrDirectory) != 0;
+  note_refused_links(host);
+  if (exists) return;
   write_note(host, "directory " + typed_text_shown(directory) + " does not exist");
   give_folder_hints(host, directory);
 }
@@ -107,6 +110,7 @@ void take_or_pass_over(Host& host, RunState& run) {
 void search_pass(Host& host, RunState& run) {
   const MatchList archives =
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
+  note_refused_links(host);
   ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
   // Under /S the archives of the directories to come are not known yet.
   const auto total = run.options.subdirectories ? -1 : static_cast<int64_t>(archives.size());
@@ -212,6 +216,7 @@ int run(Host& host, std::span<const std::string> parameters, RunState& run) {
     }
   }
   if (host.tally.archives == 0) report_no_match(host, template_path, parameters);
+  note_refused_links(host);
   closing_notice(host, "KORVELIN processing done.");
   return host.tally.passed_over == 0 ? kStatusNormal : kStatusFatal;
 }

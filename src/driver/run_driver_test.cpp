@@ -294,8 +294,8 @@ TEST(RunDriver, TextWrittenBeforeAChangeToAFileIsOutWhenItHappens) {
   const std::string rule(34, '\xC4');
   const Case cases[] = {
       {{"C:\\A.ARC", "C:\\CMP\\", "/DD"}, "erase C:\\CMP\\X.TXT", "\r\nX.TXT       "},
-      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "create C:\\~!~.ARC", "Writing new ARC file...\r\n"},
-      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "replace C:\\~!~.ARC C:\\A.ARC", rule + "\r\n"},
+      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "create C:\\*1", "Writing new ARC file...\r\n"},
+      {{"C:\\A.ARC", "C:\\CMP\\", "/DA"}, "replace C:\\*1 C:\\A.ARC", rule + "\r\n"},
       {{"C:\\*.ARC", "/A"},
        "truncate C:\\B.ARC 63",
        "Checking for non-ARC bytes in: C:\\B.ARC\r\n"},

@@ -129,28 +129,38 @@ struct PendingArchive {
   }
 };
 
-// Writes the unmarked members to the temporary archive and moves it over the old one. The old
-// archive is never erased first: the one atomic replace leaves the archive's name holding either
-// the complete old archive or the complete new one at every moment.
+// The new archive must still hold what was written into it: another process that may write in
+// the folder could have cut or grown it. Asked through the file's own descriptor, just before it
+// takes the archive's name; a file that changed never does, and the old archive stays.
+void check_still_as_written(File& file, int32_t written) {
+  int64_t size = 0;
+  check_io(file.size(size), "taking the size of the new ARC file");
+  if (size != written) io_failure(kNameTaken, "checking the size of the new ARC file");
+}
+
+// Writes the unmarked members to a temporary file beside the archive and moves it over the old
+// one. The old archive is never erased first: the one atomic replace leaves the archive's name
+// holding either the complete old archive or the complete new one at every moment.
 //
-// The directory is held from the temporary file's creation until the new archive has its name
-// and the rename is on the disk: no other run writes "~!~.ARC" there meanwhile, so a file found
-// under that name was left by a run that did not finish, and goes. The new file stays open until
-// it has its name: the rename goes through the folder it was made in, and only when the
-// temporary name still holds it.
+// The temporary file has a name of the program's own form that no user's file has, so nothing
+// that stands beside the archive is touched. The directory is held from its creation until the
+// new archive has its name and the rename is on the disk. The new file stays open until it has
+// its name: the rename goes through the folder it was made in, and only when the temporary name
+// still holds it.
 // Returns the new archive's size, or nothing when it stays as it was.
 std::optional<int64_t> rewrite_archive(Host& host, const Catalogue& catalogue,
                                        std::string_view archive_path, const TrailerPlan& trailer,
                                        const std::optional<FileId>& compared) {
   const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
-  const std::string directory = split_path(expand_path(host.fs, archive_path)).directory;
-  const std::string temporary = directory + std::string(kTemporaryName);
+  const std::string full = expand_path(host.fs, archive_path);
+  const std::string directory = split_path(full).directory;
+  const std::string temporary = "the new ARC file";
   host.out.end_line();
   host.out.line("Writing new ARC file...");
   const std::unique_ptr<DirectoryLock> held = lock_output_directory(host, directory);
   const WriterResult written = write_output_archives(host, {.catalogue = catalogue,
                                                             .input_name = archive_path,
-                                                            .output_name = temporary,
+                                                            .output_name = full,
                                                             .mode = WriterMode::single,
                                                             .first_group = 0,
                                                             .space_needed = space_needed,
@@ -165,13 +175,17 @@ std::optional<int64_t> rewrite_archive(Host& host, const Catalogue& catalogue,
   host.out.line(rule_line(34));
   const std::string archive(archive_path);
   check_still_the_archive(host, archive, compared);
+  check_still_as_written(file, written.total_bytes);
   check_io(host.fs.replace(file, archive), "renaming " + temporary + " to " + archive);
   pending.placed = true;
+  // The size that the archive's name holds now: the file just placed there, asked through its
+  // descriptor.
+  int64_t placed = 0;
+  check_io(file.size(placed), "taking the size of " + archive);
   check_io(file.close(), "closing " + archive);
   // Until the directory is on the disk, a power loss could bring the old archive back.
   check_io(held->sync(), "flushing the directory of " + archive);
-  host.out.line("New size of " + archive + " is " + std::to_string(written.total_bytes) +
-                " bytes.");
+  host.out.line("New size of " + archive + " is " + std::to_string(placed) + " bytes.");
   host.out.end_line();
   return written.total_bytes;
 }

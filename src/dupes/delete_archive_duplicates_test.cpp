@@ -18,7 +18,10 @@ using testing::options_for;
 
 constexpr std::string_view kDirectory = "C:\\DIR\\";
 constexpr std::string_view kArchive = "C:\\ARCS\\DOCS.ARC";
-constexpr std::string_view kTemporary = "C:\\ARCS\\~!~.ARC";
+// The rewrite's temporary file, as the fake names the first one made in the folder.
+constexpr std::string_view kTemporary = "C:\\ARCS\\*1";
+// A file of the user's that the old program took for a temporary file of its own.
+constexpr std::string_view kUsersFile = "C:\\ARCS\\~!~.ARC";
 const std::string kHeading =
     "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\DIR\\\r\n\r\n";
 const std::string kRule(34, '\xC4');
@@ -81,28 +84,29 @@ TEST_F(ArchiveJob, RewritesWithoutTheIdenticalMember) {
 TEST_F(ArchiveJob, FlushesThenReplacesInOneStep) {
   run();
   ASSERT_GE(h.fs.effects.size(), 4u);
-  EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\~!~.ARC");
+  EXPECT_EQ(h.fs.effects.front(), "create C:\\ARCS\\*1");
   const std::vector<std::string> last(h.fs.effects.end() - 3, h.fs.effects.end());
-  EXPECT_EQ(last, (std::vector<std::string>{"sync C:\\ARCS\\~!~.ARC",
-                                            "replace C:\\ARCS\\~!~.ARC C:\\ARCS\\DOCS.ARC",
-                                            "sync C:\\ARCS"}));
+  EXPECT_EQ(last,
+            (std::vector<std::string>{"sync C:\\ARCS\\*1",
+                                      "replace C:\\ARCS\\*1 C:\\ARCS\\DOCS.ARC", "sync C:\\ARCS"}));
   EXPECT_EQ(h.fs.held_directories, 0);
   for (const std::string& effect : h.fs.effects) EXPECT_NE(effect.rfind("erase", 0), 0u) << effect;
   EXPECT_EQ(h.fs.open_files, 0);
 }
 
-// A file left at the temporary name by a run that did not finish goes, and the new archive is a
-// file of its own, created open to its owner alone, that takes the old archive's mode before it
-// takes its name. The directory is held from the creation to the flush after the rename.
-TEST_F(ArchiveJob, ReplacesAStaleTemporaryAndKeepsTheArchivesMode) {
-  h.fs.add_file(kTemporary, "left behind");
+// The new archive is a file of its own under a name of the program's own form, created open to
+// its owner alone, that takes the old archive's mode before it takes its name: a user's file
+// beside the archive, ~!~.ARC among them, is never touched. The directory is held from the
+// creation to the flush after the rename.
+TEST_F(ArchiveJob, TouchesNoFileBesideTheArchiveAndKeepsTheArchivesMode) {
+  h.fs.add_file(kUsersFile, "the user's own");
   h.fs.set_permissions(kArchive, 0640);
   run();
   EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
   EXPECT_EQ(h.fs.permissions(kArchive), 0640u);
-  ASSERT_GE(h.fs.effects.size(), 2u);
-  EXPECT_EQ(h.fs.effects[0], "erase C:\\ARCS\\~!~.ARC");
-  EXPECT_EQ(h.fs.effects[1], "create C:\\ARCS\\~!~.ARC");
+  ASSERT_GE(h.fs.effects.size(), 1u);
+  EXPECT_EQ(h.fs.effects[0], "create C:\\ARCS\\*1");
+  EXPECT_EQ(h.fs.contents(kUsersFile), "the user's own");
   EXPECT_FALSE(h.fs.exists(kTemporary));
   EXPECT_EQ(h.fs.held_directories, 0);
 }
@@ -209,25 +213,25 @@ TEST_F(ArchiveJob, WithoutRoomTheArchiveStaysAndTheTemporaryGoes) {
   EXPECT_EQ(h.console.out.find(kRule), std::string::npos);
 }
 
-// Whatever stands at the temporary name is never written through.
-TEST_F(ArchiveJob, ALinkOrFifoAtTheTemporaryNameIsRefused) {
-  h.fs.add_special(kTemporary);
-  EXPECT_THROW(run(), RunEnded);
-  h.out.flush();
-  EXPECT_NE(h.console.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"),
-            std::string::npos);
-  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
-  EXPECT_TRUE(h.fs.exists(kTemporary));
+// A link, FIFO or other file at ~!~.ARC is left alone, and so is a second name of the archive.
+TEST_F(ArchiveJob, NamesBesideTheArchiveAreNeverWrittenThrough) {
+  h.fs.add_special(kUsersFile);
+  h.fs.add_file("C:\\ARCS\\SAME.ARC", old_archive);
+  h.fs.link_same("C:\\ARCS\\SAME.ARC", kArchive);  // the same file under a second name
+  run();
+  EXPECT_TRUE(h.fs.exists(kUsersFile));
+  EXPECT_EQ(h.fs.contents(kArchive), archive_of({rows[1], rows[2]}));
+  EXPECT_EQ(h.fs.contents("C:\\ARCS\\SAME.ARC"), old_archive);
 }
 
-TEST_F(ArchiveJob, AnArchiveNamedLikeTheTemporaryIsNeverOverwritten) {
-  h.fs.add_file(kTemporary, old_archive);
-  h.fs.link_same(kTemporary, kArchive);  // the same file under a second name
+// The new file cannot be made beside the archive: the run ends, naming the archive, which stays.
+TEST_F(ArchiveJob, ATemporaryThatCannotBeMadeEndsTheRunWithTheArchiveIntact) {
+  h.fs.plant_failure(FakeOp::create, "C:\\ARCS\\*", EACCES);
   EXPECT_THROW(run(), RunEnded);
   h.out.flush();
-  EXPECT_NE(h.console.out.find("Error -- output file C:\\ARCS\\~!~.ARC is the input ARC file"),
+  EXPECT_NE(h.console.out.find("Error -- cannot open output file C:\\ARCS\\DOCS.ARC"),
             std::string::npos);
-  EXPECT_EQ(h.fs.contents(kArchive), old_archive);
+  expect_untouched();
 }
 
 TEST_F(ArchiveJob, ARefusedReplaceEndsTheRunWithTheOldArchiveIntact) {

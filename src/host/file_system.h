@@ -46,6 +46,16 @@ struct HostPathLook {
   std::string dos_path;  ///< the DOS path that the drive mapping gives it; empty when it gives none
 };
 
+/// A symbolic link that was not followed: neither the user the program runs as nor the superuser
+/// owns it, nor does its owner own what it leads to.
+struct RefusedLink {
+  std::string path;          ///< the link's DOS path (code page 437), or its host path
+  bool host_path = false;    ///< `path` is a host path: no drive holds the link
+  std::string link_owner;    ///< the user name of the link's owner (its number when it has none)
+  std::string target_owner;  ///< the same for what the link leads to
+  bool folder = false;       ///< it leads to a folder
+};
+
 /// Who may open a new file: its owner alone, or whom the process's umask lets.
 enum class NewFile { owner_only, ordinary };
 
@@ -93,12 +103,12 @@ class FileSystem {
   [[nodiscard]] virtual int create_new(std::string_view path, std::unique_ptr<File>& file,
                                        NewFile access) = 0;
   /// Creates a new regular file for reading and writing in the directory `directory`
-  /// ("C:\OUT\"), as an ordinary new file, under a fresh name of a form that no DOS name and no
-  /// user's file has: nothing that stands in the directory is touched. Such files that runs which
-  /// ended unfinished left in the directory, and that no run holds, are removed first. The caller
-  /// holds the directory.
+  /// ("C:\OUT\"), open to its owner alone or as an ordinary new file, under a fresh name of a
+  /// form that no DOS name and no user's file has: nothing that stands in the directory is
+  /// touched. Such files that runs which ended unfinished left in the directory, and that no run
+  /// holds, are removed first. The caller holds the directory.
   [[nodiscard]] virtual int create_temporary(std::string_view directory,
-                                             std::unique_ptr<File>& file) = 0;
+                                             std::unique_ptr<File>& file, NewFile access) = 0;
   /// Looks once at what stands at `path`, where a new file is to take the name.
   [[nodiscard]] virtual NameTarget look_at_name(std::string_view path) = 0;
   /// Gives the new file `file` (made by create_new or create_temporary, still open) the name `to`
@@ -148,6 +158,8 @@ class FileSystem {
   /// only: it opens nothing but directories, never through a link, writes and reports nothing,
   /// and a file system may ignore it.
   virtual void read_ahead_folders(std::string_view directory) = 0;
+  /// The symbolic links that calls since the last ask did not follow, each once a run.
+  [[nodiscard]] virtual std::vector<RefusedLink> refused_links() = 0;
 };
 
 }  // namespace korvelin

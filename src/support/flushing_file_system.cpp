@@ -81,9 +81,10 @@ int FlushingFileSystem::create_new(std::string_view path, std::unique_ptr<File>&
   return wrapped(inner_.create_new(path, file, access), file, out_);
 }
 
-int FlushingFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+int FlushingFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                         NewFile access) {
   before_change(out_);
-  return wrapped(inner_.create_temporary(directory, file), file, out_);
+  return wrapped(inner_.create_temporary(directory, file, access), file, out_);
 }
 
 int FlushingFileSystem::move_over(File& file, std::string_view to) {

@@ -39,6 +39,7 @@ class FlushingFileSystem : public FileSystem {
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);
   }
+  std::vector<RefusedLink> refused_links() override { return inner_.refused_links(); }
   uint8_t attributes(std::string_view path) override { return inner_.attributes(path); }
   char current_drive() override { return inner_.current_drive(); }
   std::string current_directory(char drive) override { return inner_.current_directory(drive); }
@@ -49,7 +50,8 @@ class FlushingFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                       NewFile access) override;
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;

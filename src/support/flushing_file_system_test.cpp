@@ -51,7 +51,7 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
       {"move over",
        [](Host& host) {
          std::unique_ptr<File> file;
-         ASSERT_EQ(host.fs.create_temporary("C:\\", file), 0);
+         ASSERT_EQ(host.fs.create_temporary("C:\\", file, NewFile::ordinary), 0);
          EXPECT_EQ(host.fs.move_over(*file, "C:\\B.ARC"), 0);
        },
        kHeld},

@@ -16,16 +16,27 @@ bool plain_ascii(uint8_t byte) {
   return byte >= 32 && byte < 127 && byte != '"' && byte != '\\';
 }
 
+// A character as its \u sequence, four hexadecimal digits: only characters of the first plane
+// are escaped.
+void append_u_escape(std::string& out, char32_t character) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(character >> shift) & 15];
+}
+
 void append_escaped_ascii(std::string& out, uint8_t byte) {
   if (byte == '"' || byte == '\\') {
     out += '\\';
     out += static_cast<char>(byte);
     return;
   }
-  constexpr std::string_view kHex = "0123456789abcdef";
-  out += "\\u00";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
+  append_u_escape(out, byte);
+}
+
+// Characters that act on a terminal or end a line for some readers though JSON lets them stand:
+// the C1 controls (CSI and OSC among them) and the line and paragraph separators.
+bool escaped_beyond_ascii(char32_t character) {
+  return (character >= 0x80 && character <= 0x9F) || character == 0x2028 || character == 0x2029;
 }
 
 }  // namespace
@@ -56,8 +67,12 @@ void append_json_host(std::string& out, std::string_view bytes) {
       append_escaped_ascii(out, byte);
       bytes.remove_prefix(1);
     } else {
-      const std::optional<char32_t> character = take_utf8(bytes);
-      append_utf8(out, character.value_or(kReplacement));
+      const char32_t character = take_utf8(bytes).value_or(kReplacement);
+      if (escaped_beyond_ascii(character)) {
+        append_u_escape(out, character);
+      } else {
+        append_utf8(out, character);
+      }
     }
   }
   out += '"';

@@ -38,6 +38,11 @@ TEST(JsonText, HostBytesKeepTheirUtf8AndMarkTheRest) {
       {"/x/\xED\xA0\x80", "\"/x/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
       {"/x/tab\there\"\\", "\"/x/tab\\u0009here\\\"\\\\\""},
       {"/x/\xF0\x9F\x93\xA6", "\"/x/\xF0\x9F\x93\xA6\""},  // outside the basic plane
+      // DEL, the C1 controls (CSI, OSC) and the two separators act on terminals or end lines.
+      {"/x/\x7F\xC2\x80\xC2\x9B\xC2\x9D\xC2\x9F\xC2\xA0",
+       "\"/x/\\u007f\\u0080\\u009b\\u009d\\u009f\xC2\xA0\""},
+      {"/x/\xE2\x80\xA7\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAA",
+       "\"/x/\xE2\x80\xA7\\u2028\\u2029\xE2\x80\xAA\""},
   };
   for (const auto& [bytes, json] : cases) {
     std::string out;

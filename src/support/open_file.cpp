@@ -28,6 +28,7 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name, Archive
   const int opened =
       use == ArchiveUse::change ? host.fs.open(text, file) : host.fs.open_read_only(text, file);
   if (opened == 0) return file;
+  note_refused_links(host);
   if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
     try {
       refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
@@ -41,6 +42,7 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name, Archive
 }
 
 void refuse_output_file(Host& host, std::string_view name) {
+  note_refused_links(host);
   fatal_error(host, "Error -- cannot open output file " + std::string(name));
 }
 

@@ -9,9 +9,6 @@
 
 namespace korvelin {
 
-/// The name that every new archive is written under in its directory before it takes its own.
-inline constexpr std::string_view kTemporaryName = "~!~.ARC";
-
 /// Ends the run with "Error -- cannot open output file " and `name`.
 [[noreturn]] void refuse_output_file(Host& host, std::string_view name);
 

@@ -21,7 +21,8 @@ std::string io_failure_report(const IoFailure& failure) {
   if (failure.code < 100) report += std::string(" (") + std::strerror(failure.code) + ")";
   if (failure.code == 100) report += " (short read)";
   if (failure.code == 101) report += " (short write)";
-  if (failure.code == kNameTaken) report += " (another file has taken the new file's name)";
+  if (failure.code == kNameTaken)
+    report += " (another process has changed the new file or taken its name)";
   if (!failure.what.empty()) report += " while " + failure.what;
   report += "\r\n";
   return report;

@@ -111,7 +111,9 @@ void create_placed_output(Writer& w, const std::string& path, const NameTarget& 
   // never holds half an output.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   if (!w.directory) w.directory = lock_output_directory(w.host, directory);
-  if (w.host.fs.create_temporary(directory, w.output) != 0) refuse_output_file(w.host, path);
+  if (w.host.fs.create_temporary(directory, w.output, NewFile::ordinary) != 0) {
+    refuse_output_file(w.host, path);
+  }
   w.final_path = path;
 }
 
@@ -186,11 +188,16 @@ void end_output(Writer& w, void (*hand_on)(Writer&)) {
 void do_nothing(Writer&) {}
 void show_nothing(Writer&, const CatalogueEntry&) {}
 
-// Single mode: the one file is there before the first space check. The /DA rewrite's file is its
-// owner's alone until it takes the archive's mode; the caller holds its directory and places it.
+// Single mode: the one file is there before the first space check, made beside the archive it is
+// to replace under a name of its own, so that nothing that stands there is touched. The /DA
+// rewrite's file is its owner's alone until it takes the archive's mode; the caller holds its
+// directory and places it.
 void prepare_single_output(Writer& w) {
-  (void)check_output_name(w, w.output_name);
-  if (!w.request.test_mode) w.output = open_output_file(w.host, w.output_name, NewFile::owner_only);
+  if (w.request.test_mode) return;
+  const std::string directory = w.output_name.substr(0, w.output_name.rfind('\\') + 1);
+  if (w.host.fs.create_temporary(directory, w.output, NewFile::owner_only) != 0) {
+    refuse_output_file(w.host, w.output_name);
+  }
 }
 
 void finish_single_output(Writer& w) {

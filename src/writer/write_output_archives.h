@@ -17,8 +17,9 @@ enum class WriterMode { single, partition, individual };
 struct WriterRequest {
   const Catalogue& catalogue;
   std::string_view input_name;   ///< the archive the members are copied from
-  std::string_view output_name;  ///< the file (single), the name base (partition) or the
-                                 ///< directory (individual)
+  std::string_view output_name;  ///< the archive the new file is to replace, as a full path
+                                 ///< (single), the name base (partition) or the directory
+                                 ///< (individual)
   WriterMode mode = WriterMode::single;
   bool test_mode = false;    ///< /T: outputs are named and shown, no file is created
   uint16_t first_group = 1;  ///< the mark of the members of the first output

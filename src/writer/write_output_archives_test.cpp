@@ -257,9 +257,15 @@ TEST(WriteOutputArchives, NeverReplacesTheInputArchive) {
   }
 }
 
-TEST(WriteOutputArchives, NeverWritesIntoASpecialFile) {
+// Single mode makes its file beside the name it is to replace, never at it, and a file that
+// cannot be made there ends the run with that name.
+TEST(WriteOutputArchives, SingleModeNeverWritesAtTheNameItIsToReplace) {
   WriterRun w(three_members());
   w.h.fs.add_special("C:\\OUT\\FIFO.ARC");
+  w.run(WriterMode::single, "C:\\OUT\\FIFO.ARC", false, 1, 0);
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\*1"), w.archive.bytes);
+  EXPECT_TRUE(w.h.fs.exists("C:\\OUT\\FIFO.ARC"));
+  w.h.fs.plant_failure(FakeOp::create, "C:\\OUT\\*", EACCES);
   EXPECT_EQ(w.run_to_fatal(WriterMode::single, "C:\\OUT\\FIFO.ARC", false, 1, 0),
             fixture::fatal_report("Error -- cannot open output file C:\\OUT\\FIFO.ARC"));
 }
@@ -321,22 +327,23 @@ TEST(WriteOutputArchives, SpaceCheckStopsBeforeAnOutputAndSaysSo) {
 TEST(WriteOutputArchives, SingleModeCopiesTheUnmarkedMembers) {
   WriterRun w(three_members());
   w.archive.catalogue[2].mark = 1;
+  // The new file, under the temporary name the fake gives it, for the caller to place.
   w.run(WriterMode::single, "C:\\OUT\\NEW.ARC", false, 1, 0);
   EXPECT_EQ(w.end, WriterEnd::completed);
   EXPECT_EQ(w.h.console.out, "");
   EXPECT_EQ(w.total, 129 + 49 + 2);
-  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\NEW.ARC"), w.archive.member(1) + w.archive.member(3) + kEnd);
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\*1"), w.archive.member(1) + w.archive.member(3) + kEnd);
+  EXPECT_FALSE(w.h.fs.exists("C:\\OUT\\NEW.ARC"));
 
   for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
   w.run(WriterMode::single, "C:\\OUT\\ALL.ARC", false, 1, 0);
-  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\ALL.ARC"), kEnd);
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\*2"), kEnd);
 
   // Stopped by the space check: the output stays empty, and the caller learns of it.
   w.h.fs.set_free_space('C', 10);
   w.run(WriterMode::single, "C:\\OUT\\STOP.ARC", false, 1, 0);
   EXPECT_EQ(w.end, WriterEnd::stopped_for_space);
-  EXPECT_TRUE(w.h.fs.exists("C:\\OUT\\STOP.ARC"));
-  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\STOP.ARC"), "");
+  EXPECT_EQ(w.h.fs.contents("C:\\OUT\\*3"), "");
   EXPECT_EQ(w.h.fs.open_files, 0);
 }
 
@@ -398,7 +405,7 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     if (!single) {
       EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
     }
-    const std::string temporary = single ? c.cut_short : std::string("C:\\OUT\\*2");
+    const std::string temporary = single ? "C:\\OUT\\*1" : std::string("C:\\OUT\\*2");
     EXPECT_FALSE(w.h.fs.exists(temporary));
     EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
     EXPECT_EQ(w.h.fs.open_files, 0);

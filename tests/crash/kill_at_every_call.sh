@@ -2,11 +2,12 @@
 # Kills the program (SIGKILL, injected by strace) at every system call of a
 # /DA rewrite, of an /A trim, and of /P and /I runs, one call per trial. After
 # each trial the archive must hold either the complete old or the complete new
-# bytes, and each output name the old file or the complete new output. A stale
-# ~!~.ARC, a hard link to a file outside, stands beside them: that file keeps
-# its bytes, and the next run is never blocked by what a killed one left. /P and
-# /I write through temporary files of their own: a user's ~!~.ARC in the output
-# folder stays, and the next run leaves no temporary file of a killed one.
+# bytes, and each output name the old file or the complete new output. A user's
+# ~!~.ARC (the name the DOS program's /DA wrote through), a hard link to a file
+# outside, stands beside them: that file keeps its bytes, and the next run is
+# never blocked by what a killed one left. Every job writes through temporary
+# files of its own: the user's ~!~.ARC stays, and the next run leaves no
+# temporary file of a killed one.
 set -euo pipefail
 bin=$(realpath "$1")
 source "$(dirname "$0")/../need_peers.sh"
@@ -30,7 +31,8 @@ cp PLAIN.ARC PLAIN.ARC.first
 head -c 4000 /dev/urandom >> JUNK.ARC
 
 mkdir OUTSIDE
-# A temporary file left by a killed run, that is another name of a file outside the drive.
+# A user's file at the name the DOS program wrote its temporary file under, that is another
+# name of a file outside the drive.
 stale_temporary() {  # directory
   rm -f "$1/~!~.ARC"
   printf 'stale' > OUTSIDE/STALE

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -156,7 +158,7 @@ TEST_F(Peers, ArchiveKeepsExactlyTheMembersWhoseFilesChanged) {
   EXPECT_NE(run.out.find("New size of C:\\ARCS\\DOCS.ARC is "), std::string::npos) << run.out;
   EXPECT_EQ(peer(dir.at("ARCS"), arc, {"t", dir.at("ARCS/DOCS.ARC")}).status, 0);
   EXPECT_EQ(listing(), changed);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.at("OUT")), fs::directory_iterator()),
             static_cast<long>(names.size()));
 }
@@ -409,7 +411,7 @@ TEST_F(Question, AnArchiveReplacedWhileAQuestionWaitsStays) {
               std::string::npos)
         << run.screen;
     EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   }
 }
 
@@ -427,7 +429,7 @@ TEST_F(Question, WithoutATerminalTheFirstQuestionEndsTheRunAndNothingGoes) {
     EXPECT_EQ(count_of(run.out, "(Y or N)"), 0u);
     for (const Member& member : members) EXPECT_TRUE(dir.exists("OUT/" + member.name));
     EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), archive_bytes(members));
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
   }
 }
 
@@ -464,7 +466,7 @@ TEST_F(Rewrite, ThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
       << run.out;
   EXPECT_TRUE(fs::is_symlink(dir.at("ARCS/LINK.ARC")));
   EXPECT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // The new archive takes its name in the directory the link leads to: that directory's entries
@@ -473,38 +475,33 @@ TEST_F(Rewrite, ThroughASymbolicLinkFlushesTheDirectoryTheLinkLeadsTo) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("REAL/DOCS.ARC", old_archive);
   fs::create_symlink("../REAL/DOCS.ARC", dir.at("ARCS/LINK.ARC"));
-  const RunSpec traced =
-      under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
-                   {"-f", "-e", "trace=openat,fsync", "-o", dir.at("trace.txt")});
+  const RunSpec traced = under_strace(job(dir, {"C:\\ARCS\\LINK.ARC", "C:\\OUT\\", "/DA"}),
+                                      {"-f", "-y", "-e", "trace=fsync", "-o", dir.at("trace.txt")});
   ASSERT_EQ(run_korvelin(traced).status, 0);
   ASSERT_EQ(dir.read("REAL/DOCS.ARC"), new_archive);
-  // The descriptor of every directory opened by its full path, and whether it was flushed.
+  // With -y each descriptor is shown with the path it stands for.
+  const std::string real = "<" + fs::canonical(dir.at("REAL")).string() + ">)";
   std::istringstream trace(dir.read("trace.txt"));
-  const std::string real = "\"" + fs::canonical(dir.at("REAL")).string() + "/\"";
   std::string line;
-  std::string real_fd;
   bool flushed = false;
   while (std::getline(trace, line)) {
-    const size_t equals = line.rfind(" = ");
-    if (line.find("openat(") != std::string::npos && line.find(real) != std::string::npos &&
-        equals != std::string::npos) {
-      real_fd = line.substr(equals + 3);
-    } else if (!real_fd.empty() && line.find("fsync(" + real_fd + ")") != std::string::npos) {
-      flushed = true;
-    }
+    flushed = flushed ||
+              (line.find("fsync(") != std::string::npos && line.find(real) != std::string::npos);
   }
-  EXPECT_FALSE(real_fd.empty()) << dir.read("trace.txt");
   EXPECT_TRUE(flushed) << dir.read("trace.txt");
 }
 
-// Another process that may write in the archive's folder acts while the rewrite is held after it
-// made its new file: it puts another name of a file outside the drive at the temporary name, or
-// swaps the folder for a link to a folder outside. The run never gives the outside file the
-// archive's mode nor moves it over the archive, nor replaces a file outside; what it reports is so.
+// Another process that may write in the archive's folder acts while the rewrite is held after its
+// flush: it puts another name of a file outside the drive at the temporary name, cuts the
+// temporary file through its name, or swaps the folder for a link to a folder outside. The run
+// never gives the outside file the archive's mode nor moves it over the archive, nor replaces a
+// file outside; what it reports is so.
 TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
   KORVELIN_NEED_PEERS("strace");
-  for (const bool swap_folder : {false, true}) {
-    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+  enum class Act { hard_link, truncate, swap_folder };
+  for (const Act act : {Act::hard_link, Act::truncate, Act::swap_folder}) {
+    const bool swap_folder = act == Act::swap_folder;
+    SCOPED_TRACE(static_cast<int>(act));
     TempDir work;
     TempDir outside;
     for (int i = 0; i < 3; ++i) add_duplicate(work, "OUT", members[i]);
@@ -513,17 +510,27 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
     ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
     const std::string arcs = work.at("ARCS");
     const std::string trace = work.at("trace.txt");
-    Bystander bystander(trace, arcs, "~!~.ARC", [&] {
-      if (swap_folder) {
+    std::string temporary;
+    const auto written = [&] {
+      for (const std::string& path : temporary_files(arcs)) {
+        std::error_code error;
+        if (fs::file_size(path, error) == new_archive.size()) temporary = path;
+      }
+      return !temporary.empty();
+    };
+    Bystander bystander(trace, written, [&] {
+      if (act == Act::swap_folder) {
         fs::rename(arcs, work.at("HELD"));
         fs::create_symlink(outside.path(), arcs);
+      } else if (act == Act::truncate) {
+        fs::resize_file(temporary, 0);
       } else {
-        fs::remove(arcs + "/~!~.ARC");
-        fs::create_hard_link(secret, arcs + "/~!~.ARC");
+        fs::remove(temporary);
+        fs::create_hard_link(secret, temporary);
       }
     });
-    const RunResult run = run_korvelin(
-        stopped_after_each(job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "openat", trace));
+    const RunResult run = run_korvelin(stopped_after_each(
+        job(work, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "fdatasync", trace));
     ASSERT_TRUE(bystander.acted());
     EXPECT_EQ(outside.read("DOCS.ARC"), "outside");
     EXPECT_EQ(fs::status(secret).permissions(),
@@ -532,34 +539,40 @@ TEST_F(Rewrite, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside
       // The rewrite took its name in the folder it was made in, which the run held open.
       EXPECT_EQ(run.status, 0) << run.out;
       EXPECT_EQ(work.read("HELD/DOCS.ARC"), new_archive);
-      EXPECT_FALSE(work.exists("HELD/~!~.ARC"));
+      EXPECT_TRUE(temporary_files(work.at("HELD")).empty());
     } else {
       EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
-                             "name) while renaming C:\\ARCS\\~!~.ARC to C:\\ARCS\\DOCS.ARC\r\n"),
+      const std::string what = act == Act::truncate
+                                   ? "checking the size of the new ARC file"
+                                   : "renaming the new ARC file to C:\\ARCS\\DOCS.ARC";
+      EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file "
+                             "or taken its name) while " +
+                             what + "\r\n"),
                 std::string::npos)
           << run.out;
       EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
       EXPECT_EQ(work.read("ARCS/DOCS.ARC"), old_archive);
-      // The other process's file stays where it put it.
-      EXPECT_EQ(link_count(secret), 2u);
+      // The other process's file stays where it put it; a file cut short goes.
+      EXPECT_EQ(link_count(secret), act == Act::hard_link ? 2u : 1u);
+      EXPECT_EQ(temporary_files(arcs).size(), act == Act::hard_link ? 1u : 0u);
     }
   }
 }
 
 // Another program saves a new archive under the archive's name while the rewrite is held after
-// it made its new file: the rewrite, made from the old one, does not take its place.
+// its flush: the rewrite, made from the old one, does not take its place.
 TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
   KORVELIN_NEED_PEERS("strace");
   dir.write("ARCS/DOCS.ARC", old_archive);
   const std::string other = archive_bytes({members[4]});
   const std::string trace = dir.at("trace.txt");
-  Bystander bystander(trace, dir.at("ARCS"), "~!~.ARC", [&] {
+  const auto made = [&] { return !temporary_files(dir.at("ARCS")).empty(); };
+  Bystander bystander(trace, made, [&] {
     dir.write("ARCS/NEW.TMP", other);
     fs::rename(dir.at("ARCS/NEW.TMP"), dir.at("ARCS/DOCS.ARC"));
   });
   const RunResult run = run_korvelin(
-      stopped_after_each(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "openat", trace));
+      stopped_after_each(job(dir, {"C:\\ARCS\\DOCS.ARC", "C:\\OUT\\", "/DA"}), "fdatasync", trace));
   ASSERT_TRUE(bystander.acted());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Error -- ARC file C:\\ARCS\\DOCS.ARC was replaced by another program; "
@@ -568,32 +581,34 @@ TEST_F(Rewrite, AnArchiveSavedAnewDuringTheRewriteStays) {
       << run.out;
   EXPECT_EQ(run.out.find("New size"), std::string::npos) << run.out;
   EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), other);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
-TEST_F(Rewrite, NeverWritesThroughWhatStandsAtTheTemporaryName) {
-  dir.write("ARCS/DOCS.ARC", old_archive);
+// The rewrite's temporary file has a name of the program's own: a FIFO or a link at ~!~.ARC,
+// the name the DOS program used, is no business of the rewrite, nor is an archive of that name.
+TEST_F(Rewrite, NeverTouchesWhatStandsAtTheOldTemporaryName) {
   dir.write("ELSEWHERE", "keep");
-  ASSERT_EQ(mkfifo(dir.at("ARCS/~!~.ARC").c_str(), 0600), 0);
-  const RunResult fifo = rewrite("C:\\ARCS\\DOCS.ARC");
-  EXPECT_NE(fifo.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
-      << fifo.out;
-  fs::remove(dir.at("ARCS/~!~.ARC"));
-  fs::create_symlink("../ELSEWHERE", dir.at("ARCS/~!~.ARC"));
-  const RunResult link = rewrite("C:\\ARCS\\DOCS.ARC");
-  EXPECT_NE(link.out.find("Error -- cannot open output file C:\\ARCS\\~!~.ARC"), std::string::npos)
-      << link.out;
+  for (const char* what : {"fifo", "link"}) {
+    SCOPED_TRACE(what);
+    dir.write("ARCS/DOCS.ARC", old_archive);
+    std::error_code error;
+    fs::remove(dir.at("ARCS/~!~.ARC"), error);
+    if (std::string_view(what) == "fifo") {
+      ASSERT_EQ(mkfifo(dir.at("ARCS/~!~.ARC").c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("../ELSEWHERE", dir.at("ARCS/~!~.ARC"));
+    }
+    const RunResult run = rewrite("C:\\ARCS\\DOCS.ARC");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), new_archive);
+    EXPECT_TRUE(fs::is_fifo(dir.at("ARCS/~!~.ARC")) || fs::is_symlink(dir.at("ARCS/~!~.ARC")));
+  }
   EXPECT_EQ(dir.read("ELSEWHERE"), "keep");
-  EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
-}
-
-TEST_F(Rewrite, AnArchiveNamedLikeTheTemporaryIsNotItsOwnOutput) {
+  fs::remove(dir.at("ARCS/~!~.ARC"));
   dir.write("ARCS/~!~.ARC", old_archive);
-  const RunResult run = rewrite("C:\\ARCS\\~!~.ARC");
-  EXPECT_NE(run.out.find("Error -- output file C:\\ARCS\\~!~.ARC is the input ARC file"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.read("ARCS/~!~.ARC"), old_archive);
+  const RunResult named = rewrite("C:\\ARCS\\~!~.ARC");
+  EXPECT_EQ(named.status, 0) << named.out;
+  EXPECT_EQ(dir.read("ARCS/~!~.ARC"), new_archive);
 }
 
 // --- The contents check, job by job: a true duplicate, a text edited in place and a long file
@@ -727,8 +742,8 @@ TEST(CraftedArchive, ACheckWordCollisionIsCaughtOnlyBesideAStoredMember) {
   }
 }
 
-// The new archive is a new file: a hard link from outside the drive at the archive's name, or
-// at the temporary name, keeps the old bytes and is that file's only name afterwards.
+// The new archive is a new file: a hard link from outside the drive at the archive's name keeps
+// the old bytes and is that file's only name afterwards; one at ~!~.ARC is left as it is.
 TEST_F(Rewrite, HardLinksAtTheArchiveAndTheTemporaryNameKeepTheirFiles) {
   TempDir outside;
   outside.write("OLD.ARC", old_archive);
@@ -741,9 +756,9 @@ TEST_F(Rewrite, HardLinksAtTheArchiveAndTheTemporaryNameKeepTheirFiles) {
   EXPECT_EQ(outside.read("OLD.ARC"), old_archive);
   EXPECT_EQ(outside.read("STALE"), "left by a run that was killed");
   EXPECT_EQ(link_count(outside.at("OLD.ARC")), 1u);
-  EXPECT_EQ(link_count(outside.at("STALE")), 1u);
+  EXPECT_EQ(link_count(outside.at("STALE")), 2u);
   EXPECT_EQ(link_count(dir.at("ARCS/DOCS.ARC")), 1u);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // The rewritten archive is open to exactly whom the old one was, whatever the umask.
@@ -807,7 +822,7 @@ TEST_F(Rewrite, AnArchiveHeldByAnotherRunIsLeftAlone) {
             fixture::fatal_report("Error -- ARC file C:\\ARCS\\DOCS.ARC is in use by another run"))
       << run.out;
   EXPECT_EQ(dir.read("ARCS/DOCS.ARC"), old_archive);
-  EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+  EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
 }
 
 // --- A kill at any moment of the rewrite. ---

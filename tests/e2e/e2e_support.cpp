@@ -195,19 +195,16 @@ std::string read_then_close(int fd, long count) {
 
 }  // namespace
 
-Bystander::Bystander(std::string trace_path, std::string directory, std::string prefix,
+Bystander::Bystander(std::string trace_path, std::function<bool()> ready,
                      std::function<void()> act) {
   // The trace is there before the run, for the watch to be on the file that strace writes.
   std::ofstream(trace_path, std::ios::trunc).close();
   if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-  thread_ = std::thread([this, trace_path = std::move(trace_path), directory = std::move(directory),
-                         prefix = std::move(prefix),
-                         act = std::move(act)] { watch(trace_path, directory, prefix, act); });
+  thread_ = std::thread([this, trace_path = std::move(trace_path), ready = std::move(ready),
+                         act = std::move(act)] { watch(trace_path, ready, act); });
 }
 
-namespace {
-
-bool has_entry_starting(const std::string& directory, const std::string& prefix) {
+bool has_entry_starting(const std::string& directory, std::string_view prefix) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(directory, error)) {
     if (entry.path().filename().string().starts_with(prefix)) return true;
@@ -215,10 +212,8 @@ bool has_entry_starting(const std::string& directory, const std::string& prefix)
   return false;
 }
 
-}  // namespace
-
-void Bystander::watch(const std::string& trace_path, const std::string& directory,
-                      const std::string& prefix, const std::function<void()>& act) {
+void Bystander::watch(const std::string& trace_path, const std::function<bool()>& ready,
+                      const std::function<void()>& act) {
   const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (changes < 0 || inotify_add_watch(changes, trace_path.c_str(), IN_MODIFY) < 0) return;
   const std::string stop_mark = " --- stopped by SIGSTOP ---";
@@ -231,14 +226,14 @@ void Bystander::watch(const std::string& trace_path, const std::string& director
       const size_t mark = line.find(stop_mark);
       if (mark == std::string::npos || ++stops <= stops_seen) continue;
       ++stops_seen;
-      if (!acted_ && has_entry_starting(directory, prefix)) {
+      if (!acted_ && ready()) {
         act();
         acted_ = true;
       }
       kill(static_cast<pid_t>(std::stol(line.substr(0, mark))), SIGCONT);
     }
-    pollfd ready[2] = {{changes, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(ready, 2, 60000) <= 0 || (ready[1].revents & POLLIN) != 0) break;
+    pollfd ready_to_read[2] = {{changes, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(ready_to_read, 2, 60000) <= 0 || (ready_to_read[1].revents & POLLIN) != 0) break;
     char drained[4096];
     while (read(changes, drained, sizeof drained) > 0) {
     }
@@ -415,6 +410,17 @@ uint16_t check_word(std::string_view bytes) {
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
   }
   return crc;
+}
+
+std::vector<std::string> temporary_files(const std::string& directory) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(kTemporaryPrefix)) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
 }
 
 }  // namespace korvelin::e2e

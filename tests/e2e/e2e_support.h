@@ -62,15 +62,13 @@ struct RunResult {
                                          const std::string& trace_path);
 
 /// Another process at work beside a run that stopped_after_each holds: on a thread of its own,
-/// at each stop of the run that the trace at `trace_path` shows, looks for an entry whose name
-/// starts with `prefix` in the host directory `directory`; at the first stop that finds one it
-/// runs `act` once, with the run held. Every stop is let go on. Nothing waits for a time: the
-/// thread wakes on the trace's growth, and a minute without it only ends a run that never
-/// stops. Joined when destroyed; `acted` tells whether `act` ran.
+/// at each stop of the run that the trace at `trace_path` shows, asks `ready`; at the first stop
+/// where it holds it runs `act` once, with the run held. Every stop is let go on. Nothing waits
+/// for a time: the thread wakes on the trace's growth, and a minute without it only ends a run
+/// that never stops. Joined when destroyed; `acted` tells whether `act` ran.
 class Bystander {
  public:
-  Bystander(std::string trace_path, std::string directory, std::string prefix,
-            std::function<void()> act);
+  Bystander(std::string trace_path, std::function<bool()> ready, std::function<void()> act);
   ~Bystander();
   Bystander(const Bystander&) = delete;
   Bystander& operator=(const Bystander&) = delete;
@@ -79,12 +77,15 @@ class Bystander {
   bool acted();
 
  private:
-  void watch(const std::string& trace_path, const std::string& directory, const std::string& prefix,
+  void watch(const std::string& trace_path, const std::function<bool()>& ready,
              const std::function<void()>& act);
   bool acted_ = false;
   int wake_[2] = {-1, -1};  // a pipe: a byte written ends the watch
   std::thread thread_;
 };
+
+/// True when an entry whose name starts with `prefix` stands in the host directory `directory`.
+[[nodiscard]] bool has_entry_starting(const std::string& directory, std::string_view prefix);
 
 /// One step of a terminal session: when the terminal has shown `after` (counted from where the
 /// previous step's text was found) and the program waits for a key, `keys` are typed.
@@ -164,5 +165,11 @@ class HeldFolder {
 
 /// The bytes of a host file; empty when it cannot be read.
 [[nodiscard]] std::string read_file(const std::string& path);
+
+/// The name prefix of the program's temporary files.
+inline constexpr std::string_view kTemporaryPrefix = ".korvelin-";
+
+/// The host paths of the program's temporary files in `directory`, in no order.
+[[nodiscard]] std::vector<std::string> temporary_files(const std::string& directory);
 
 }  // namespace korvelin::e2e

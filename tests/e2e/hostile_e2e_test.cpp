@@ -414,7 +414,7 @@ TEST(HostileEndToEnd, OutputDriveFillingUpEndsWithOneLineAndLeavesTheInput) {
     const RunResult run = scene.run(invocation, {"D/"});
     EXPECT_EQ(run.status, row.status);
     EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
-    EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(scene.at("D")).empty());
     // What stays on the drive is finished outputs only: none was left cut short.
     for (const auto& entry : fs::directory_iterator(scene.at("D"))) {
       EXPECT_TRUE(read_file(entry.path()).ends_with(kEnd)) << entry.path();
@@ -468,10 +468,6 @@ TEST(HostileEndToEnd, FifoSocketAndDanglingLinkNeverBlockNorLeadElsewhere) {
        {"GOOD.ARC", "C:\\WORK\\OUT\\", "/I"},
        cannot_open + "GOOD.\xE0"
                      "00"},
-      {"at the /DA temporary name",
-       "C/WORK/~!~.ARC",
-       {"GOOD.ARC", "C:\\WORK\\CMP\\", "/DA", "/F"},
-       "Error -- cannot open output file C:\\WORK\\~!~.ARC"},
   };
   for (const char* kind : {"fifo", "socket", "link"}) {
     for (const SpecialCase& row : cases) {
@@ -531,7 +527,7 @@ TEST(HostileEndToEnd, ArchiveRewriteOnAFullDriveLeavesTheArchive) {
     EXPECT_EQ(run.status, row.status);
     EXPECT_NE(run.out.find(row.report), std::string::npos) << run.out;
     EXPECT_EQ(scene.dir().read("D/FILL.ARC"), archive);
-    EXPECT_FALSE(scene.dir().exists("D/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(scene.at("D")).empty());
   }
 }
 

@@ -104,15 +104,14 @@ std::string nothing(int64_t) {
   return "";
 }
 
-class Trailers : public testing::TestWithParam<TrailerCase> {
+// The three members' files in SRC/, and ARCS/T.ARC that arc made of them.
+class ArcMadeArchive {
  protected:
   TempDir dir;
-  std::string plain;   // the archive as arc made it
-  std::string before;  // with the comments appended
+  std::string plain;  // the archive as arc made it
   std::vector<size_t> offsets;
 
-  void SetUp() override {
-    KORVELIN_NEED_PEERS("arc", "nomarch");
+  void make_plain() {
     for (size_t i = 0; i < kNames.size(); ++i) {
       std::string text;
       for (size_t line = 0; line < 20 + 15 * i; ++line) text += kNames[i] + " line\n";
@@ -127,9 +126,6 @@ class Trailers : public testing::TestWithParam<TrailerCase> {
     offsets = member_offsets(plain);
     ASSERT_EQ(offsets.size(), 4u);
     ASSERT_EQ(offsets[3] + 2, plain.size());
-    before = plain + GetParam().tail(std::ssize(plain));
-    dir.write("ARCS/T.ARC", before);
-    ASSERT_TRUE(peers_accept(dir.at("ARCS/T.ARC")));
   }
 
   // The program's run with C: mapped to the directory, in the peers' time zone.
@@ -137,6 +133,19 @@ class Trailers : public testing::TestWithParam<TrailerCase> {
     RunSpec invocation = dir.invocation(std::move(args));
     invocation.env.emplace_back("TZ", kZone);
     return run_korvelin(invocation);
+  }
+};
+
+class Trailers : public ArcMadeArchive, public testing::TestWithParam<TrailerCase> {
+ protected:
+  std::string before;  // with the comments appended
+
+  void SetUp() override {
+    KORVELIN_NEED_PEERS("arc", "nomarch");
+    ASSERT_NO_FATAL_FAILURE(make_plain());
+    before = plain + GetParam().tail(std::ssize(plain));
+    dir.write("ARCS/T.ARC", before);
+    ASSERT_TRUE(peers_accept(dir.at("ARCS/T.ARC")));
   }
 };
 
@@ -171,7 +180,7 @@ TEST_P(Trailers, DroppingAMemberKeepsTheCommentsOfWhatStays) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(after, before);
-    EXPECT_FALSE(dir.exists("ARCS/~!~.ARC"));
+    EXPECT_TRUE(temporary_files(dir.at("ARCS")).empty());
     return;
   }
   const std::string kept = plain.substr(offsets[1]);  // BETA, GAMMA and the end marker
@@ -216,6 +225,66 @@ INSTANTIATE_TEST_SUITE_P(
                     TrailerCase{"PAK chain cut short", cut_short, std::ssize(cut_short(0)),
                                 nothing}),
     fixture::CaseName{});
+
+class PaddedBlocks : public ArcMadeArchive, public testing::Test {
+ protected:
+  void SetUp() override {
+    KORVELIN_NEED_PEERS("arc", "nomarch");
+    ASSERT_NO_FATAL_FAILURE(make_plain());
+    set_mtime(dir.write("CMP/ALPHA.TXT", dir.read("SRC/ALPHA.TXT")));
+  }
+};
+
+// An archive comment that begins with `first` and is padded with NULs, as PKPAK writes a short
+// one, and a comment on each member.
+std::string opening_block(int64_t start, const std::string& first,
+                          const std::vector<std::string>& files) {
+  std::string comment = first;
+  comment.resize(32, '\0');
+  return pk_block(start, comment, fixture::kPkBoth, files);
+}
+
+// A block whose first bytes would read as an empty PAK chain (FE 00) or as padding, followed by
+// the padding that a transfer in blocks leaves: /A trims the padding alone, and /DA keeps the
+// comments of the archive and of the members that stay.
+TEST_F(PaddedBlocks, KeepEveryCommentAndLoseOnlyThePadding) {
+  const std::string kept = plain.substr(offsets[1]);  // BETA, GAMMA and the end marker
+  const std::vector<std::pair<std::string, std::string>> openings = {
+      {"FE 00", "\xFE"}, {"FE FE", "\xFE\xFE"}, {"00 00", std::string(2, '\0')}};
+  for (const auto& [label, first] : openings) {
+    for (const char pad : {'\x1A', '\0'}) {
+      for (const size_t padding : {1, 26, 27, 45, 127}) {
+        SCOPED_TRACE(label + " padded with " + std::to_string(padding) + " of " +
+                     std::to_string(static_cast<int>(pad)));
+        const std::string block = opening_block(std::ssize(plain), first, kComments);
+        const std::string whole = plain + block;
+        const std::string padded = whole + std::string(padding, pad);
+        dir.write("ARCS/T.ARC", padded);
+        std::string count = std::to_string(padding);
+        count.insert(0, 6 - count.size(), ' ');
+        const RunResult trim = korvelin({"C:\\ARCS\\T.ARC", "/A"});
+        std::string report = kChecking;
+        report += count;
+        report += " non-ARC bytes trimmed from: C:\\ARCS\\T.ARC\r\n\r\n";
+        report += kDone;
+        EXPECT_EQ(trim.out, report);
+        EXPECT_EQ(dir.read("ARCS/T.ARC"), whole);
+        EXPECT_TRUE(peers_accept(dir.at("ARCS/T.ARC")));
+
+        dir.write("ARCS/T.ARC", padded);
+        const RunResult drop = korvelin({"C:\\ARCS\\T.ARC", "C:\\CMP\\", "/DA"});
+        const std::string expected =
+            kept + opening_block(std::ssize(kept), first, {"on beta", "on gamma"});
+        EXPECT_EQ(dir.read("ARCS/T.ARC"), expected) << drop.out;
+        EXPECT_NE(drop.out.find("New size of C:\\ARCS\\T.ARC is " +
+                                std::to_string(expected.size()) + " bytes.\r\n"),
+                  std::string::npos)
+            << drop.out;
+        EXPECT_TRUE(peers_accept(dir.at("ARCS/T.ARC")));
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace korvelin::e2e

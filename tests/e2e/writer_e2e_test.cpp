@@ -234,7 +234,7 @@ TEST(WriterEndToEnd, WhatStandsAtAnOutputNameIsRefusedAndLeftAlone) {
       }
       EXPECT_EQ(read_file(elsewhere), "elsewhere");
       EXPECT_EQ(read_file(dir.at("IN.ARC")), archive);
-      EXPECT_FALSE(dir.exists("out/~!~.ARC"));
+      EXPECT_TRUE(temporary_files(dir.at("out")).empty());
       for (const auto& entry : fs::directory_iterator(dir.at("out"))) {
         if (entry.path() == planted) continue;
         EXPECT_EQ(read_file(entry.path()), dir.read("first/" + entry.path().filename().string()));
@@ -307,17 +307,19 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
     for (const std::string& name : names) (void)outside.write(name, "outside " + name);
     const std::string out = dir.make_directory("out");
     const std::string trace = dir.at("trace.txt");
-    Bystander bystander(trace, out, ".korvelin-", [&] {
-      if (swap_folder) {
-        fs::rename(out, dir.at("held"));
-        fs::create_symlink(outside.path(), out);
-        return;
-      }
-      for (const auto& entry : fs::directory_iterator(out)) {
-        fs::remove(entry.path());
-        fs::create_hard_link(secret, entry.path());
-      }
-    });
+    Bystander bystander(
+        trace, [&] { return has_entry_starting(out, ".korvelin-"); },
+        [&] {
+          if (swap_folder) {
+            fs::rename(out, dir.at("held"));
+            fs::create_symlink(outside.path(), out);
+            return;
+          }
+          for (const auto& entry : fs::directory_iterator(out)) {
+            fs::remove(entry.path());
+            fs::create_hard_link(secret, entry.path());
+          }
+        });
     const RunResult run = run_korvelin(
         stopped_after_each(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}), "openat", trace));
     ASSERT_TRUE(bystander.acted());
@@ -330,8 +332,8 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
       }
     } else {
       EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.out.find("Input/output failure 102 (another file has taken the new file's "
-                             "name) while renaming the new file to C:\\OUT\\" +
+      EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file "
+                             "or taken its name) while renaming the new file to C:\\OUT\\" +
                              names.front()),
                 std::string::npos)
           << run.out;

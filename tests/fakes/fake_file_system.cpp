@@ -512,7 +512,8 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   return 0;
 }
 
-int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                     NewFile access) {
   const std::string folder = key_of(directory);
   if (!is_directory(folder)) return ENOENT;
   const std::string start =
@@ -531,7 +532,8 @@ int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr
   do {
     key = start + std::to_string(next_temporary_++);
   } while (nodes_.contains(key));
-  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, 0644};
+  const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
+  nodes_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   record("create " + key);
   auto made = std::make_unique<FakeFile>(*this, key);
   made->note_made();

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/file_system.h"
@@ -132,7 +133,8 @@ class FakeFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                       NewFile access) override;
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
@@ -150,6 +152,11 @@ class FakeFileSystem : public FileSystem {
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);
   }
+  /// Gives the links planted in `links_to_refuse` once, as a host would the links it did not
+  /// follow.
+  std::vector<RefusedLink> refused_links() override { return std::exchange(links_to_refuse, {}); }
+  /// The links that the next refused_links reports.
+  std::vector<RefusedLink> links_to_refuse;
 
   // Used by the fake's open files.
   /// Adds `effect` to `effects`, with the size of the watched output.

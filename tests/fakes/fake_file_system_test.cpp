@@ -209,10 +209,10 @@ TEST(FakeFileSystem, NewFilesArePlacedOnlyFromTheirOwnName) {
   fs.add_directory("C:\\OUT");
   fs.add_file("C:\\OUT\\*7", "left by a killed run");
   std::unique_ptr<File> file;
-  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", file), 0);
+  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", file, NewFile::ordinary), 0);
   EXPECT_FALSE(fs.exists("C:\\OUT\\*7"));
   std::unique_ptr<File> second;
-  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", second), 0);
+  ASSERT_EQ(fs.create_temporary("C:\\OUT\\", second, NewFile::ordinary), 0);
   EXPECT_EQ(fs.paths(),
             (std::vector<std::string>{"C:\\", "C:\\OUT", "C:\\OUT\\*1", "C:\\OUT\\*2"}));
   fs.add_file("C:\\OUT\\*1", "planted");

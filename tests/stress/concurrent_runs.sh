@@ -77,7 +77,7 @@ trial() {  # delay start first_args... -- second_args...
     echo "--- second run said:"; cat -v second.out | tail -5
     exit 1
   fi
-  [ ! -e '~!~.ARC' ] || { echo "a temporary file was left"; exit 1; }
+  if ls -A | grep -q '^\.korvelin-'; then echo "a temporary file was left"; exit 1; fi
 }
 
 for pair in "ORIG.ARC C:\\D1\\ /DA -- C:\\D2\\ /DA" "JUNK.ARC C:\\D1\\ /DA -- /A" \
@@ -130,6 +130,6 @@ for n in $(seq 1 "$pairs"); do
   same x.out x.alone && same X.ARC x.final && same Y.ARC y.final &&
     same y.out <(sed 's/C:\\X.ARC/C:\\Y.ARC/' y.alone) ||
     { echo "two archives of one directory rewritten at once collided"; exit 1; }
-  [ ! -e '~!~.ARC' ] || { echo "a temporary file was left"; exit 1; }
+  if ls -A | grep -q '^\.korvelin-'; then echo "a temporary file was left"; exit 1; fi
 done
 echo "X.ARC and Y.ARC rewritten at once: $pairs pairs, each as if alone"

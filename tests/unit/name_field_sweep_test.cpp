@@ -50,7 +50,7 @@ std::string random_names_archive(std::mt19937& random) {
 }
 
 constexpr std::string_view kInput = "C:\\ARCS\\IN.ARC";
-constexpr std::string_view kTemporary = "C:\\ARCS\\~!~.ARC";
+constexpr std::string_view kTemporary = "C:\\ARCS\\*1";  // the fake's first temporary file
 
 // Entries that a name could reach if it were taken as a path: beside, above and below the
 // named directory, and plain names in it that short random names hit now and then.

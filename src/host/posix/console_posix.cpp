@@ -87,13 +87,21 @@ std::string note_text(std::string_view text, bool utf8) {
 }
 
 // A note's text as UTF-8 readers take it: a byte that begins no well-formed character (a host
-// name may hold any) as U+FFFD.
+// name may hold any) as U+FFFD, and every control character (ESC, BEL, the C1 controls) as its
+// escape, "\x1b", so that a log read with cat replays nothing a host name held.
 std::string well_formed_utf8(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
   std::string formed;
   formed.reserve(text.size());
   while (!text.empty()) {
-    const std::optional<char32_t> character = take_utf8(text);
-    append_utf8(formed, character.value_or(U'\uFFFD'));
+    const char32_t character = take_utf8(text).value_or(U'\uFFFD');
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
+      formed += "\\x";
+      formed += kHex[character >> 4];
+      formed += kHex[character & 15];
+    } else {
+      append_utf8(formed, character);
+    }
   }
   return formed;
 }

@@ -59,14 +59,16 @@ DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_direct
     if (above == open.end() || d->host.size() > above->host.size()) above = d;
   }
   DirectoryHandle handle;
+  std::string start = "/";
   if (above == open.end()) {
     handle = open_host_directory(host_directory);
   } else {
     std::rotate(open.begin(), above, above + 1);
-    const std::string& base = open.front().host;
+    start = open.front().host;
     handle = open_host_directory_at(open.front().handle,
-                                    host_directory.substr(base.size() + (base == "/" ? 0 : 1)));
+                                    host_directory.substr(start.size() + (start == "/" ? 0 : 1)));
   }
+  if (handle.refused_link()) refusals_.emplace_back(start, *handle.refused_link());
   std::rotate(open.begin(), open.end() - 1, open.end());
   open.front() = {host_directory, std::move(handle)};
   return open.front().handle;
@@ -154,12 +156,15 @@ const std::string* DirectoryCache::known_host_directory(std::string_view dos_dir
   if (parent == nullptr) return nullptr;
   const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
   if (child.error != 0) return nullptr;
-  // The listing tells a directory from a link to one; only a link needs a look.
+  // The listing tells a directory from a link to one; only a link needs a look. A link whose
+  // owner is not trusted leads to no directory: the walk that opens it says so.
+  const std::string path = join_host_path(*parent, child.name);
   if (child.listed != HostType::directory) {
     const HostInfo info = child.info ? *child.info : info_of(*parent, child.name);
     if (!info.exists || info.kind != HostType::directory) return nullptr;
+    if (info.link && directory_handle(path).fd() < 0) return nullptr;
   }
-  return &directories_.emplace(key, join_host_path(*parent, child.name)).first->second;
+  return &directories_.emplace(key, path).first->second;
 }
 
 void DirectoryCache::remember_directory(std::string dos, std::string host) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/dir_listing.h"
@@ -60,6 +61,11 @@ class DirectoryCache {
   void note_created(const std::string& parent, const std::string& name);
   /// Keeps a listing read before up to date with an entry the program took away.
   void note_removed(const std::string& parent, const std::string& name);
+  /// The links that kept directories from being opened since the last call, each with the host
+  /// folder its walk began in.
+  [[nodiscard]] std::vector<std::pair<std::string, LinkRefusal>> take_refusals() {
+    return std::exchange(refusals_, {});
+  }
 
  private:
   /// A directory that names were looked up in lately, kept open.
@@ -89,6 +95,7 @@ class DirectoryCache {
   std::optional<uint32_t> last_listing_;
   std::string last_dos_directory_;
   std::optional<std::string> last_host_directory_;
+  std::vector<std::pair<std::string, LinkRefusal>> refusals_;
 };
 
 }  // namespace korvelin

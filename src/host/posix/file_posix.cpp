@@ -239,7 +239,9 @@ void PosixFile::reserve(int64_t bytes) {
 }
 
 int PosixFile::size(int64_t& bytes) {
-  if (size_seen_ != size_changes) {
+  // A new file's size is asked of the host each time: another process that may write in its
+  // folder could have changed it through its name.
+  if (made_ || size_seen_ != size_changes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
     size_ = st.st_size;
@@ -375,7 +377,7 @@ int open_flags(FileAccess access) {
 
 // Opens `name` in the folder `at`, nothing but a regular file, and checks what was opened.
 int open_checked(int at, const std::string& name, FileAccess access, bool follow, OpenCheck check,
-                 std::unique_ptr<File>& file) {
+                 std::unique_ptr<File>& file, std::optional<LinkRefusal>* refused = nullptr) {
   FdGuard guard{-1};
   struct stat st {};
   if (check == OpenCheck::after_open) {
@@ -396,8 +398,8 @@ int open_checked(int at, const std::string& name, FileAccess access, bool follow
     file = std::make_unique<PosixFile>(guard.release(), size, id, std::move(block));
     return kOk;
   }
-  if (const int error =
-          open_regular(at, name.c_str(), open_flags(access), follow, check, guard.fd, st)) {
+  if (const int error = open_regular(at, name.c_str(), open_flags(access), follow, check, guard.fd,
+                                     st, refused)) {
     return error;
   }
   int64_t size = 0;
@@ -525,14 +527,15 @@ std::unique_ptr<File> file_opened_ahead(OpenedAhead&& opened,
 }
 
 int open_host_file(const DirectoryHandle& directory, const std::string& name, const HostInfo& info,
-                   FileAccess access, std::unique_ptr<File>& file) {
+                   FileAccess access, std::unique_ptr<File>& file,
+                   std::optional<LinkRefusal>* refused) {
   // The type is checked before the open, so that no device or FIFO is ever opened.
   if (!info.exists) return info.error != 0 ? info.error : ENOENT;
   if (info.kind == HostType::directory) return EISDIR;
   if (info.kind != HostType::regular) return EACCES;
   if (access == FileAccess::read_write && !info.owner_writable) return EACCES;
   if (directory.fd() < 0) return directory.error();
-  return open_checked(directory.fd(), name, access, true, OpenCheck::look_first, file);
+  return open_checked(directory.fd(), name, access, true, OpenCheck::look_first, file, refused);
 }
 
 int open_listed_file(const DirectoryHandle& directory, const std::string& name, FileAccess access,
@@ -773,14 +776,10 @@ int create_temporary_host_file(const DirectoryHandle& directory, const std::stri
   return EEXIST;
 }
 
-int place_new_host_file_at(File& file, const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return EINVAL;
-  const PathReach reach(path.substr(0, slash + 1));
-  if (reach.error() != 0) return reach.error();
-  FdGuard folder{::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+int place_new_host_file_into(File& file, int place, const std::string& name) {
+  FdGuard folder{::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.fd < 0) return errno;
-  if (const int error = place_new_host_file(file, folder.fd, path.substr(slash + 1))) return error;
+  if (const int error = place_new_host_file(file, folder.fd, name)) return error;
   // The caller flushes the directory it holds; this one is flushed here, so that the new file's
   // name in it is on the disk too.
   return ::fsync(folder.fd) == 0 ? kOk : errno;

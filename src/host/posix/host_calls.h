@@ -11,6 +11,7 @@
 
 #include "host/dir_listing.h"
 #include "host/posix/open_regular.h"
+#include "host/posix/trusted_links.h"
 
 namespace korvelin {
 
@@ -73,10 +74,15 @@ class DirectoryHandle {
   /// The directory for other threads to hold: its descriptor, which then closes with the last
   /// of its holders; nothing when it is not open.
   [[nodiscard]] std::shared_ptr<const SharedFolder> share() const;
+  /// The link on the way to it that was not followed, when that is why it is not open.
+  [[nodiscard]] const std::optional<LinkRefusal>& refused_link() const { return refused_; }
+  /// Notes the link that kept it from being opened.
+  void note_refused(std::optional<LinkRefusal> refused) { refused_ = std::move(refused); }
 
  private:
   int fd_ = -1;
   int error_ = 0;
+  std::optional<LinkRefusal> refused_;
   bool read_ = false;
   mutable std::optional<FolderWriters> writers_;
   mutable std::shared_ptr<const SharedFolder> shared_;
@@ -111,7 +117,8 @@ class PathReach {
 };
 
 /// Opens the directory at `path` for reading its entries, or, when it may not be read, only for
-/// looking names up in it.
+/// looking names up in it. A link on the way is followed only when its owner is trusted
+/// (open_trusted_folder); one that is not leaves the handle closed, with the refusal noted.
 [[nodiscard]] DirectoryHandle open_host_directory(const std::string& path);
 /// Opens the directory at `path` below the open directory `at` the same way.
 [[nodiscard]] DirectoryHandle open_host_directory_at(const DirectoryHandle& at,

@@ -70,15 +70,17 @@ HostInfo look_up(Lookup&& stat_of) {
   return info;
 }
 
-// A directory that may be passed but not read still has names to look up.
+// A directory that may be passed but not read still has names to look up. The path may be of
+// any length: the walk by hand takes it a name at a time.
 DirectoryHandle open_directory(int at, const std::string& path) {
-  const PathReach reach(path, at);
-  if (reach.error() != 0) return DirectoryHandle(-1, reach.error());
-  int fd = ::openat(reach.at(), reach.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) {
-    fd = ::openat(reach.at(), reach.name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = -1;
+  std::optional<LinkRefusal> refused;
+  if (const int error = open_trusted_folder(at, path, fd, refused)) {
+    DirectoryHandle closed(-1, error);
+    closed.note_refused(std::move(refused));
+    return closed;
   }
-  return fd < 0 ? DirectoryHandle(-1, errno) : DirectoryHandle(fd, 0);
+  return DirectoryHandle(fd, 0);
 }
 
 }  // namespace
@@ -121,6 +123,7 @@ SharedFolder::~SharedFolder() {
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
+      refused_(std::exchange(other.refused_, std::nullopt)),
       read_(other.read_),
       writers_(std::exchange(other.writers_, std::nullopt)),
       shared_(std::move(other.shared_)) {}
@@ -130,6 +133,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
     if (fd_ >= 0 && !shared_) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
+    refused_ = std::exchange(other.refused_, std::nullopt);
     read_ = other.read_;
     writers_ = std::exchange(other.writers_, std::nullopt);
     shared_ = std::move(other.shared_);

@@ -21,13 +21,15 @@ enum class FileAccess { read_write, read_only };
 /// kilobytes in one.
 constexpr size_t kFirstBlockBytes = 8192;
 
-/// Opens the regular file `name` of `directory` (through a link) with `access`, without blocking
+/// Opens the regular file `name` of `directory` (through a link whose owner is trusted, see
+/// walk_trusted; `refused` says why another was not followed) with `access`, without blocking
 /// and without opening anything else: `info` is what the host told of it just before. Refuses
 /// every other kind of entry and a file of 2 GiB or more, and for reading and writing a file
 /// whose owner write bit is clear (also for root).
 [[nodiscard]] int open_host_file(const DirectoryHandle& directory, const std::string& name,
                                  const HostInfo& info, FileAccess access,
-                                 std::unique_ptr<File>& file);
+                                 std::unique_ptr<File>& file,
+                                 std::optional<LinkRefusal>* refused = nullptr);
 
 /// A file opened ahead as the program's own open would open it: its descriptor, what the check
 /// after the open saw, and its first bytes. Closes the descriptor unless it is handed on.
@@ -141,8 +143,8 @@ void remove_stale_host_temporaries(const DirectoryHandle& directory);
 [[nodiscard]] int erase_host_file(const DirectoryHandle& directory, const std::string& name,
                                   const FileId* expected = nullptr);
 
-/// Renames the new file `file` as place_new_host_file does, to the host path `path`, whose
-/// directory is opened here, and flushes that directory's entries to the disk.
-[[nodiscard]] int place_new_host_file_at(File& file, const std::string& path);
+/// Renames the new file `file` as place_new_host_file does, to `name` of the folder `place` (a
+/// descriptor, O_PATH will do), and flushes that folder's entries to the disk.
+[[nodiscard]] int place_new_host_file_into(File& file, int place, const std::string& name);
 
 }  // namespace korvelin

@@ -61,17 +61,30 @@ FolderWriters folder_writers(int folder) {
 }
 
 int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check, int& fd,
-                 struct stat& seen) {
+                 struct stat& seen, std::optional<LinkRefusal>* refused_link) {
   fd = -1;
   if (may_open_at_once(check, at, name, flags, follow)) {
     return open_again(at, name, flags, false, fd, seen);
   }
   // An open of a FIFO or a device may act on it (release a writer, rewind a tape); a path alone
-  // does not, and the look at it sees the very entry that is then opened.
-  if (descriptors() < 0) return open_again(at, name, flags, follow, fd, seen);
-  const int path = ::openat(at, name, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  if (path < 0) return errno;
-  int refused = ::fstat(path, &seen) != 0 ? errno : refusal(seen);
+  // does not, and the look at it sees the very entry that is then opened. Without /proc what a
+  // link leads to could not be opened as it was looked at, so no link is followed.
+  if (descriptors() < 0) return open_again(at, name, flags, false, fd, seen);
+  int path = -1;
+  int refused = 0;
+  if (follow) {
+    // A link is followed by hand, and only when its owner is trusted: the same rule holds for a
+    // link that took the name's place since the name was last looked at.
+    std::optional<LinkRefusal> why;
+    refused = walk_trusted(at, name, true, path, seen, why);
+    if (refused_link != nullptr) *refused_link = std::move(why);
+    if (refused != 0) return refused;
+  } else {
+    path = ::openat(at, name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (path < 0) return errno;
+    refused = ::fstat(path, &seen) != 0 ? errno : 0;
+  }
+  if (refused == 0) refused = refusal(seen);
   if (refused == 0) {
     std::array<char, 16> number{};
     (void)std::snprintf(number.data(), number.size(), "%d", path);

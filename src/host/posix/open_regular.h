@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "host/posix/trusted_links.h"
 
 namespace korvelin {
 
@@ -33,16 +36,19 @@ enum class OpenCheck { look_first, after_open };
 /// open flags `flags`, only when it is a regular file. It is first taken as a path alone, which
 /// acts on nothing; only once the host tells of that a regular file is it opened, through
 /// /proc/self/fd, so that what is opened is the file that was looked at. A symbolic link is
-/// followed only when `follow`. Where /proc is absent the name is opened again, without following
-/// a link or blocking, and what was opened is looked at again. `seen` is what the host told of
-/// the opened file. Answers EISDIR for a directory, ELOOP for a link not followed and EACCES for
-/// anything else, having opened none of them (without /proc: having closed it again).
+/// followed only when `follow`, by hand and only when its owner is trusted (walk_trusted; one
+/// that is not gives ELOOP and `refused`, when given, says why). Where /proc is absent the name
+/// is opened again, without following a link or blocking, and what was opened is looked at
+/// again; a link is then not followed. `seen` is what the host told of the opened file. Answers
+/// EISDIR for a directory, ELOOP for a link not followed and EACCES for anything else, having
+/// opened none of them (without /proc: having closed it again).
 ///
 /// With OpenCheck::after_open an open for reading alone of a name of the folder `at`, no link
 /// followed, is made at once, and what it opened is looked at and closed again unless it is a
 /// regular file: the open of each archive that a listing reads, a call in place of four.
 [[nodiscard]] int open_regular(int at, const char* name, int flags, bool follow, OpenCheck check,
-                               int& fd, struct stat& seen);
+                               int& fd, struct stat& seen,
+                               std::optional<LinkRefusal>* refused = nullptr);
 
 /// Opens for reading, as open_regular does with OpenCheck::after_open, the entry `name` of the
 /// folder `at`, and reads up to `block_bytes` of the start of what it opened into `block`: the

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -63,7 +65,10 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
     if (result != ELOOP) return result;
   }
   const HostInfo info = child.info ? *child.info : host_info_at(directory, child.name.c_str());
-  return open_host_file(directory, child.name, info, access, file);
+  std::optional<LinkRefusal> refused;
+  const int result = open_host_file(directory, child.name, info, access, file, &refused);
+  if (refused) note_refusal(resolved.parent, *refused);
+  return result;
 }
 
 int PosixFileSystem::create_new(std::string_view path, std::unique_ptr<File>& file,
@@ -87,7 +92,8 @@ NameTarget PosixFileSystem::look_at_name(std::string_view path) {
   return look_at_host_name(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
-int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file) {
+int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                      NewFile access) {
   forget_found_files();
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
@@ -96,17 +102,18 @@ int PosixFileSystem::create_temporary(std::string_view directory, std::unique_pt
   // Once a run: the caller holds the directory, so what is stale now stays so, and what this
   // run makes there is its own.
   if (swept_folders_.insert(resolved.parent).second) remove_stale_host_temporaries(handle);
-  return create_temporary_host_file(handle, resolved.parent, 0666, file);
+  return create_temporary_host_file(handle, resolved.parent,
+                                    access == NewFile::owner_only ? 0600 : 0666, file);
 }
 
-int PosixFileSystem::place(File& file, const Resolved& target, Folder folder,
+int PosixFileSystem::place(File& file, const Resolved& target, int folder,
                            const std::string& name) {
   const NewFilePlace* made = new_file_place(file);
   if (made == nullptr) return EINVAL;
   const std::string parent = made->parent;
   const std::string made_name = made->name;
   const int result = folder == kOwnFolder ? place_new_host_file(file, -1, target.child.name)
-                                          : place_new_host_file_at(file, name);
+                                          : place_new_host_file_into(file, folder, name);
   if (result != 0) return result;
   cache_.note_removed(parent, made_name);
   if (folder == kOwnFolder) cache_.note_created(target.parent, target.child.name);
@@ -188,10 +195,21 @@ int PosixFileSystem::replace(File& file, std::string_view to) {
     if (target.parent != made->parent) return EXDEV;
     return place(file, target, kOwnFolder, {});
   }
-  // Through a link the file it points to is replaced, and the link stays.
-  const std::optional<std::string> real = real_path(host_path(target));
-  if (!real) return ENOENT;
-  return place(file, target, kLinkedFolder, *real);
+  // Through a link the file it points to is replaced, and the link stays: the link, and every
+  // link on its way, followed by hand through the folders held, only when its owner is trusted,
+  // as the archive was opened.
+  int folder = -1;
+  std::string name;
+  std::optional<LinkRefusal> refused;
+  const DirectoryHandle& directory = cache_.directory_handle(target.parent);
+  if (directory.fd() < 0) return directory.error();
+  const int found =
+      find_link_target_place(directory.fd(), target.child.name, folder, name, refused);
+  if (refused) note_refusal(target.parent, *refused);
+  if (found != 0) return found;
+  const int result = place(file, target, folder, name);
+  ::close(folder);
+  return result;
 }
 
 int PosixFileSystem::discard(File& file) {

@@ -227,6 +227,23 @@ void PosixFileSystem::read_ahead_folders(std::string_view directory) {
   ahead().read_tree(top, entries, blocks_read_by_this_thread() != before);
 }
 
+void PosixFileSystem::note_refusal(const std::string& start, const LinkRefusal& refusal) {
+  const std::string host =
+      refusal.path.starts_with('/') ? refusal.path : join_host_path(start, refusal.path);
+  if (!refused_paths_.insert(host).second) return;
+  const std::string dos = look_at_host_path(host).dos_path;
+  refused_.push_back({.path = dos.empty() ? host : dos,
+                      .host_path = dos.empty(),
+                      .link_owner = user_name(refusal.link_owner),
+                      .target_owner = user_name(refusal.target_owner),
+                      .folder = refusal.target_folder});
+}
+
+std::vector<RefusedLink> PosixFileSystem::refused_links() {
+  for (const auto& [start, refusal] : cache_.take_refusals()) note_refusal(start, refusal);
+  return std::exchange(refused_, {});
+}
+
 std::unique_ptr<FileSystem> make_posix_file_system() {
   return std::make_unique<PosixFileSystem>();
 }

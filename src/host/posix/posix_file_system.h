@@ -37,7 +37,8 @@ class PosixFileSystem : public FileSystem {
   int open(std::string_view path, std::unique_ptr<File>& file) override;
   int open_read_only(std::string_view path, std::unique_ptr<File>& file) override;
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
-  int create_temporary(std::string_view directory, std::unique_ptr<File>& file) override;
+  int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                       NewFile access) override;
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
@@ -51,6 +52,7 @@ class PosixFileSystem : public FileSystem {
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path, uint8_t attributes) override;
   void read_ahead_folders(std::string_view directory) override;
+  std::vector<RefusedLink> refused_links() override;
 
  private:
   using Child = DirectoryCache::Child;
@@ -85,11 +87,14 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
-  /// Where a new file takes its name: the folder it was made in, or one a link leads to.
-  enum Folder { kOwnFolder, kLinkedFolder };
-  /// Renames the new file to `target`, in its own folder, or to the host path `name` in another.
-  [[nodiscard]] int place(File& file, const Resolved& target, Folder folder,
-                          const std::string& name);
+  /// Where a new file takes its name: the folder it was made in, or (a descriptor) one a link
+  /// leads to.
+  static constexpr int kOwnFolder = -1;
+  /// Renames the new file to `target`, in its own folder, or to `name` of the folder `folder`.
+  [[nodiscard]] int place(File& file, const Resolved& target, int folder, const std::string& name);
+  /// Keeps the link that a walk from the host folder `start` did not follow, for the user's note:
+  /// once a run for each link.
+  void note_refusal(const std::string& start, const LinkRefusal& refusal);
   void find_current_directory();
   /// The drive whose directory holds the host path `path` most deeply; 0 when none does.
   [[nodiscard]] char drive_holding(std::string_view path) const;
@@ -122,6 +127,9 @@ class PosixFileSystem : public FileSystem {
   std::optional<int> read_ahead_threads_;
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
+  // The links not followed that the user has not been told of yet, and the host paths of all.
+  std::vector<RefusedLink> refused_;
+  std::unordered_set<std::string> refused_paths_;
 };
 
 }  // namespace korvelin

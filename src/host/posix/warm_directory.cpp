@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace korvelin {
@@ -81,8 +82,12 @@ std::string FolderQueue::take() {
   return std::move(waiting.extract(waiting.begin()).value().path);
 }
 
+// As the program's own walk opens it: a link on the way only when its owner is trusted.
 DirectoryHandle open_tree_top(const std::string& root) {
-  return DirectoryHandle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
+  int fd = -1;
+  std::optional<LinkRefusal> refused;
+  const int error = open_trusted_folder(AT_FDCWD, root, fd, refused);
+  return DirectoryHandle(fd, error);
 }
 
 }  // namespace korvelin
