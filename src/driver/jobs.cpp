@@ -28,7 +28,9 @@ void list(Host& host, RunState& run) {
 }
 
 // /C shows the usage screen after the first archive's scan (and its trim), which ends the run.
+// It is no report that records replace: under them it goes to standard error as ever.
 void usage(Host& host, RunState& /*run*/) {
+  host.out.set_report_quiet(false);
   show_usage(host, kStatusNormal);
 }
 

@@ -318,6 +318,16 @@ TEST(RecordsE2e, QuestionsAreRefusedAmongRecordsBeforeAnythingIsDone) {
   }
 }
 
+// /C's usage screen is no report that records replace: it goes to standard error.
+TEST(RecordsE2e, TheUsageScreenOfOptionCGoesToStandardError) {
+  TempDir dir;
+  make_collection(dir);
+  const RunResult run = run_in(dir, {"A.ARC", "/C", "--json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines_of(run.out), std::vector<std::string>{summary_of({{"archives", 1}}, false)});
+  EXPECT_TRUE(run.err.starts_with("KORVELIN.EXE -- A general ARC file utility")) << run.err;
+}
+
 // The records of /DD /T name exactly the files that /DD then erases, over random small
 // collections: members and files alike or not in size, time and bytes, names that two archives
 // share, files that are missing.
