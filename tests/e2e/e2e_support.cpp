@@ -302,7 +302,12 @@ RunResult run_korvelin(const RunSpec& invocation) {
   return result;
 }
 
-TerminalResult run_on_terminal(const RunSpec& invocation, const std::vector<Keystrokes>& script) {
+TerminalResult run_on_terminal(const RunSpec& asked, const std::vector<Keystrokes>& script) {
+  RunSpec invocation = asked;
+  // A long option, read wherever it stands: the other words mean what they meant.
+  if (!invocation.progress_line && invocation.program.empty() && !invocation.args.empty()) {
+    invocation.args.emplace_back("--no-progress");
+  }
   const ChildPlan plan = plan_child(invocation, {{"TERM", "vt100"}});
   const int stdout_fd = open_stdout_path(invocation);
   winsize size{};

@@ -38,6 +38,10 @@ struct RunSpec {
   bool error_to_stdout = false;   ///< standard error goes where standard output goes (2>&1)
   long read_out_then_close = -1;  ///< when 0 or more, standard output is a pipe whose reader
                                   ///< takes that many bytes (into `out`), then closes it
+  /// On a terminal, whether the program may show its progress line, which a run that lasts a
+  /// second (a slow machine's) would otherwise put among the bytes a test compares: without it,
+  /// run_on_terminal adds --no-progress to a run of the program that has parameters.
+  bool progress_line = false;
 };
 
 /// How a run ended.

@@ -42,6 +42,7 @@ TEST(ProgressE2e, OnATerminalALongRunShowsTheLineInPlaceAndClearsItAtTheEnd) {
     if (asked_off) args.emplace_back("--no-progress");
     RunSpec invocation = dir.invocation(args);
     invocation.stdout_path = dir.at("stdout.txt");
+    invocation.progress_line = true;
     // The line comes after a second of the run; without it, the note that the run waits.
     const TerminalResult run =
         run_on_terminal(invocation, {{.after = asked_off ? kWaitNote : kLine,
