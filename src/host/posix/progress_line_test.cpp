@@ -108,7 +108,7 @@ TEST(ProgressLine, OffATerminalWholeLinesTheFirstAtOnceAndTheLast) {
   {
     ProgressLine line(false, 80, true);
     ASSERT_TRUE(line.start(ProgressStart::at_once));
-    for (int i = 0; i < 500; ++i) line.show(figures(i, "C:\\ARCS\\A.ARC", 10 * i));
+    for (int i = 0; i < 500; ++i) line.show(figures(i, "C:\\ARCS\\A.ARC", int64_t{10} * i));
     line.show(figures(500, "", 5000));
     line.end();
   }
