@@ -49,9 +49,10 @@ std::string_view crc_text(std::array<char, 4>& room, uint16_t crc) {
 void list_catalogue_json(Host& host, const Catalogue& catalogue, const JsonArchive& archive) {
   std::array<char, 20> datetime_room{};
   std::array<char, 4> crc_room{};
+  Record row("");
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& entry = catalogue[number];
-    Record row("");
+    row.clear();
     row.dos("archive", archive.dos_path).host_text("host_path", archive.host_path);
     if (archive.label == kNoLabel) {
       row.null("label");

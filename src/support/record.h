@@ -40,6 +40,8 @@ class Record {
   explicit Record(std::string_view kind) : kind_(kind) {}
 
   [[nodiscard]] std::string_view kind() const { return kind_; }
+  /// Empties it for the next record of the same kind: a listing fills one per member.
+  void clear() { count_ = 0; }
   [[nodiscard]] std::span<const Field> fields() const { return std::span(fields_).first(count_); }
 
   Record& number(std::string_view name, int64_t value) {
