@@ -45,7 +45,7 @@ ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kM
 
 ReadAhead::~ReadAhead() {
   tickets_.stop();
-  for (std::thread& thread : threads_) thread.join();
+  for (WorkerThread& thread : threads_) thread.join();
   // Files still open close with their slots; a file closed after this closes its own descriptor.
   for (Slot& slot : slots_) {
     slot.file = OpenedAhead();
@@ -95,6 +95,9 @@ void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const Sh
   slot.name = std::move(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
+  // The block is taken here, on the caller's thread, and comes back to it with the file: a
+  // thread that allocated would make the host's allocator an arena of its own, a few pages each.
+  slot.file.first_block.reserve(kBlockBytes);
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
   slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
   closes_->fds.clear();
@@ -134,15 +137,7 @@ void ReadAhead::open_matches(const std::string& dos_folder,
   if (matches.size() > space) {
     // Over a warm cache the asks of single files, in the order taken, are all it needs.
     if (allowed_.load() < kMostThreads) return;
-    WarmList list{folder, {}, 0};
-    list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
-    for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
-      const std::optional<ListedEntry> entry = entries.at(i);
-      if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
-        list.names.append(entry->host);
-        list.names.push_back('\0');
-      }
-    }
+    WarmList list{folder, entries.shared_names(), matching, 0, entries.end()};
     {
       const std::lock_guard held(tickets_.lock());
       warming_.push_back(std::move(list));
@@ -245,6 +240,12 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked
 void ReadAhead::forget() {
   const uint32_t made = tickets_.made();
   while (oldest_ != made) drop(slot_of(oldest_++));
+  // The warming walks listings that the change may alter.
+  if (warm_queued_.load()) {
+    const std::lock_guard held(tickets_.lock());
+    warming_.clear();
+    warm_queued_.store(false);
+  }
 }
 
 void ReadAhead::drop(Slot& slot) {
@@ -275,12 +276,17 @@ void ReadAhead::add_threads(int wanted) {
   try {
     threads_.reserve(kMostThreads);
     for (; wanted > 0 && threads_.size() < most; --wanted) {
-      threads_.emplace_back(&ReadAhead::work, this);
+      threads_.emplace_back(&ReadAhead::run_worker, this);
       tickets_.add_worker();
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
+}
+
+void* ReadAhead::run_worker(void* self) {
+  static_cast<ReadAhead*>(self)->work();
+  return nullptr;
 }
 
 void ReadAhead::work() {
@@ -316,6 +322,7 @@ void ReadAhead::open_slot(Slot& slot) {
   std::vector<int> closing;
   closing.swap(slot.closes);
   OpenedAhead opened;
+  opened.first_block = std::move(slot.file.first_block);
   bool waited = false;
   int result = 0;
   // A failure of any kind is a failed request: the program's own open then tries and reports.
@@ -345,20 +352,14 @@ bool ReadAhead::other_work() const {
 void ReadAhead::warm_next() {
   // Only a hint: a failure of any kind leaves the file to the program's own read.
   try {
-    std::string name;
+    // On the thread's stack: a host name is at most 255 bytes.
+    std::array<char, 256> name{};
     std::shared_ptr<const SharedFolder> folder;
     {
       const std::lock_guard held(tickets_.lock());
-      if (warming_.empty()) return;
-      WarmList& front = warming_.front();
-      const size_t end = front.names.find('\0', front.next);
-      name = front.names.substr(front.next, end - front.next);
-      folder = front.folder;
-      front.next = end + 1;
-      if (front.next >= front.names.size()) warming_.pop_front();
-      warm_queued_.store(!warming_.empty());
+      if (!next_to_warm(name, folder)) return;
     }
-    const bool cached = warm_start(*folder, name.c_str(), kBlockBytes);
+    const bool cached = warm_start(*folder, name.data(), kBlockBytes);
     const std::lock_guard held(tickets_.lock());
     streak_ = cached ? streak_ + 1 : 0;
     if (streak_ >= kWarmStreak) {
@@ -368,6 +369,28 @@ void ReadAhead::warm_next() {
     }
   } catch (...) {
   }
+}
+
+// The next match of the first list, as the folder's search meets it; lists walked to their end
+// are dropped.
+bool ReadAhead::next_to_warm(std::array<char, 256>& name,
+                             std::shared_ptr<const SharedFolder>& folder) {
+  while (!warming_.empty()) {
+    WarmList& front = warming_.front();
+    while (front.next < front.end) {
+      const std::optional<ListedEntry> entry = DirListing::at_in(*front.names, front.next);
+      front.next = DirListing::next_in(*front.names, front.next);
+      if (entry && entry->type == HostType::regular && entry->host.size() < name.size() &&
+          front.pattern.matches(entry->dos)) {
+        *std::copy(entry->host.begin(), entry->host.end(), name.begin()) = '\0';
+        folder = front.folder;
+        return true;
+      }
+    }
+    warming_.pop_front();
+    warm_queued_.store(!warming_.empty());
+  }
+  return false;
 }
 
 void ReadAhead::read_folder(const std::string& folder) {

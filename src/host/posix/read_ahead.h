@@ -16,13 +16,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "host/dir_listing.h"
+#include "host/dos_path.h"
 #include "host/posix/host_files.h"
 #include "host/posix/tickets.h"
 #include "host/posix/warm_directory.h"
+#include "host/posix/worker_thread.h"
 
 namespace korvelin {
 
@@ -123,6 +124,7 @@ class ReadAhead {
   void notify_change(const Slot& slot);
   [[nodiscard]] bool reads_wait();
   void add_threads(int wanted);
+  static void* run_worker(void* self);
   void work();
   void open_slot(Slot& slot);
   void read_folder(const std::string& folder);
@@ -143,17 +145,23 @@ class ReadAhead {
   std::atomic<const Slot*> awaited_ = nullptr;
   FolderQueue folders_;                     // under tickets_.lock()
   std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
-  // Large folders' files to warm, the names back to back, each closed by a NUL; `next` is where
-  // the first left lies. Under tickets_.lock(), as the count of files found warm in a row.
+  // Large folders' files to warm: the matches of `pattern` among the regular files of the
+  // folder's listing, walked in its buffer (shared, not copied: a large folder's names would
+  // double the run's memory) from the place `next` to `end`. Under tickets_.lock(), as the count
+  // of files found warm in a row; forget() drops them before any change to a listing.
   struct WarmList {
     std::shared_ptr<const SharedFolder> folder;
-    std::string names;
+    std::shared_ptr<const std::string> names;
+    WildcardPattern pattern;
     size_t next = 0;
+    size_t end = 0;
   };
+  [[nodiscard]] bool next_to_warm(std::array<char, 256>& name,
+                                  std::shared_ptr<const SharedFolder>& folder);  // under the lock
   std::deque<WarmList> warming_;
   int streak_ = 0;
   std::atomic<bool> warm_queued_ = false;  // warming_ is not empty, looked at without the lock
-  std::vector<std::thread> threads_;
+  std::vector<WorkerThread> threads_;
   std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };
 
