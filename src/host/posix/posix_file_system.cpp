@@ -216,15 +216,16 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
 }
 
 // The walk of a tree reads its folders one after another, each a wait for the disk when the
-// cache is cold. Its first read, the top's listing, is made here, counting the blocks it asks of
-// the disk, so that the folders below are read ahead only when reading waits.
+// cache is cold. Its first read, the top's listing, is made here; the folders below are read
+// ahead at once when the run, that listing included, has read as many blocks from the disk as
+// show a folder's archives to wait (a block or two that a warm cache let go of do not), else once
+// the archives' reads show it.
 void PosixFileSystem::read_ahead_folders(std::string_view directory) {
   const std::string* host = host_directory(full_path(directory).directory);
   if (host == nullptr) return;
   const std::string top = *host;
-  const long before = blocks_read_by_this_thread();
   const DirListing& entries = cache_.listing(top);
-  ahead().read_tree(top, entries, blocks_read_by_this_thread() != before);
+  ahead().read_tree(top, entries, blocks_read_by_this_thread() >= ReadAhead::kBlocksThatWait);
 }
 
 std::unique_ptr<FileSystem> make_posix_file_system() {

@@ -22,11 +22,6 @@ constexpr uint32_t kBacklogToWake = 4;
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
 
-// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
-// show the reads to wait: a few pages that the host let go of in a warm cache do not, a cold
-// archive in four does, and so does the listing of a cold folder of a few hundred names.
-constexpr long kBlocksThatWait = 64;
-
 }  // namespace
 
 // A run of requests shares the slots this way: the caller writes a free slot, then marks it
@@ -97,7 +92,8 @@ void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const Sh
   slot.listed_regular = listed_regular;
   // The block is taken here, on the caller's thread, and comes back to it with the file: a
   // thread that allocated would make the host's allocator an arena of its own, a few pages each.
-  slot.file.first_block.reserve(kBlockBytes);
+  // Without threads the caller's own open reads into a block of its own.
+  if (allowed_.load() > 0) slot.file.first_block.reserve(kBlockBytes);
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
   slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
   closes_->fds.clear();
@@ -147,6 +143,10 @@ void ReadAhead::open_matches(const std::string& dos_folder,
     tickets_.wake_all();
     return;
   }
+  if (!tree_later_.root.empty() && allowed_.load() >= kMostThreads) {
+    const PendingTree tree = std::exchange(tree_later_, {});
+    start_tree(tree.root, tree.below);
+  }
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -159,10 +159,8 @@ void ReadAhead::open_matches(const std::string& dos_folder,
 }
 
 void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {
-  // One tree a run; over a warm cache the walk's own reads cost less than handing them on.
-  if (!cold || folders_.root.fd() >= 0) return;
-  DirectoryHandle top = open_tree_top(root);
-  if (top.fd() < 0) return;
+  // One tree a run.
+  if (folders_.root.fd() >= 0 || !tree_later_.root.empty()) return;
   std::vector<std::string> below;
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -171,6 +169,18 @@ void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bo
     }
   }
   if (below.empty()) return;
+  // Over a warm cache the walk's own reads cost less than handing them on: the tree waits until
+  // the reads of its folders' archives are seen to wait for the disk, if ever.
+  if (!cold && allowed_.load() < kMostThreads) {
+    tree_later_ = {root, std::move(below)};
+    return;
+  }
+  start_tree(root, below);
+}
+
+void ReadAhead::start_tree(const std::string& root, const std::vector<std::string>& below) {
+  DirectoryHandle top = open_tree_top(root);
+  if (top.fd() < 0) return;
   {
     const std::lock_guard held(tickets_.lock());
     folders_.root = std::move(top);

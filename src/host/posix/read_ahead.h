@@ -51,6 +51,10 @@ class ReadAhead {
   static constexpr size_t kBlockBytes = kFirstBlockBytes;
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
+  /// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
+  /// show the reads to wait: a few pages that the host let go of in a warm cache do not, a cold
+  /// archive in four does, and so does the listing of a cold folder of a few hundred names.
+  static constexpr long kBlocksThatWait = 64;
 
   /// No thread until a read waits for the disk: over a warm cache the program's own calls cost
   /// less than handing them on, and threads would only add to the CPU time.
@@ -75,7 +79,8 @@ class ReadAhead {
                     const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
                     std::string_view pattern);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
-  /// order a walk reads them, once a read waits for the disk: `cold` when the listing's did.
+  /// order a walk reads them, once reads wait for the disk: at once when `cold`, else once the
+  /// archives asked for show it.
   void read_tree(const std::string& root, const DirListing& entries, bool cold);
   /// True when every match of a pattern was asked for and `key` is still held: asking for it
   /// again is needless.
@@ -127,6 +132,7 @@ class ReadAhead {
   static void* run_worker(void* self);
   void work();
   void open_slot(Slot& slot);
+  void start_tree(const std::string& root, const std::vector<std::string>& below);
   void read_folder(const std::string& folder);
   [[nodiscard]] bool other_work() const;  // under tickets_.lock()
   void warm_next();
@@ -143,6 +149,12 @@ class ReadAhead {
   std::mutex changed_mutex_;
   std::condition_variable changed_;
   std::atomic<const Slot*> awaited_ = nullptr;
+  // A tree asked for over a warm cache, started if its archives' reads come to wait.
+  struct PendingTree {
+    std::string root;
+    std::vector<std::string> below;
+  };
+  PendingTree tree_later_;
   FolderQueue folders_;                     // under tickets_.lock()
   std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
   // Large folders' files to warm: the matches of `pattern` among the regular files of the
