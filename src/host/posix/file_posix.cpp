@@ -119,6 +119,7 @@ class PosixFile : public File {
   int write(std::span<const uint8_t> bytes) override;
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override;
   void reserve(int64_t bytes) override;
+  void will_read_through() override;
   int size(int64_t& bytes) override;
   int truncate(int64_t bytes) override;
   int sync() override;
@@ -237,6 +238,9 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
 void PosixFile::reserve(int64_t bytes) {
   if (bytes > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
 }
+
+// Only a hint: a host that ignores it reads as it would have.
+void PosixFile::will_read_through() { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 int PosixFile::size(int64_t& bytes) {
   if (size_seen_ != size_changes) {
