@@ -78,6 +78,7 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] const std::string* host_directory(std::string_view dos_directory);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
   [[nodiscard]] Resolved resolve_full(const DosPath& dos, bool look_up);
+  [[nodiscard]] int create_temporary_in(const std::string& folder, std::unique_ptr<File>& file);
   /// Drops what was found or opened ahead by name: a change may have made it wrong.
   void forget_found_files();
   /// Erases `path`; with `expected`, only while the name still leads to that file.
