@@ -199,8 +199,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
     const bool plain_file = (attributes & kAttrArchive) != 0 &&
                             (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
-    return ahead().open(std::string(path), std::move(*name),
-                        cache_.directory_handle(*directory).share(), plain_file);
+    return ahead().open(path, *name, cache_.directory_handle(*directory).share(), plain_file);
   }
   const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
@@ -211,8 +210,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  ahead().open(std::string(path), child.name, cache_.directory_handle(resolved.parent).share(),
-               regular);
+  ahead().open(path, child.name, cache_.directory_handle(resolved.parent).share(), regular);
 }
 
 // The walk of a tree reads its folders one after another, each a wait for the disk when the

@@ -73,8 +73,8 @@ void ReadAhead::notify_change(const Slot& slot) {
   changed_.notify_one();
 }
 
-void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
-                     bool listed_regular) {
+void ReadAhead::open(std::string_view key, std::string_view name,
+                     std::shared_ptr<const SharedFolder> folder, bool listed_regular) {
   if (!folder) return;
   // Without a thread the request is still made: its host name spares the program's own open
   // the lookup of the name. The first thread starts after the request, which it then finds.
@@ -86,8 +86,9 @@ void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const Sh
   // A slot dropped while it was being opened is freed by its thread in a moment.
   wait_while(slot, kDropped);
   slot.hash = std::hash<std::string_view>{}(key);
-  slot.key = std::move(key);
-  slot.name = std::move(name);
+  // Into the room the slot kept from its last request: a run of requests allocates nothing.
+  slot.key.assign(key);
+  slot.name.assign(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
   // The block is taken here, on the caller's thread, and comes back to it with the file: a
@@ -150,10 +151,8 @@ void ReadAhead::open_matches(const std::string& dos_folder,
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    std::string key;
-    key.reserve(dos_folder.size() + 1 + entry->dos.size());
-    key.append(dos_folder).append(1, '\\').append(entry->dos);
-    open(std::move(key), std::string(entry->host), folder, true);
+    key_.assign(dos_folder).append(1, '\\').append(entry->dos);
+    open(key_, entry->host, folder, true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
 }

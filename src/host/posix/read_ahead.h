@@ -67,7 +67,7 @@ class ReadAhead {
 
   /// Asks for the file `name` of `folder` (a host name) to be opened ahead, for the open of `key`
   /// to take; `listed_regular` when the folder's listing showed a regular file there.
-  void open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
+  void open(std::string_view key, std::string_view name, std::shared_ptr<const SharedFolder> folder,
             bool listed_regular);
   /// Asks for the regular files of the listing `entries` of the folder `folder` that match the DOS
   /// pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in the listing's
@@ -141,6 +141,7 @@ class ReadAhead {
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
+  std::string key_;  // the key of a folder's match, made in its room
   // Threads that may run: none, or the tests' choice, raised to kMostThreads once reads wait.
   std::atomic<int> allowed_ = 0;
   uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
