@@ -368,7 +368,7 @@ void ReadAhead::warm_next() {
       const std::lock_guard held(tickets_.lock());
       if (!next_to_warm(name, folder)) return;
     }
-    const bool cached = warm_start(*folder, name.data(), kBlockBytes);
+    const bool cached = warm_start(*folder, name.data(), kFirstBlockBytes);
     const std::lock_guard held(tickets_.lock());
     streak_ = cached ? streak_ + 1 : 0;
     if (streak_ >= kWarmStreak) {

@@ -47,8 +47,11 @@ class ReadAhead {
   static constexpr int kMostThreads = 16;
   /// Files asked for and not yet taken, held at most; the oldest is dropped beyond them.
   static constexpr uint32_t kHeld = 40;
-  /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
-  static constexpr size_t kBlockBytes = kFirstBlockBytes;
+  /// Bytes of each file's start read with its open: a small archive in one, and what lies beyond
+  /// read by the program from the file, which its open ahead has brought into the cache. Each held
+  /// file keeps its block: forty of the program's own 8 KB would add a few hundred KB to a cold
+  /// run's peak memory.
+  static constexpr size_t kBlockBytes = 2048;
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
   /// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
