@@ -201,6 +201,10 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
                             (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
     return ahead().open(path, *name, cache_.directory_handle(*directory).share(), plain_file);
   }
+  read_ahead_looked_up(path, dos);
+}
+
+void PosixFileSystem::read_ahead_looked_up(std::string_view path, const DosPath& dos) {
   const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
   const Child& child = resolved.child;

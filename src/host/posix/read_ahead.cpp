@@ -81,7 +81,7 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
   const uint32_t request = tickets_.made();
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
-  while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
+  pass_taken();
   Slot& slot = slot_of(request);
   // A slot dropped while it was being opened is freed by its thread in a moment.
   wait_while(slot, kDropped);
@@ -215,35 +215,44 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked
     Slot& slot = slot_of(request);
     if (slot.hash != hash || slot.key != key) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
-    // The file taken will hand its descriptor over at its close, which must not allocate: the
-    // room is made now. A thread may still be reading the path: it is copied.
-    closes_->fds.reserve(closes_->fds.size() + kHeld);
-    asked.folder = slot.folder;
-    asked.name = slot.name;
-    asked.listed_regular = slot.listed_regular;
-    std::optional<OpenedAhead> taken;
-    uint32_t state = kWaiting;
-    // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
-    // is waited for once reads wait for the disk: the caller's own open would wait on the same
-    // disk, and the work be done twice.
-    if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
-      // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
-      // slower a thread: the open under way is dropped.
-      if (state == kOpening && allowed_.load() < kMostThreads) {
-        drop(slot);
-        while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
-        return {};
-      }
-      wait_while(slot, kOpening);
-      if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
-      slot.state.store(kFree, std::memory_order_release);
-    }
-    free_slot(slot);
-    // The files are taken in about the order asked: the oldest still held comes next.
-    while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
-    return taken;
+    return take_slot(slot, asked);
   }
   return {};
+}
+
+std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
+  // The file taken will hand its descriptor over at its close, which must not allocate: the
+  // room is made now. A thread may still be reading the path: it is copied.
+  closes_->fds.reserve(closes_->fds.size() + kHeld);
+  asked.folder = slot.folder;
+  asked.name = slot.name;
+  asked.listed_regular = slot.listed_regular;
+  std::optional<OpenedAhead> taken;
+  uint32_t state = kWaiting;
+  // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
+  // is waited for once reads wait for the disk: the caller's own open would wait on the same
+  // disk, and the work be done twice.
+  if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+    // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
+    // slower a thread: the open under way is dropped.
+    if (state == kOpening && allowed_.load() < kMostThreads) {
+      drop(slot);
+      pass_taken();
+      return {};
+    }
+    wait_while(slot, kOpening);
+    if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
+    slot.state.store(kFree, std::memory_order_release);
+  }
+  free_slot(slot);
+  // The files are taken in about the order asked: the oldest still held comes next.
+  pass_taken();
+  return taken;
+}
+
+void ReadAhead::pass_taken() {
+  const uint32_t made = tickets_.made();
+  while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
 }
 
 void ReadAhead::forget() {

@@ -127,6 +127,8 @@ class ReadAhead {
   [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
   [[nodiscard]] bool holds(std::string_view key) const;
   void drop(Slot& slot);
+  [[nodiscard]] std::optional<OpenedAhead> take_slot(Slot& slot, AskedFor& asked);
+  void pass_taken();  // moves the oldest past the requests taken or dropped
   void free_slot(Slot& slot);
   void wait_while(const Slot& slot, uint32_t state);
   void notify_change(const Slot& slot);
