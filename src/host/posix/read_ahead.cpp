@@ -122,6 +122,11 @@ void ReadAhead::open_matches(const std::string& dos_folder,
                              const std::shared_ptr<const SharedFolder>& folder,
                              const DirListing& entries, std::string_view pattern) {
   if (!folder) return;
+  // A tree passed over at first is read ahead once its archives' reads are seen to wait.
+  if (!tree_later_.root.empty() && allowed_.load() >= kMostThreads) {
+    const PendingTree tree = std::exchange(tree_later_, {});
+    start_tree(tree.root, tree.below);
+  }
   const WildcardPattern matching(pattern);
   const uint32_t space = room();
   std::vector<size_t> matches;
@@ -131,23 +136,7 @@ void ReadAhead::open_matches(const std::string& dos_folder,
       matches.push_back(i);
     }
   }
-  if (matches.size() > space) {
-    // Over a warm cache the asks of single files, in the order taken, are all it needs.
-    if (allowed_.load() < kMostThreads) return;
-    WarmList list{folder, entries.shared_names(), matching, 0, entries.end()};
-    {
-      const std::lock_guard held(tickets_.lock());
-      warming_.push_back(std::move(list));
-      warm_queued_.store(true);
-    }
-    add_threads(kMostThreads);
-    tickets_.wake_all();
-    return;
-  }
-  if (!tree_later_.root.empty() && allowed_.load() >= kMostThreads) {
-    const PendingTree tree = std::exchange(tree_later_, {});
-    start_tree(tree.root, tree.below);
-  }
+  if (matches.size() > space) return warm_folder(folder, entries, matching);
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -155,6 +144,20 @@ void ReadAhead::open_matches(const std::string& dos_folder,
     open(key_, entry->host, folder, true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
+}
+
+void ReadAhead::warm_folder(const std::shared_ptr<const SharedFolder>& folder,
+                            const DirListing& entries, const WildcardPattern& matching) {
+  // Over a warm cache the asks of single files, in the order taken, are all it needs.
+  if (allowed_.load() < kMostThreads) return;
+  WarmList list{folder, entries.shared_names(), matching, 0, entries.end()};
+  {
+    const std::lock_guard held(tickets_.lock());
+    warming_.push_back(std::move(list));
+    warm_queued_.store(true);
+  }
+  add_threads(kMostThreads);
+  tickets_.wake_all();
 }
 
 void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {

@@ -137,6 +137,8 @@ class ReadAhead {
   static void* run_worker(void* self);
   void work();
   void open_slot(Slot& slot);
+  void warm_folder(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                   const WildcardPattern& matching);
   void start_tree(const std::string& root, const std::vector<std::string>& below);
   void read_folder(const std::string& folder);
   [[nodiscard]] bool other_work() const;  // under tickets_.lock()
