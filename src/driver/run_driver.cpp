@@ -116,7 +116,7 @@ void search_pass(Host& host, RunState& run) {
   const auto total = run.options.subdirectories ? -1 : static_cast<int64_t>(archives.size());
   for (size_t index = 0; index < archives.size(); ++index) {
     window.advance(index);
-    run.archive_path = window.take_path(index);
+    window.take_path(index, run.archive_path);
     progress_archive(host, host.tally.archives, total, run.archive_path);
     ++host.tally.archives;
     take_or_pass_over(host, run);

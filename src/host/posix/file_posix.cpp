@@ -119,6 +119,7 @@ class PosixFile : public File {
   int write(std::span<const uint8_t> bytes) override;
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override;
   void reserve(int64_t bytes) override;
+  void will_read_through() override;
   int size(int64_t& bytes) override;
   int truncate(int64_t bytes) override;
   int sync() override;
@@ -236,6 +237,11 @@ int PosixFile::copy_from(File& source, int64_t position, int64_t length, int64_t
 // writes to find what room there is.
 void PosixFile::reserve(int64_t bytes) {
   if (bytes > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+}
+
+// Only a hint: a host that ignores it reads as it would have.
+void PosixFile::will_read_through() {
+  (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 int PosixFile::size(int64_t& bytes) {
@@ -709,11 +715,12 @@ std::string temporary_name(uint64_t value) {
 // A value that differs from run to run and from call to call: the process, the time and a count.
 uint64_t fresh_value() {
   static uint64_t count = 0;
+  // The process is asked once: the program never forks.
+  static const auto process = static_cast<uint64_t>(::getpid());
   timespec now{};
   (void)::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t value = (static_cast<uint64_t>(::getpid()) << 40) ^
-                   (static_cast<uint64_t>(now.tv_sec) << 20) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                   (++count << 52);
+  uint64_t value = (process << 40) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                   static_cast<uint64_t>(now.tv_nsec) ^ (++count << 52);
   // A mix of the bits, so that names made close together differ in more than their last digits.
   value ^= value >> 33;
   value *= 0xff51afd7ed558ccdULL;
