@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,17 +156,25 @@ TEST_F(WarmDirectoryTest, StoppingWithFoldersWaitingJoinsAndClosesAll) {
 }
 
 // With the top's listing read without waiting for the disk, the walk's own reads cost less
-// than handing them on: no thread starts and nothing more is read.
+// than handing them on: no thread starts and nothing more is read. The run is a thread of its
+// own, which has read nothing from the disk, as a run's is over a warm cache (this process's
+// other tests may have read from it, after another program emptied the cache); the tree is read
+// once first, so that it is in the cache.
 TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
-  const size_t threads = entries_in("/proc/self/task");
-  PosixFileSystem fs;
-  std::vector<DirEntry> found;
-  ASSERT_EQ(fs.search("C:\\*.*", kAttrDirectory, found), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) static_cast<void>(entry);
   static_cast<void>(opens(0));
-  fs.read_ahead_folders("C:\\");
-  EXPECT_EQ(entries_in("/proc/self/task"), threads);
-  // With no thread, anything opened was opened by the call itself, and has shown.
-  EXPECT_EQ(opens(0), Opens{});
+  std::thread run([&] {
+    const size_t threads = entries_in("/proc/self/task");
+    PosixFileSystem fs;
+    std::vector<DirEntry> found;
+    ASSERT_EQ(fs.search("C:\\*.*", kAttrDirectory, found), 0);
+    static_cast<void>(opens(0));
+    fs.read_ahead_folders("C:\\");
+    EXPECT_EQ(entries_in("/proc/self/task"), threads);
+    // With no thread, anything opened was opened by the call itself, and has shown.
+    EXPECT_EQ(opens(0), Opens{});
+  });
+  run.join();
 }
 
 // Each folder comes before what lies below it and before a sibling that its name begins; names
