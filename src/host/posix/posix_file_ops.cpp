@@ -5,8 +5,14 @@
 
 #include "host/dos.h"
 
-#include "host/posix/host_files.h"
+#include "host/posix/directory_lock.h"
+#include "host/posix/erase_host_file.h"
+#include "host/posix/host_file_ids.h"
+#include "host/posix/host_opens.h"
+#include "host/posix/new_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/temporary_files.h"
 
 namespace korvelin {
 

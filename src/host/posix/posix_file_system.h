@@ -13,7 +13,7 @@
 #include "host/file_system.h"
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
-#include "host/posix/host_files.h"
+#include "host/posix/open_rules.h"
 #include "host/posix/read_ahead.h"
 
 namespace korvelin {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/dir_listing.h"
-#include "host/posix/host_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/tickets.h"
 #include "host/posix/warm_directory.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/host_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/read_ahead.h"
 
