@@ -126,17 +126,30 @@ int PosixFileSystem::place(File& file, const Resolved& target, int folder,
   return result;
 }
 
-int PosixFileSystem::move_over(File& file, std::string_view to) {
+int PosixFileSystem::find_new_file_target(File& file, std::string_view to, bool look_up,
+                                          const NewFilePlace*& made, Resolved& target) {
   forget_found_files();
-  const NewFilePlace* made = new_file_place(file);
+  made = new_file_place(file);
   if (made == nullptr) return EINVAL;
-  const Resolved target = resolve(to, false);
+  target = resolve(to, look_up);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;
+  return kOk;
+}
+
+int PosixFileSystem::place_in_own_folder(File& file, const NewFilePlace& made,
+                                         const Resolved& target) {
   // The new file takes its name in the folder it was made in, through the descriptor it holds.
-  if (target.parent != made->parent) return EXDEV;
-  // rename never follows a link at its target: a link there is replaced, its file untouched.
+  if (target.parent != made.parent) return EXDEV;
   return place(file, target, kOwnFolder, {});
+}
+
+int PosixFileSystem::move_over(File& file, std::string_view to) {
+  const NewFilePlace* made = nullptr;
+  Resolved target;
+  if (const int error = find_new_file_target(file, to, false, made, target)) return error;
+  // rename never follows a link at its target: a link there is replaced, its file untouched.
+  return place_in_own_folder(file, *made, target);
 }
 
 int PosixFileSystem::lock_directory(std::string_view directory,
@@ -188,19 +201,13 @@ int PosixFileSystem::erase_checked(std::string_view path, const FileId* expected
 }
 
 int PosixFileSystem::replace(File& file, std::string_view to) {
-  forget_found_files();
-  const NewFilePlace* made = new_file_place(file);
-  if (made == nullptr) return EINVAL;
-  const Resolved target = resolve(to, true);
-  if (target.error != 0) return target.error;
-  if (target.root) return EISDIR;
+  const NewFilePlace* made = nullptr;
+  Resolved target;
+  if (const int error = find_new_file_target(file, to, true, made, target)) return error;
   const HostInfo& info = *target.child.info;
   if (info.exists && info.kind == HostType::directory) return EISDIR;
   if (info.exists && !info.owner_writable) return EACCES;
-  if (!info.link) {
-    if (target.parent != made->parent) return EXDEV;
-    return place(file, target, kOwnFolder, {});
-  }
+  if (!info.link) return place_in_own_folder(file, *made, target);
   // Through a link the file it points to is replaced, and the link stays: the link, and every
   // link on its way, followed by hand through the folders held, only when its owner is trusted,
   // as the archive was opened.

@@ -13,6 +13,7 @@
 #include "host/file_system.h"
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
+#include "host/posix/new_files.h"
 #include "host/posix/open_rules.h"
 #include "host/posix/read_ahead.h"
 
@@ -92,6 +93,13 @@ class PosixFileSystem : public FileSystem {
   static constexpr int kOwnFolder = -1;
   /// Renames the new file to `target`, in its own folder, or to `name` of the folder `folder`.
   [[nodiscard]] int place(File& file, const Resolved& target, int folder, const std::string& name);
+  /// The new file `file` and the entry `to` whose name it is to take (`look_up` as for resolve):
+  /// what move_over and replace look at before either renames.
+  [[nodiscard]] int find_new_file_target(File& file, std::string_view to, bool look_up,
+                                         const NewFilePlace*& made, Resolved& target);
+  /// Renames the new file `made` to `target` in the folder it was made in; EXDEV for another.
+  [[nodiscard]] int place_in_own_folder(File& file, const NewFilePlace& made,
+                                        const Resolved& target);
   /// Keeps the link that a walk from the host folder `start` did not follow, for the user's note:
   /// once a run for each link.
   void note_refusal(const std::string& start, const LinkRefusal& refusal);
