@@ -36,16 +36,8 @@ int PosixFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>
 int PosixFileSystem::open_with(std::string_view path, FileAccess access,
                                std::unique_ptr<File>& file) {
   const std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
-  // A file opened ahead for this path is the same open, made earlier: the listing and the names
-  // have not changed since (every change drops it). Anything unusual falls to the open below.
-  // Only runs that write nothing read ahead, and they open their archives for reading only.
   AskedFor asked;
-  if (read_ahead_ && access == FileAccess::read_only) {
-    if (std::optional<OpenedAhead> opened = read_ahead_->take(path, asked)) {
-      file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
-      return kOk;
-    }
-  }
+  if (take_opened_ahead(path, access, asked, file)) return kOk;
   // Asked for ahead, the path's host name is known: it was found when it was asked for, and
   // nothing has changed since. It is opened as one that a listing shows, with no lookup.
   if (asked.folder) {
@@ -59,6 +51,23 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
         open_listed_file(cache_.directory_handle(found->parent), found->name, access, true, file);
     if (result != ELOOP) return result;
   }
+  return open_resolved(path, access, file);
+}
+
+bool PosixFileSystem::take_opened_ahead(std::string_view path, FileAccess access, AskedFor& asked,
+                                        std::unique_ptr<File>& file) {
+  // A file opened ahead for this path is the same open, made earlier: the listing and the names
+  // have not changed since (every change drops it). Anything unusual falls to the other opens.
+  // Only runs that write nothing read ahead, and they open their archives for reading only.
+  if (!read_ahead_ || access != FileAccess::read_only) return false;
+  std::optional<OpenedAhead> opened = read_ahead_->take(path, asked);
+  if (!opened) return false;
+  file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
+  return true;
+}
+
+int PosixFileSystem::open_resolved(std::string_view path, FileAccess access,
+                                   std::unique_ptr<File>& file) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   const Child& child = resolved.child;

@@ -87,6 +87,13 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] int erase_checked(std::string_view path, const FileId* expected);
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
+  /// The file opened ahead for `path`, when there is one, as `file`; `asked` tells what was asked
+  /// for ahead of it otherwise.
+  [[nodiscard]] bool take_opened_ahead(std::string_view path, FileAccess access, AskedFor& asked,
+                                       std::unique_ptr<File>& file);
+  /// Opens `path` by its folder's listing, or by a look at its name.
+  [[nodiscard]] int open_resolved(std::string_view path, FileAccess access,
+                                  std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
   /// Where a new file takes its name: the folder it was made in, or (a descriptor) one a link
   /// leads to.
