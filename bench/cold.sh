@@ -42,6 +42,21 @@ hyperfine --style basic --warmup 1 --runs "$runs" --prepare "$drop" \
   -n "16 readers /, /S" "$floor -c -S -j16 ." \
   -n "find | 16 readers" "$readers"
 
+# One CPU, cold: the program on one CPU beside the plain floor and, when FLOOR_URING names it,
+# a floor that submits the opens and reads of a folder in batches through io_uring (built apart:
+# it needs liburing; run as `FLOOR_URING=/path/to/floor_uring bash bench/cold.sh`). Its output
+# equals floor_list's -w run output, not korvelin's: the row compares time and CPU only.
+cpu=$(taskset -pc $$ | sed 's/.*: //' | cut -d, -f1 | cut -d- -f1)
+cd "$corpus/flat"
+export KORVELIN_DRIVE_C="$corpus/flat"
+set -- -n "korvelin /, on 1 CPU" "taskset -c $cpu $korvelin '*.ARC' /," \
+  -n "floor /, on 1 CPU" "taskset -c $cpu $floor -c ."
+if [ -n "${FLOOR_URING:-}" ]; then
+  set -- "$@" -n "io_uring floor on 1 CPU" "taskset -c $cpu $FLOOR_URING -D -k -W -b 256 ."
+fi
+hyperfine --style basic --warmup 1 --runs "$runs" --prepare "$drop" \
+  --export-json "$results/cold_one_cpu.json" "$@"
+
 python3 - "$results" <<'PY' | tee "$results/cold.md"
 import json, os, sys
 results = sys.argv[1]
@@ -65,5 +80,16 @@ for row, run, program, floor, goal in [
         cell(row), cell(program), a, cell(floor), b, a / b, met))
 print()
 print("find | sort of the folder, cold: %.0f ms" % median["cold_flat", "find | sort"])
+print()
+with open(os.path.join(results, "cold_one_cpu.json")) as f:
+    rows = json.load(f)["results"]
+first = rows[0]
+print("| One CPU, cold | Median | CPU (user+sys) | Median / korvelin's | CPU / korvelin's |")
+print("|---|---:|---:|---:|---:|")
+for r in rows:
+    cpu = r["user"] + r["system"]
+    print("| %s | %.0f ms | %.0f ms | %.2f | %.2f |" % (
+        r["command"], r["median"] * 1000, cpu * 1000, r["median"] / first["median"],
+        cpu / (first["user"] + first["system"])))
 PY
 echo "load after: $(bench_load)"

@@ -4,7 +4,8 @@
 #   /DD /T of a 1,024-member archive against a directory of the 1,024 files
 #   (512 identical, the others differing in size, date or time), upper-case
 #   and lower-case host names, against `stat` of the same names; and against
-#   a directory of 100,000 files, against `stat` plus one `ls -f` listing.
+#   a directory of 100,000 files, against `stat` plus one `ls -f` listing; and /DD /T of the
+#   64 MB archive below against its own 1,024 files, every stored member compared byte for byte.
 #
 #   /DA removing half the members of a 64 MB archive (`arc as` of 1,024 files
 #   of 64 KB), with and without its flush to disk, against `arc d` removing
@@ -109,6 +110,11 @@ for d in D1 D2 D3; do
   ls $d | md5sum >k.state && cp k.state f.state
   same "/DD /T of $d"
 done
+# The stored members of 64 KB against their own files, every one compared byte for byte.
+"$bin" 'C:\A\BIG.ARC' 'C:\BIG\' /DD /T </dev/null >k.out
+"$floor" -t A/BIG.ARC 'C:\A\BIG.ARC' big 'C:\BIG\' >f.out
+ls big | md5sum >k.state && cp k.state f.state
+same "/DD /T of BIG.ARC"
 cp -a D1 W && "$bin" 'C:\A\DUPES.ARC' 'C:\W\' /DD </dev/null >k.out && ls W >k.state && rm -rf W
 cp -a D1 W && "$floor" A/DUPES.ARC 'C:\A\DUPES.ARC' W 'C:\W\' >f.out && ls W >f.state && rm -rf W
 same "/DD of D1"
@@ -129,6 +135,9 @@ hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
   "sh -c 'xargs -a $work/names_many stat -c %s > /dev/null && ls -f $work/D3 > /dev/null'" \
   -n "/DD /T, 101,024 files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D3\\' /DD /T" \
   -n "floor /DD /T, 101,024 files" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D3 'C:\\D3\\'" \
+  -n "/DD /T, 1,024 stored members of 64 KB" "$bin 'C:\\A\\BIG.ARC' 'C:\\BIG\\' /DD /T" \
+  -n "floor /DD /T, 1,024 stored members of 64 KB" \
+  "$floor -t $work/A/BIG.ARC 'C:\\A\\BIG.ARC' $work/big 'C:\\BIG\\'" \
   --output=null
 
 # The copy is on the disk before each run, so that no run pays for the last one's writes.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/dos_names.h"
@@ -181,7 +183,30 @@ void insert_sorted(MatchList& list, size_t first) {
     std::inplace_merge(list.order_.begin(), middle, list.order_.end(), by_name);
     return;
   }
-  sort([&](uint32_t a, uint32_t b) {
+  // Entries of many directories (a tree's folders): each entry's text, its directory's path and
+  // its name, is laid out once, back to back, so that a comparison reads two texts in a row.
+  struct Joined {
+    uint32_t at;
+    uint32_t size;
+    uint32_t place;
+  };
+  std::string texts;
+  std::vector<Joined> joined;
+  joined.reserve(static_cast<size_t>(list.order_.end() - middle));
+  for (auto at = middle; at != list.order_.end(); ++at) {
+    const std::string_view path = list.path_at(*at);
+    const std::string_view name = list.names_.name(*at);
+    joined.push_back({static_cast<uint32_t>(texts.size()),
+                      static_cast<uint32_t>(path.size() + name.size()), *at});
+    texts.append(path).append(name);
+  }
+  const auto text = [&](const Joined& j) { return std::string_view(texts).substr(j.at, j.size); };
+  std::sort(joined.begin(), joined.end(), [&](const Joined& a, const Joined& b) {
+    const int order = compare_dos_names(text(a), text(b));
+    return order < 0 || (order == 0 && a.place < b.place);
+  });
+  std::transform(joined.begin(), joined.end(), middle, [](const Joined& j) { return j.place; });
+  std::inplace_merge(list.order_.begin(), middle, list.order_.end(), [&](uint32_t a, uint32_t b) {
     const int order = list.compare(a, b);
     return order < 0 || (order == 0 && a < b);
   });

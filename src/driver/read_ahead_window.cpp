@@ -34,11 +34,12 @@ void ReadAheadWindow::advance(size_t index) {
   }
 }
 
-std::string ReadAheadWindow::take_path(size_t index) {
+void ReadAheadWindow::take_path(size_t index, std::string& path) {
   if (!enabled_ || index == 0 || index >= next_) {
-    return std::string(cut(full_name(archives_[index]), kPathLimit));
+    path = cut(full_name(archives_[index]), kPathLimit);
+    return;
   }
-  return std::move(paths_[index % kKept]);
+  path.assign(paths_[index % kKept]);
 }
 
 void DirectoryReadAhead::advance(size_t index) {

@@ -31,7 +31,8 @@ class ReadAheadWindow {
   void advance(size_t index);
   /// The path of archive `index` (cut to the limit of a path), once advance(index) was called:
   /// the one asked for ahead, when it was.
-  [[nodiscard]] std::string take_path(size_t index);
+  /// Writes it into `path`, whose room is kept: a run of archives costs no allocation for it.
+  void take_path(size_t index, std::string& path);
 
  private:
   // Paths asked for and not yet taken: at most kSpan beyond the archive handled, and it.

@@ -98,7 +98,7 @@ void search_pass(Host& host, RunState& run) {
   for (size_t index = 0; index < archives.size(); ++index) {
     window.advance(index);
     ++run.archives_found;
-    run.archive_path = window.take_path(index);
+    window.take_path(index, run.archive_path);
     take_or_pass_over(host, run);
     run.archive_path.clear();
   }

@@ -1,7 +1,6 @@
 #include "dupes/check_contents.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,23 +21,37 @@ constexpr std::string_view kCannotRead = " -- File cannot be read";
 // sockets and links that lead to no regular file, which are never opened.
 constexpr uint8_t kNoContents = kAttrDirectory | kAttrVolumeLabel | kAttrSystem;
 
-// The block the file is read through: a file of any size costs this much memory. A stored
-// member's bytes come through its second half, beside the file's in the first.
-constexpr size_t kCheckBlock = 16384;
+// The block the file is read through: a file of any size costs this much memory, taken at the
+// first check and kept (the jobs run on one thread). A stored member's bytes come through its
+// second half, beside the file's in the first: a member of up to 64 KB is one read of the file and
+// one of the archive. Halves of 8 KB cost a member of 64 KB sixteen reads.
+constexpr size_t kCheckBlock = size_t{128} << 10;
 constexpr size_t kCompareBlock = kCheckBlock / 2;
+
+std::span<uint8_t> check_block() {
+  static const std::unique_ptr<uint8_t[]> block =
+      std::make_unique_for_overwrite<uint8_t[]>(kCheckBlock);
+  return {block.get(), kCheckBlock};
+}
+
+// A file that takes more than one read is read from start to end: the host may read ahead.
+void note_reading(File& file, int64_t length, size_t block) {
+  if (length > static_cast<int64_t>(block)) file.will_read_through();
+}
 
 // The method of a member stored without compression: its data are the file's bytes.
 constexpr uint8_t kStoredMethod = 2;
 
 // The check word of the first `length` bytes of `file`; `read` tells how many there were.
 int check_word(File& file, int64_t length, uint16_t& crc, int64_t& read) {
-  std::array<uint8_t, kCheckBlock> block;  // every byte is written before it is read
+  const std::span<uint8_t> block = check_block();
+  note_reading(file, length, kCheckBlock);
   crc = kCrc16Start;
   read = 0;
   while (read < length) {
     const auto wanted = static_cast<size_t>(std::min<int64_t>(length - read, kCheckBlock));
     size_t got = 0;
-    if (const int code = file.read_at(read, {block.data(), wanted}, got)) return code;
+    if (const int code = file.read_at(read, block.first(wanted), got)) return code;
     if (got == 0) break;
     crc = crc16_update(crc, {block.data(), got});
     read += static_cast<int64_t>(got);
@@ -49,6 +62,8 @@ int check_word(File& file, int64_t length, uint16_t& crc, int64_t& read) {
 File& archive_file(FileSystem& fs, ArchiveSource& archive) {
   if (!archive.file) {
     check_io(fs.open_read_only(archive.path, archive.file), "opening " + std::string(archive.path));
+    // Its members' data are read in the order they stand.
+    archive.file->will_read_through();
   }
   return *archive.file;
 }
@@ -59,9 +74,9 @@ File& archive_file(FileSystem& fs, ArchiveSource& archive) {
 int compare_stored(FileSystem& fs, File& file, ArchiveSource& source, const CatalogueEntry& entry,
                    int64_t length, uint16_t& crc, bool& same) {
   File& archive = archive_file(fs, source);
-  std::array<uint8_t, kCheckBlock> block;  // every byte is written before it is read
-  const std::span<uint8_t> ours(block.data(), kCompareBlock);
-  const std::span<uint8_t> theirs(block.data() + kCompareBlock, kCompareBlock);
+  const std::span<uint8_t> ours = check_block().first(kCompareBlock);
+  const std::span<uint8_t> theirs = check_block().subspan(kCompareBlock);
+  note_reading(file, length, kCompareBlock);
   const int64_t data = int64_t{entry.header_offset} + kHeaderSize;
   crc = kCrc16Start;
   same = false;

@@ -143,7 +143,7 @@ std::string licence_edited(std::string text) {
 
 TEST(MatchMember, ComparesTheContentsOfAFileThatAgreesInSizeDateAndTime) {
   const std::string text = testing::sample_table_text();
-  const std::string longer = varied_bytes(40000);  // more than two blocks of the read
+  const std::string longer = varied_bytes(300000);  // more than two blocks of the read
   const ContentsCase cases[] = {
       {"true duplicate", text, text, ""},
       {"true duplicate longer than the block it is read through", longer, longer, ""},
@@ -171,13 +171,18 @@ TEST(MatchMember, ComparesTheContentsOfAFileThatAgreesInSizeDateAndTime) {
   }
 }
 
-// Other bytes of the same size and check word: the first byte changed, two more set to match.
+// Other bytes of the same size and check word: the last byte changed, the two before it set to
+// match (the check word of what comes before them is taken once).
 std::string colliding(const std::string& bytes) {
-  std::string other = with_byte_changed(bytes, 0);
+  std::string other = with_byte_changed(bytes, bytes.size() - 1);
+  const size_t tail = bytes.size() - 3;
+  const uint16_t before = check_word(other.substr(0, tail));
+  const uint16_t wanted = check_word(bytes);
   for (uint32_t value = 0; value < 0x10000; ++value) {
-    other[1] = static_cast<char>(value & 0xFF);
-    other[2] = static_cast<char>(value >> 8);
-    if (check_word(other) == check_word(bytes)) break;
+    other[tail] = static_cast<char>(value & 0xFF);
+    other[tail + 1] = static_cast<char>(value >> 8);
+    const auto* end = reinterpret_cast<const uint8_t*>(other.data() + tail);
+    if (crc16_update(before, {end, 3}) == wanted) break;
   }
   return other;
 }
@@ -185,7 +190,7 @@ std::string colliding(const std::string& bytes) {
 // A stored member's bytes are compared with the file's, through blocks of both, wherever the
 // member stands in the archive; a compressed member has only its check word to go by.
 TEST(MatchMember, AStoredMembersBytesDecideAndACompressedMembersCheckWord) {
-  const std::string longer = varied_bytes(40000);  // more than two blocks of the read
+  const std::string longer = varied_bytes(300000);  // more than two blocks of the read
   const std::string other = colliding(longer);
   ASSERT_EQ(check_word(other), check_word(longer));
   const struct {

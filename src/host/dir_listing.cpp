@@ -45,14 +45,22 @@ inline std::string_view DirListing::host_of(uint32_t entry) const {
 }
 
 inline std::string_view DirListing::dos_of(uint32_t entry) const {
-  const std::string_view host = host_of(entry);
-  if ((mark(entry) & kDosAfter) == 0) return host;
-  const size_t room = after_host(entry, host);
-  return std::string_view(*names_).substr(room + 1, static_cast<uint8_t>((*names_)[room]));
+  return view_in(*names_, entry).dos;
+}
+
+ListedEntry DirListing::view_in(const std::string& names, size_t entry) {
+  const auto mark = static_cast<uint8_t>(names[entry]);
+  const std::string_view host = host_at(names, entry);
+  std::string_view dos = host;
+  if ((mark & kDosAfter) != 0) {
+    const size_t room = after_host(entry, host);
+    dos = std::string_view(names).substr(room + 1, static_cast<uint8_t>(names[room]));
+  }
+  return {host, dos, static_cast<HostType>(mark & kTypeBits)};
 }
 
 ListedEntry DirListing::view(uint32_t entry) const {
-  return {host_of(entry), dos_of(entry), static_cast<HostType>(mark(entry) & kTypeBits)};
+  return view_in(*names_, entry);
 }
 
 // Most folders hold only names that are their own DOS names in their bytes: the buffer read is
@@ -219,16 +227,23 @@ std::optional<ListedEntry> DirListing::entry(std::string_view host) {
   return view(*index);
 }
 
-size_t DirListing::next(size_t entry) const {
-  const std::string_view host = host_at(*names_, entry);
-  return after_host(entry, host) +
-         ((mark(static_cast<uint32_t>(entry)) & kDosAfter) != 0 ? 1 + kDosRoom : 0);
+size_t DirListing::next_in(const std::string& names, size_t place) {
+  const std::string_view host = host_at(names, place);
+  return after_host(place, host) +
+         ((static_cast<uint8_t>(names[place]) & kDosAfter) != 0 ? 1 + kDosRoom : 0);
+}
+
+size_t DirListing::next(size_t place) const {
+  return next_in(*names_, place);
+}
+
+std::optional<ListedEntry> DirListing::at_in(const std::string& names, size_t place) {
+  if ((static_cast<uint8_t>(names[place]) & kGone) != 0) return std::nullopt;
+  return view_in(names, place);
 }
 
 std::optional<ListedEntry> DirListing::at(size_t place) const {
-  const auto entry = static_cast<uint32_t>(place);
-  if ((mark(entry) & kGone) != 0) return std::nullopt;
-  return view(entry);
+  return at_in(*names_, place);
 }
 
 void DirListing::add(std::string_view host, HostType type) {

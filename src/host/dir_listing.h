@@ -95,6 +95,10 @@ class DirListing {
   /// The entry at `place` (0 or a place next() gave); nullopt when the program erased or
   /// renamed it away.
   [[nodiscard]] std::optional<ListedEntry> at(size_t place) const;
+  /// next() and at() over a buffer that shared_names() gave, as it stood then: what another
+  /// thread that holds the buffer may walk without the listing, while the program changes none.
+  [[nodiscard]] static size_t next_in(const std::string& names, size_t place);
+  [[nodiscard]] static std::optional<ListedEntry> at_in(const std::string& names, size_t place);
   /// Adds an entry the program made; it gets its DOS form or else the next free alias.
   void add(std::string_view host, HostType type);
   /// Drops the entry with host name `host`, if there is one.
@@ -113,6 +117,7 @@ class DirListing {
   [[nodiscard]] std::string_view host_of(uint32_t entry) const;
   [[nodiscard]] std::string_view dos_of(uint32_t entry) const;
   [[nodiscard]] ListedEntry view(uint32_t entry) const;
+  [[nodiscard]] static ListedEntry view_in(const std::string& names, size_t entry);
   /// Takes the entries read; false when every one of them is its own DOS name.
   [[nodiscard]] bool read_entries(HostNames names);
   void append(std::string_view host, HostType type, bool dos_after);

@@ -26,6 +26,14 @@ constexpr std::array<bool, 256> kValidDosChars = [] {
   return valid;
 }();
 
+// The bytes that may stand in an ASCII name that is its own DOS name: valid, no letter a to z.
+constexpr std::array<bool, 256> kOwnAsciiChars = [] {
+  std::array<bool, 256> own{};
+  for (int byte = 0; byte < 0x80; ++byte)
+    own[byte] = kValidDosChars[byte] && !(byte >= 'a' && byte <= 'z');
+  return own;
+}();
+
 // The letters above 127 that code page 437 holds in both cases, lower case first.
 constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kCasedLetters = {{
     {0x87, 0x80},  // ç Ç
@@ -150,8 +158,21 @@ bool is_own_dos_name(std::string_view host_name) {
   return form && own_host_name(*form) == host_name;
 }
 
+// is_ascii and is_own_ascii_dos_name in one pass over the bytes: every name of a folder is asked
+// while its listing is made.
 bool is_own_dos_name_bytes(std::string_view host_name) {
-  return is_ascii(host_name) && is_own_ascii_dos_name(host_name);
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(host_name[i]);
+    if (byte == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!kOwnAsciiChars[byte]) {
+      return false;
+    }
+  }
+  if (dot == std::string_view::npos) return !host_name.empty() && host_name.size() <= kNameLimit;
+  const size_t extension = host_name.size() - dot - 1;
+  return dot > 0 && dot <= kNameLimit && extension > 0 && extension <= kExtensionLimit;
 }
 
 std::string dos_order_key(std::string_view host_name) {

@@ -1,5 +1,6 @@
 #include "host/dos_path.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -52,18 +53,6 @@ std::array<char, N> field(std::string_view text) {
     padded[i] = text[i];
   }
   return padded;
-}
-
-template <size_t N>
-bool field_matches(const std::array<char, N>& pattern, const std::array<char, N>& name) {
-  for (size_t i = 0; i < N; ++i) {
-    if (pattern[i] == '?') continue;
-    if (matched_case(static_cast<uint8_t>(pattern[i])) !=
-        matched_case(static_cast<uint8_t>(name[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct Fields {
@@ -159,15 +148,54 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return WildcardPattern(pattern).matches(name);
 }
 
+namespace {
+
+// Whether `text`, as one field of an 8.3 name padded with blanks, fits the field `pattern`, of
+// which only the first `fixed` bytes are not `?`, without the padded copy: a search matches every
+// name of a folder.
+template <size_t N>
+bool text_matches(const std::array<char, N>& pattern, size_t fixed, std::string_view text) {
+  for (size_t i = 0; i < fixed; ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    // A `*` in the text is `?` to the end of its field, which only `?` matches.
+    if (c == '*') return false;
+    if (pattern[i] != '?' &&
+        static_cast<char>(matched_case(static_cast<uint8_t>(c))) != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The field's bytes in the case that matching compares, `?` where any byte matches; how many
+// bytes up to its last that is not `?`.
+template <size_t N>
+uint8_t compared_field(const std::array<char, N>& field, std::array<char, N>& compared) {
+  uint8_t fixed = 0;
+  for (size_t i = 0; i < N; ++i) {
+    compared[i] =
+        field[i] == '?' ? '?' : static_cast<char>(matched_case(static_cast<uint8_t>(field[i])));
+    if (field[i] != '?') fixed = static_cast<uint8_t>(i + 1);
+  }
+  return fixed;
+}
+
+}  // namespace
+
 WildcardPattern::WildcardPattern(std::string_view pattern) {
   const Fields fields = fields_of(pattern);
-  name_ = fields.name;
-  extension_ = fields.extension;
+  name_fixed_ = compared_field(fields.name, name_);
+  extension_fixed_ = compared_field(fields.extension, extension_);
 }
 
 bool WildcardPattern::matches(std::string_view name) const {
-  const Fields n = fields_of(name);
-  return field_matches(name_, n.name) && field_matches(extension_, n.extension);
+  // "." and ".." are names without an extension.
+  const size_t dot = (name == "." || name == "..") ? std::string_view::npos : name.find('.');
+  if (dot == std::string_view::npos) {
+    return text_matches(name_, name_fixed_, name) && text_matches(extension_, extension_fixed_, "");
+  }
+  return text_matches(name_, name_fixed_, name.substr(0, dot)) &&
+         text_matches(extension_, extension_fixed_, name.substr(dot + 1));
 }
 
 }  // namespace korvelin

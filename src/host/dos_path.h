@@ -2,6 +2,7 @@
 // Pure DOS path rules: expansion to a full path, splitting, wildcards.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ class WildcardPattern {
  private:
   std::array<char, 8> name_;
   std::array<char, 3> extension_;
+  uint8_t name_fixed_ = 0;  // bytes of each field up to its last that is not `?`
+  uint8_t extension_fixed_ = 0;
 };
 
 /// `name` without a final dot that has no extension after it: "X." names the file X, as in DOS.

@@ -30,3 +30,45 @@ TEST(ExpandPath, FullPathsAndTheirNearMisses) {
 
 }  // namespace
 }  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// A name matches field by field, each padded with blanks to 8 and 3 bytes and cut there: what
+// lies past the eighth byte or the third of the extension never counts, a missing extension is
+// blanks, "." and ".." have none, and a `*` in the name matches only `?` from there on.
+TEST(WildcardMatch, ComparesThePaddedFields) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.ARC", "A00001.ARC", true},
+      {"*.ARC", "A.ARCX", true},
+      {"*.ARC", "A.AR", false},
+      {"*.ARC", "NOEXT", false},
+      {"*.", "NOEXT", true},
+      {"*.*", "NOEXT", true},
+      {"ABCDEFGH.ARC", "ABCDEFGHIJ.ARC", true},
+      {"ABCDEFGI.ARC", "ABCDEFGHIJ.ARC", false},
+      {"A?C.*", "ABC.TXT", true},
+      {"A?C.*", "AB.TXT", false},
+      {"AB.*", "AB C.TXT", false},
+      {"*.*", ".", true},
+      {"?.", ".", true},
+      {"??.", "..", true},
+      {"..", "..", true},
+      {"A*.*", "A*B.TXT", true},
+      {"AB*.*", "A*B.TXT", false},
+      {"*.A*", "X.A*", true},
+      {"*.AB", "X.A*", false},
+      {"A.B", "A.B.C", false},
+      {"A.B", "A.B", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -44,6 +44,9 @@ class File {
   /// `bytes` in one step, its size unchanged. A host that cannot, or a disk without the room,
   /// ignores it: the writes then find what room there is, as without it.
   virtual void reserve(int64_t bytes) = 0;
+  /// A hint before reading the file from its start to its end in large pieces: the host may read
+  /// further ahead of each. Changes nothing that is read.
+  virtual void will_read_through() = 0;
   /// The file's size in bytes.
   [[nodiscard]] virtual int size(int64_t& bytes) = 0;
   /// Cuts (or extends) the file to `bytes`.

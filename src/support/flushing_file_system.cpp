@@ -27,6 +27,7 @@ class FlushingFile : public File {
   }
   // Room set aside changes nothing that can be seen.
   void reserve(int64_t bytes) override { inner_->reserve(bytes); }
+  void will_read_through() override { inner_->will_read_through(); }
   int size(int64_t& bytes) override { return inner_->size(bytes); }
   int truncate(int64_t bytes) override {
     before_change(out_);

@@ -28,6 +28,7 @@ class CountingFile : public File {
     return file_.copy_from(source, position, length, copied);
   }
   void reserve(int64_t bytes) override { file_.reserve(bytes); }
+  void will_read_through() override { file_.will_read_through(); }
   int size(int64_t& bytes) override { return file_.size(bytes); }
   int truncate(int64_t bytes) override { return file_.truncate(bytes); }
   int sync() override { return file_.sync(); }

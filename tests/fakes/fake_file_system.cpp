@@ -133,6 +133,8 @@ class FakeFile : public File {
     return code;
   }
 
+  void will_read_through() override {}
+
   void reserve(int64_t bytes) override {
     if (usable() != nullptr) fs_.reservations.push_back(bytes);
   }

@@ -150,6 +150,11 @@ void PosixFile::reserve(int64_t bytes) {
   if (bytes > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
 }
 
+// Only a hint: a host that ignores it reads as it would have.
+void PosixFile::will_read_through() {
+  (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 int PosixFile::size(int64_t& bytes) {
   // A new file's size is asked of the host each time: another process that may write in its
   // folder could have changed it through its name.

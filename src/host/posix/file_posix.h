@@ -47,6 +47,7 @@ class PosixFile : public File {
   int write(std::span<const uint8_t> bytes) override;
   int copy_from(File& source, int64_t position, int64_t length, int64_t& copied) override;
   void reserve(int64_t bytes) override;
+  void will_read_through() override;
   int size(int64_t& bytes) override;
   int truncate(int64_t bytes) override;
   int sync() override;

@@ -110,15 +110,26 @@ NameTarget PosixFileSystem::look_at_name(std::string_view path) {
 int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
                                       NewFile access) {
   forget_found_files();
+  // A folder named as one ("C:\OUT\") is found without a look at its own entry, which the
+  // create through the folder's descriptor does not need: one call less for each output of /I.
+  const DosPath dos = full_path(directory);
+  if (const std::string* folder = dos.name.empty() ? host_directory(dos.directory) : nullptr) {
+    return create_temporary_in(std::string(*folder), access, file);
+  }
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
   if (!resolved.root) return ENOTDIR;
-  const DirectoryHandle& handle = cache_.directory_handle(resolved.parent);
+  return create_temporary_in(resolved.parent, access, file);
+}
+
+int PosixFileSystem::create_temporary_in(const std::string& folder, NewFile access,
+                                         std::unique_ptr<File>& file) {
+  const DirectoryHandle& handle = cache_.directory_handle(folder);
   // Once a run: the caller holds the directory, so what is stale now stays so, and what this
   // run makes there is its own.
-  if (swept_folders_.insert(resolved.parent).second) remove_stale_host_temporaries(handle);
-  return create_temporary_host_file(handle, resolved.parent,
-                                    access == NewFile::owner_only ? 0600 : 0666, file);
+  if (swept_folders_.insert(folder).second) remove_stale_host_temporaries(handle);
+  return create_temporary_host_file(handle, folder, access == NewFile::owner_only ? 0600 : 0666,
+                                    file);
 }
 
 int PosixFileSystem::place(File& file, const Resolved& target, int folder,

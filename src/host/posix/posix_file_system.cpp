@@ -199,9 +199,12 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     // A search shows a regular file, and a link to one, as a plain file: a link is not opened.
     const bool plain_file = (attributes & kAttrArchive) != 0 &&
                             (attributes & (kAttrDirectory | kAttrSystem | kAttrVolumeLabel)) == 0;
-    return ahead().open(std::string(path), std::move(*name),
-                        cache_.directory_handle(*directory).share(), plain_file);
+    return ahead().open(path, *name, cache_.directory_handle(*directory).share(), plain_file);
   }
+  read_ahead_looked_up(path, dos);
+}
+
+void PosixFileSystem::read_ahead_looked_up(std::string_view path, const DosPath& dos) {
   const Resolved resolved = resolve_full(dos, false);
   if (resolved.error != 0 || resolved.root) return;
   const Child& child = resolved.child;
@@ -211,20 +214,20 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     regular = child.info->exists && !child.info->link && child.info->kind == HostType::regular;
   }
   if (!regular && (child.info || child.listed != HostType::unknown)) return;
-  ahead().open(std::string(path), child.name, cache_.directory_handle(resolved.parent).share(),
-               regular);
+  ahead().open(path, child.name, cache_.directory_handle(resolved.parent).share(), regular);
 }
 
 // The walk of a tree reads its folders one after another, each a wait for the disk when the
-// cache is cold. Its first read, the top's listing, is made here, counting the blocks it asks of
-// the disk, so that the folders below are read ahead only when reading waits.
+// cache is cold. Its first read, the top's listing, is made here; the folders below are read
+// ahead at once when the run, that listing included, has read as many blocks from the disk as
+// show a folder's archives to wait (a block or two that a warm cache let go of do not), else once
+// the archives' reads show it.
 void PosixFileSystem::read_ahead_folders(std::string_view directory) {
   const std::string* host = host_directory(full_path(directory).directory);
   if (host == nullptr) return;
   const std::string top = *host;
-  const long before = blocks_read_by_this_thread();
   const DirListing& entries = cache_.listing(top);
-  ahead().read_tree(top, entries, blocks_read_by_this_thread() != before);
+  ahead().read_tree(top, entries, blocks_read_by_this_thread() >= ReadAhead::kBlocksThatWait);
 }
 
 void PosixFileSystem::note_refusal(const std::string& start, const LinkRefusal& refusal) {

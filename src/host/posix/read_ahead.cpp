@@ -22,11 +22,6 @@ constexpr uint32_t kBacklogToWake = 4;
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
 
-// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
-// show the reads to wait: a few pages that the host let go of in a warm cache do not, a cold
-// archive in four does, and so does the listing of a cold folder of a few hundred names.
-constexpr long kBlocksThatWait = 64;
-
 }  // namespace
 
 // A run of requests shares the slots this way: the caller writes a free slot, then marks it
@@ -45,7 +40,7 @@ ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kM
 
 ReadAhead::~ReadAhead() {
   tickets_.stop();
-  for (std::thread& thread : threads_) thread.join();
+  for (WorkerThread& thread : threads_) thread.join();
   // Files still open close with their slots; a file closed after this closes its own descriptor.
   for (Slot& slot : slots_) {
     slot.file = OpenedAhead();
@@ -78,23 +73,28 @@ void ReadAhead::notify_change(const Slot& slot) {
   changed_.notify_one();
 }
 
-void ReadAhead::open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
-                     bool listed_regular) {
+void ReadAhead::open(std::string_view key, std::string_view name,
+                     std::shared_ptr<const SharedFolder> folder, bool listed_regular) {
   if (!folder) return;
   // Without a thread the request is still made: its host name spares the program's own open
   // the lookup of the name. The first thread starts after the request, which it then finds.
   const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
   const uint32_t request = tickets_.made();
   if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
-  while (oldest_ != request && slot_of(oldest_).key.empty()) ++oldest_;
+  pass_taken();
   Slot& slot = slot_of(request);
   // A slot dropped while it was being opened is freed by its thread in a moment.
   wait_while(slot, kDropped);
   slot.hash = std::hash<std::string_view>{}(key);
-  slot.key = std::move(key);
-  slot.name = std::move(name);
+  // Into the room the slot kept from its last request: a run of requests allocates nothing.
+  slot.key.assign(key);
+  slot.name.assign(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
+  // The block is taken here, on the caller's thread, and comes back to it with the file: a
+  // thread that allocated would make the host's allocator an arena of its own, a few pages each.
+  // Without threads the caller's own open reads into a block of its own.
+  if (allowed_.load() > 0) slot.file.first_block.reserve(kBlockBytes);
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
   slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
   closes_->fds.clear();
@@ -122,6 +122,11 @@ void ReadAhead::open_matches(const std::string& dos_folder,
                              const std::shared_ptr<const SharedFolder>& folder,
                              const DirListing& entries, std::string_view pattern) {
   if (!folder) return;
+  // A tree passed over at first is read ahead once its archives' reads are seen to wait.
+  if (!tree_later_.root.empty() && allowed_.load() >= kMostThreads) {
+    const PendingTree tree = std::exchange(tree_later_, {});
+    start_tree(tree.root, tree.below);
+  }
   const WildcardPattern matching(pattern);
   const uint32_t space = room();
   std::vector<size_t> matches;
@@ -131,43 +136,33 @@ void ReadAhead::open_matches(const std::string& dos_folder,
       matches.push_back(i);
     }
   }
-  if (matches.size() > space) {
-    // Over a warm cache the asks of single files, in the order taken, are all it needs.
-    if (allowed_.load() < kMostThreads) return;
-    WarmList list{folder, {}, 0};
-    list.names.reserve(entries.host_bytes());  // grown by doubling, it would copy much more
-    for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
-      const std::optional<ListedEntry> entry = entries.at(i);
-      if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
-        list.names.append(entry->host);
-        list.names.push_back('\0');
-      }
-    }
-    {
-      const std::lock_guard held(tickets_.lock());
-      warming_.push_back(std::move(list));
-      warm_queued_.store(true);
-    }
-    add_threads(kMostThreads);
-    tickets_.wake_all();
-    return;
-  }
+  if (matches.size() > space) return warm_folder(folder, entries, matching);
   matches_asked_ = true;
   for (const size_t i : matches) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    std::string key;
-    key.reserve(dos_folder.size() + 1 + entry->dos.size());
-    key.append(dos_folder).append(1, '\\').append(entry->dos);
-    open(std::move(key), std::string(entry->host), folder, true);
+    key_.assign(dos_folder).append(1, '\\').append(entry->dos);
+    open(key_, entry->host, folder, true);
   }
   tickets_.flush();  // the folder's matches are one batch, however few
 }
 
+void ReadAhead::warm_folder(const std::shared_ptr<const SharedFolder>& folder,
+                            const DirListing& entries, const WildcardPattern& matching) {
+  // Over a warm cache the asks of single files, in the order taken, are all it needs.
+  if (allowed_.load() < kMostThreads) return;
+  WarmList list{folder, entries.shared_names(), matching, 0, entries.end()};
+  {
+    const std::lock_guard held(tickets_.lock());
+    warming_.push_back(std::move(list));
+    warm_queued_.store(true);
+  }
+  add_threads(kMostThreads);
+  tickets_.wake_all();
+}
+
 void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bool cold) {
-  // One tree a run; over a warm cache the walk's own reads cost less than handing them on.
-  if (!cold || folders_.root.fd() >= 0) return;
-  DirectoryHandle top = open_tree_top(root);
-  if (top.fd() < 0) return;
+  // One tree a run.
+  if (folders_.root.fd() >= 0 || !tree_later_.root.empty()) return;
   std::vector<std::string> below;
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -176,6 +171,18 @@ void ReadAhead::read_tree(const std::string& root, const DirListing& entries, bo
     }
   }
   if (below.empty()) return;
+  // Over a warm cache the walk's own reads cost less than handing them on: the tree waits until
+  // the reads of its folders' archives are seen to wait for the disk, if ever.
+  if (!cold && allowed_.load() < kMostThreads) {
+    tree_later_ = {root, std::move(below)};
+    return;
+  }
+  start_tree(root, below);
+}
+
+void ReadAhead::start_tree(const std::string& root, const std::vector<std::string>& below) {
+  DirectoryHandle top = open_tree_top(root);
+  if (top.fd() < 0) return;
   {
     const std::lock_guard held(tickets_.lock());
     folders_.root = std::move(top);
@@ -211,40 +218,55 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked
     Slot& slot = slot_of(request);
     if (slot.hash != hash || slot.key != key) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
-    // The file taken will hand its descriptor over at its close, which must not allocate: the
-    // room is made now. A thread may still be reading the path: it is copied.
-    closes_->fds.reserve(closes_->fds.size() + kHeld);
-    asked.folder = slot.folder;
-    asked.name = slot.name;
-    asked.listed_regular = slot.listed_regular;
-    std::optional<OpenedAhead> taken;
-    uint32_t state = kWaiting;
-    // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
-    // is waited for once reads wait for the disk: the caller's own open would wait on the same
-    // disk, and the work be done twice.
-    if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
-      // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
-      // slower a thread: the open under way is dropped.
-      if (state == kOpening && allowed_.load() < kMostThreads) {
-        drop(slot);
-        while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
-        return {};
-      }
-      wait_while(slot, kOpening);
-      if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
-      slot.state.store(kFree, std::memory_order_release);
-    }
-    free_slot(slot);
-    // The files are taken in about the order asked: the oldest still held comes next.
-    while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
-    return taken;
+    return take_slot(slot, asked);
   }
   return {};
+}
+
+std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
+  // The file taken will hand its descriptor over at its close, which must not allocate: the
+  // room is made now. A thread may still be reading the path: it is copied.
+  closes_->fds.reserve(closes_->fds.size() + kHeld);
+  asked.folder = slot.folder;
+  asked.name = slot.name;
+  asked.listed_regular = slot.listed_regular;
+  std::optional<OpenedAhead> taken;
+  uint32_t state = kWaiting;
+  // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
+  // is waited for once reads wait for the disk: the caller's own open would wait on the same
+  // disk, and the work be done twice.
+  if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+    // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
+    // slower a thread: the open under way is dropped.
+    if (state == kOpening && allowed_.load() < kMostThreads) {
+      drop(slot);
+      pass_taken();
+      return {};
+    }
+    wait_while(slot, kOpening);
+    if (slot.state.load(std::memory_order_acquire) == kOpened) taken = std::move(slot.file);
+    slot.state.store(kFree, std::memory_order_release);
+  }
+  free_slot(slot);
+  // The files are taken in about the order asked: the oldest still held comes next.
+  pass_taken();
+  return taken;
+}
+
+void ReadAhead::pass_taken() {
+  const uint32_t made = tickets_.made();
+  while (oldest_ != made && slot_of(oldest_).key.empty()) ++oldest_;
 }
 
 void ReadAhead::forget() {
   const uint32_t made = tickets_.made();
   while (oldest_ != made) drop(slot_of(oldest_++));
+  // The warming walks listings that the change may alter.
+  if (warm_queued_.load()) {
+    const std::lock_guard held(tickets_.lock());
+    warming_.clear();
+    warm_queued_.store(false);
+  }
 }
 
 void ReadAhead::drop(Slot& slot) {
@@ -275,12 +297,17 @@ void ReadAhead::add_threads(int wanted) {
   try {
     threads_.reserve(kMostThreads);
     for (; wanted > 0 && threads_.size() < most; --wanted) {
-      threads_.emplace_back(&ReadAhead::work, this);
+      threads_.emplace_back(&ReadAhead::run_worker, this);
       tickets_.add_worker();
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
+}
+
+void* ReadAhead::run_worker(void* self) {
+  static_cast<ReadAhead*>(self)->work();
+  return nullptr;
 }
 
 void ReadAhead::work() {
@@ -316,6 +343,7 @@ void ReadAhead::open_slot(Slot& slot) {
   std::vector<int> closing;
   closing.swap(slot.closes);
   OpenedAhead opened;
+  opened.first_block = std::move(slot.file.first_block);
   bool waited = false;
   int result = 0;
   // A failure of any kind is a failed request: the program's own open then tries and reports.
@@ -345,20 +373,14 @@ bool ReadAhead::other_work() const {
 void ReadAhead::warm_next() {
   // Only a hint: a failure of any kind leaves the file to the program's own read.
   try {
-    std::string name;
+    // On the thread's stack: a host name is at most 255 bytes.
+    std::array<char, 256> name{};
     std::shared_ptr<const SharedFolder> folder;
     {
       const std::lock_guard held(tickets_.lock());
-      if (warming_.empty()) return;
-      WarmList& front = warming_.front();
-      const size_t end = front.names.find('\0', front.next);
-      name = front.names.substr(front.next, end - front.next);
-      folder = front.folder;
-      front.next = end + 1;
-      if (front.next >= front.names.size()) warming_.pop_front();
-      warm_queued_.store(!warming_.empty());
+      if (!next_to_warm(name, folder)) return;
     }
-    const bool cached = warm_start(*folder, name.c_str(), kBlockBytes);
+    const bool cached = warm_start(*folder, name.data(), kFirstBlockBytes);
     const std::lock_guard held(tickets_.lock());
     streak_ = cached ? streak_ + 1 : 0;
     if (streak_ >= kWarmStreak) {
@@ -368,6 +390,28 @@ void ReadAhead::warm_next() {
     }
   } catch (...) {
   }
+}
+
+// The next match of the first list, as the folder's search meets it; lists walked to their end
+// are dropped.
+bool ReadAhead::next_to_warm(std::array<char, 256>& name,
+                             std::shared_ptr<const SharedFolder>& folder) {
+  while (!warming_.empty()) {
+    WarmList& front = warming_.front();
+    while (front.next < front.end) {
+      const std::optional<ListedEntry> entry = DirListing::at_in(*front.names, front.next);
+      front.next = DirListing::next_in(*front.names, front.next);
+      if (entry && entry->type == HostType::regular && entry->host.size() < name.size() &&
+          front.pattern.matches(entry->dos)) {
+        *std::copy(entry->host.begin(), entry->host.end(), name.begin()) = '\0';
+        folder = front.folder;
+        return true;
+      }
+    }
+    warming_.pop_front();
+    warm_queued_.store(!warming_.empty());
+  }
+  return false;
 }
 
 void ReadAhead::read_folder(const std::string& folder) {

@@ -16,13 +16,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "host/dir_listing.h"
+#include "host/dos_path.h"
 #include "host/posix/open_ahead.h"
 #include "host/posix/tickets.h"
 #include "host/posix/warm_directory.h"
+#include "host/posix/worker_thread.h"
 
 namespace korvelin {
 
@@ -46,10 +47,17 @@ class ReadAhead {
   static constexpr int kMostThreads = 16;
   /// Files asked for and not yet taken, held at most; the oldest is dropped beyond them.
   static constexpr uint32_t kHeld = 40;
-  /// Bytes of each file's start read with its open: every archive of a few kilobytes in one.
-  static constexpr size_t kBlockBytes = kFirstBlockBytes;
+  /// Bytes of each file's start read with its open: a small archive in one, and what lies beyond
+  /// read by the program from the file, which its open ahead has brought into the cache. Each held
+  /// file keeps its block: forty of the program's own 8 KB would add a few hundred KB to a cold
+  /// run's peak memory.
+  static constexpr size_t kBlockBytes = 2048;
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
+  /// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
+  /// show the reads to wait: a few pages that the host let go of in a warm cache do not, a cold
+  /// archive in four does, and so does the listing of a cold folder of a few hundred names.
+  static constexpr long kBlocksThatWait = 64;
 
   /// No thread until a read waits for the disk: over a warm cache the program's own calls cost
   /// less than handing them on, and threads would only add to the CPU time.
@@ -62,7 +70,7 @@ class ReadAhead {
 
   /// Asks for the file `name` of `folder` (a host name) to be opened ahead, for the open of `key`
   /// to take; `listed_regular` when the folder's listing showed a regular file there.
-  void open(std::string key, std::string name, std::shared_ptr<const SharedFolder> folder,
+  void open(std::string_view key, std::string_view name, std::shared_ptr<const SharedFolder> folder,
             bool listed_regular);
   /// Asks for the regular files of the listing `entries` of the folder `folder` that match the DOS
   /// pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in the listing's
@@ -74,7 +82,8 @@ class ReadAhead {
                     const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
                     std::string_view pattern);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
-  /// order a walk reads them, once a read waits for the disk: `cold` when the listing's did.
+  /// order a walk reads them, once reads wait for the disk: at once when `cold`, else once the
+  /// archives asked for show it.
   void read_tree(const std::string& root, const DirListing& entries, bool cold);
   /// True when every match of a pattern was asked for and `key` is still held: asking for it
   /// again is needless.
@@ -121,13 +130,19 @@ class ReadAhead {
   [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
   [[nodiscard]] bool holds(std::string_view key) const;
   void drop(Slot& slot);
+  [[nodiscard]] std::optional<OpenedAhead> take_slot(Slot& slot, AskedFor& asked);
+  void pass_taken();  // moves the oldest past the requests taken or dropped
   void free_slot(Slot& slot);
   void wait_while(const Slot& slot, uint32_t state);
   void notify_change(const Slot& slot);
   [[nodiscard]] bool reads_wait();
   void add_threads(int wanted);
+  static void* run_worker(void* self);
   void work();
   void open_slot(Slot& slot);
+  void warm_folder(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                   const WildcardPattern& matching);
+  void start_tree(const std::string& root, const std::vector<std::string>& below);
   void read_folder(const std::string& folder);
   [[nodiscard]] bool other_work() const;  // under tickets_.lock()
   void warm_next();
@@ -136,6 +151,7 @@ class ReadAhead {
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
+  std::string key_;  // the key of a folder's match, made in its room
   // Threads that may run: none, or the tests' choice, raised to kMostThreads once reads wait.
   std::atomic<int> allowed_ = 0;
   uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
@@ -144,19 +160,31 @@ class ReadAhead {
   std::mutex changed_mutex_;
   std::condition_variable changed_;
   std::atomic<const Slot*> awaited_ = nullptr;
+  // A tree asked for over a warm cache, started if its archives' reads come to wait.
+  struct PendingTree {
+    std::string root;
+    std::vector<std::string> below;
+  };
+  PendingTree tree_later_;
   FolderQueue folders_;                     // under tickets_.lock()
   std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
-  // Large folders' files to warm, the names back to back, each closed by a NUL; `next` is where
-  // the first left lies. Under tickets_.lock(), as the count of files found warm in a row.
+  // Large folders' files to warm: the matches of `pattern` among the regular files of the
+  // folder's listing, walked in its buffer (shared, not copied: a large folder's names would
+  // double the run's memory) from the place `next` to `end`. Under tickets_.lock(), as the count
+  // of files found warm in a row; forget() drops them before any change to a listing.
   struct WarmList {
     std::shared_ptr<const SharedFolder> folder;
-    std::string names;
+    std::shared_ptr<const std::string> names;
+    WildcardPattern pattern;
     size_t next = 0;
+    size_t end = 0;
   };
+  [[nodiscard]] bool next_to_warm(std::array<char, 256>& name,
+                                  std::shared_ptr<const SharedFolder>& folder);  // under the lock
   std::deque<WarmList> warming_;
   int streak_ = 0;
   std::atomic<bool> warm_queued_ = false;  // warming_ is not empty, looked at without the lock
-  std::vector<std::thread> threads_;
+  std::vector<WorkerThread> threads_;
   std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };
 

@@ -156,7 +156,7 @@ TEST_F(ReadAheadTest, OpensOnlyRegularFilesForReading) {
           open_ahead(*folder(), c.name.c_str(), true, ReadAhead::kBlockBytes, opened, waited);
       EXPECT_EQ(result == 0, c.name == "a.arc");
       if (result == 0) {
-        EXPECT_EQ(opened.first_block.size(), 5000U);
+        EXPECT_EQ(opened.first_block.size(), std::min<size_t>(5000, ReadAhead::kBlockBytes));
         EXPECT_FALSE(waited);  // written a moment ago: in the cache
         EXPECT_EQ(fcntl(opened.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
       }

@@ -51,11 +51,12 @@ std::string temporary_name(uint64_t value) {
 // A value that differs from run to run and from call to call: the process, the time and a count.
 uint64_t fresh_value() {
   static uint64_t count = 0;
+  // The process is asked once: the program never forks.
+  static const auto process = static_cast<uint64_t>(::getpid());
   timespec now{};
   (void)::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t value = (static_cast<uint64_t>(::getpid()) << 40) ^
-                   (static_cast<uint64_t>(now.tv_sec) << 20) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                   (++count << 52);
+  uint64_t value = (process << 40) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                   static_cast<uint64_t>(now.tv_nsec) ^ (++count << 52);
   // A mix of the bits, so that names made close together differ in more than their last digits.
   value ^= value >> 33;
   value *= 0xff51afd7ed558ccdULL;
