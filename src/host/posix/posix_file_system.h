@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/file_system.h"
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
@@ -85,6 +86,14 @@ class PosixFileSystem : public FileSystem {
                                         std::unique_ptr<File>& file);
   /// The read-ahead of `path` (`dos`, its full form) through a lookup of its name.
   void read_ahead_looked_up(std::string_view path, const DosPath& dos);
+  /// Asks the read-ahead for the regular files of the host folder `host` that match the DOS
+  /// pattern `pattern`, each for the open of its path in the DOS folder `dos_folder`.
+  void read_ahead_matches(const std::string& dos_folder, std::string host,
+                          std::string_view pattern);
+  /// Has the read-ahead warm the regular files of the listing `entries` of `folder` that match
+  /// `matching`, once reads wait for the disk.
+  void warm_matches(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                    const WildcardPattern& matching);
   /// Drops what was found or opened ahead by name: a change may have made it wrong.
   void forget_found_files();
   /// Erases `path`; with `expected`, only while the name still leads to that file.
@@ -144,6 +153,7 @@ class PosixFileSystem : public FileSystem {
   // Last, so that its threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAhead> read_ahead_;
   std::optional<int> read_ahead_threads_;
+  std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
   // The links not followed that the user has not been told of yet, and the host paths of all.
