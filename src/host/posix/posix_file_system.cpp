@@ -185,7 +185,9 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   if (has_wildcard(dos.name)) {
-    return read_ahead_matches(dos.directory, *directory, dos.name);
+    // A copy of the cache's last lookup, which nothing below may depend on keeping.
+    const std::string host = *directory;
+    return read_ahead_matches(dos.directory, host, dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. What the search found as anything but a
@@ -205,7 +207,7 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
 // search of the pattern meets them, when the held files have room for all. A larger folder is
 // taken in another order: once reads wait for the disk, the start of each of its matches is only
 // read into the cache.
-void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, std::string host,
+void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const std::string& host,
                                          std::string_view pattern) {
   // The listing that the search of the pattern reads: under /S the walk has read it already.
   const DirListing& entries = cache_.listing(host);

@@ -88,7 +88,7 @@ class PosixFileSystem : public FileSystem {
   void read_ahead_looked_up(std::string_view path, const DosPath& dos);
   /// Asks the read-ahead for the regular files of the host folder `host` that match the DOS
   /// pattern `pattern`, each for the open of its path in the DOS folder `dos_folder`.
-  void read_ahead_matches(const std::string& dos_folder, std::string host,
+  void read_ahead_matches(const std::string& dos_folder, const std::string& host,
                           std::string_view pattern);
   /// Has the read-ahead warm the regular files of the listing `entries` of `folder` that match
   /// `matching`, once reads wait for the disk.
