@@ -1,5 +1,5 @@
 #pragma once
-// What every open of an existing host file holds to: its flags, and the check of what it opened.
+// The rules that every open of an existing host file holds to.
 
 #include <fcntl.h>
 #include <sys/stat.h>
