@@ -127,6 +127,7 @@ same "/DA of W.ARC"
 hyperfine -N --warmup 3 --runs "$runs" --export-json "$results/dupes_dd.json" \
   -n "stat of 1,024 names (floor)" "xargs -a $work/names_upper stat -c %s" \
   -n "/DD /T" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T" \
+  -n "/DD /T --json" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D1\\' /DD /T --json" \
   -n "floor /DD /T" "$floor -t $work/A/DUPES.ARC 'C:\\A\\DUPES.ARC' $work/D1 'C:\\D1\\'" \
   -n "stat of 1,024 lower-case names (floor)" "xargs -a $work/names_lower stat -c %s" \
   -n "/DD /T, lower-case files" "$bin 'C:\\A\\DUPES.ARC' 'C:\\D2\\' /DD /T" \

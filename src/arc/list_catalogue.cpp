@@ -148,18 +148,23 @@ void add_delimited(Line& line, const CatalogueEntry& entry, const ArchiveTexts& 
   line.add_hex(entry.crc);
 }
 
+}  // namespace
+
+// The scan found its header, so its start lies in the file.
+bool member_cut_short(const Catalogue& catalogue, const CatalogueEntry& entry) {
+  return member_end(entry) > catalogue.file_size;
+}
+
 // The listing shows a member whose data the file does not hold in full as any other; the note
-// tells the user that it is cut short. The scan found its header, so its start lies in the file.
+// tells the user that it is cut short.
 void note_cut_members(Host& host, const Catalogue& catalogue, std::string_view archive_name) {
   for (int number = 1; number <= catalogue.count; ++number) {
     const CatalogueEntry& entry = catalogue[number];
-    if (member_end(entry) <= catalogue.file_size) continue;
+    if (!member_cut_short(catalogue, entry)) continue;
     write_note(host, note_text(archive_name) + ": member " + note_text(entry.name.view()) +
                          " runs past the end of the file");
   }
 }
-
-}  // namespace
 
 // Worked out from the two sizes in integers, so that a ratio like 0.405 (not exact in binary)
 // still rounds to 41; an entry without an uncompressed size falls back on its ratio.

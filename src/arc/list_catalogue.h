@@ -18,6 +18,12 @@ inline constexpr std::string_view kNoLabel = "no_label";
 /// The current drive's volume label as the listings show it: kNoLabel when it has none.
 [[nodiscard]] std::string listing_label(FileSystem& fs);
 
+/// True when the file does not hold the member's data in full.
+[[nodiscard]] bool member_cut_short(const Catalogue& catalogue, const CatalogueEntry& entry);
+
+/// Tells on standard error of every member that the file does not hold in full.
+void note_cut_members(Host& host, const Catalogue& catalogue, std::string_view archive_name);
+
 /// Writes one line per member, space-formatted or, with `comma`, comma-delimited. `label` is the
 /// current drive's volume label as the lines show it: empty until the first listing of a run
 /// finds it, then kept, since a listing run changes no drive.

@@ -7,101 +7,77 @@
 
 #include "arc/list_catalogue.h"
 #include "host/dos_values.h"
-#include "support/json_text.h"
-#include "support/number_text.h"
+#include "support/record.h"
 
 namespace korvelin {
 
 namespace {
 
-// The fields that every row of the archive begins with, from its opening brace on.
-std::string archive_fields(const JsonArchive& archive) {
-  std::string fields = "{\"archive\":";
-  append_json_cp437(fields, archive.dos_path);
-  fields += ",\"host_path\":";
-  append_json_host(fields, archive.host_path);
-  fields += ",\"label\":";
-  if (archive.label == kNoLabel) {
-    fields += "null";
-  } else {
-    append_json_cp437(fields, archive.label);
-  }
-  return fields;
-}
-
-void add_number(std::string& row, std::string_view key, int64_t value) {
-  row += key;
-  char room[kNumberTextRoom + 8];
-  row.append(room, put_decimal(room, value));
-}
-
-// `digits` decimal digits of `value`, leading zeros included.
-void add_digits(std::string& row, int value, int digits) {
-  std::array<char, 4> text{};
+// `digits` decimal digits of `value`, leading zeros included, at `out`; returns the end.
+char* put_digits(char* out, int value, int digits) {
   for (int i = digits - 1; i >= 0; --i) {
-    text[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+    out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
-  row.append(text.data(), static_cast<size_t>(digits));
+  return out + digits;
 }
 
-// "1989-03-07T09:05:10", or null.
-void add_datetime(std::string& row, uint32_t date_time) {
-  row += ",\"datetime\":";
+// "1989-03-07T09:05:10" in `room`, or empty when the packed value is no real date and time.
+std::string_view iso_datetime(std::array<char, 20>& room, uint32_t date_time) {
   const std::optional<LocalTime> time = unpack_date_time(date_time);
-  if (!time) {
-    row += "null";
-    return;
-  }
-  const std::pair<int, char> parts[] = {{time->month, '-'},
-                                        {time->day, 'T'},
-                                        {time->hour, ':'},
-                                        {time->minute, ':'},
-                                        {time->second, '"'}};
-  row += '"';
-  add_digits(row, time->year, 4);
-  row += '-';
+  if (!time) return {};
+  char* at = put_digits(room.data(), time->year, 4);
+  const std::pair<int, char> parts[] = {
+      {time->month, '-'}, {time->day, 'T'}, {time->hour, ':'}, {time->minute, ':'}};
+  *at++ = '-';
   for (const auto& [value, after] : parts) {
-    add_digits(row, value, 2);
-    row += after;
+    at = put_digits(at, value, 2);
+    *at++ = after;
   }
+  at = put_digits(at, time->second, 2);
+  return {room.data(), static_cast<size_t>(at - room.data())};
 }
 
-void add_crc(std::string& row, uint16_t crc) {
+std::string_view crc_text(std::array<char, 4>& room, uint16_t crc) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
-  row += ",\"crc\":\"";
-  for (int shift = 12; shift >= 0; shift -= 4) row += kHex[(crc >> shift) & 15];
-  row += '"';
-}
-
-void add_member(std::string& row, const CatalogueEntry& entry) {
-  row += ",\"name\":";
-  append_json_cp437(row, entry.name);
-  add_number(row, ",\"method\":", entry.method);
-  add_number(row, ",\"size\":", entry.uncompressed_size);
-  // The stored length is the header's compressed size and the header: taken back in 32 bits, it
-  // gives the header's value also where adding the header wrapped around.
-  add_number(row, ",\"compressed\":",
-             static_cast<int32_t>(static_cast<uint32_t>(entry.stored_length) - kHeaderSize));
-  add_number(row, ",\"stored\":", entry.stored_length);
-  add_number(row, ",\"ratio\":", listing_percentage(entry));
-  add_datetime(row, entry.date_time);
-  add_number(row, ",\"dos_datetime\":", entry.date_time);
-  add_crc(row, entry.crc);
-  add_number(row, ",\"offset\":", entry.header_offset);
-  row += "}\n";
+  for (size_t i = 0; i < room.size(); ++i) room[i] = kHex[(crc >> (12 - 4 * i)) & 15];
+  return {room.data(), room.size()};
 }
 
 }  // namespace
 
 void list_catalogue_json(Host& host, const Catalogue& catalogue, const JsonArchive& archive) {
-  const std::string fields = archive_fields(archive);
-  std::string row;
+  std::array<char, 20> datetime_room{};
+  std::array<char, 4> crc_room{};
+  Record row("");
   for (int number = 1; number <= catalogue.count; ++number) {
-    row.assign(fields);
-    add_member(row, catalogue[number]);
-    host.out.write_data(row);
+    const CatalogueEntry& entry = catalogue[number];
+    row.clear();
+    row.dos("archive", archive.dos_path).host_text("host_path", archive.host_path);
+    if (archive.label == kNoLabel) {
+      row.null("label");
+    } else {
+      row.dos("label", archive.label);
+    }
+    row.dos("name", entry.name.view()).number("method", entry.method);
+    row.number("size", entry.uncompressed_size);
+    // The stored length is the header's compressed size and the header: taken back in 32 bits,
+    // it gives the header's value also where adding the header wrapped around.
+    row.number("compressed",
+               static_cast<int32_t>(static_cast<uint32_t>(entry.stored_length) - kHeaderSize));
+    row.number("stored", entry.stored_length).number("ratio", listing_percentage(entry));
+    const std::string_view datetime = iso_datetime(datetime_room, entry.date_time);
+    if (datetime.empty()) {
+      row.null("datetime");
+    } else {
+      row.dos("datetime", datetime);
+    }
+    row.number("dos_datetime", entry.date_time).dos("crc", crc_text(crc_room, entry.crc));
+    row.number("offset", entry.header_offset);
+    if (member_cut_short(catalogue, entry)) row.flag("cut_short", true);
+    host.out.record(row);
   }
+  note_cut_members(host, catalogue, archive.dos_path);
 }
 
 }  // namespace korvelin

@@ -25,7 +25,7 @@ TEST(ListCatalogueJson, WritesOneRowPerMemberWithTheFieldsInOrder) {
   Catalogue catalogue;
   scan_archive(host.host, catalogue, "C:\\ARCS\\DOCS.ARC", false, false, ArchiveUse::read);
   host.console.out.clear();
-  host.out.set_form(OutputForm::json);
+  host.out.set_form(output_form_of("--json"));
   list_catalogue_json(host.host, catalogue,
                       {"C:\\ARCS\\DOCS.ARC", "/arcs/docs.arc", std::string(kNoLabel)});
   list_catalogue_json(host.host, catalogue, {"C:\\\x8E.ARC", "/\xC3\x84.arc", "MY DISK"});
@@ -43,7 +43,8 @@ TEST(ListCatalogueJson, WritesOneRowPerMemberWithTheFieldsInOrder) {
   const std::string odd_fields =
       "\"name\":\"\\\"\\u0001\xC3\xBC.X\",\"method\":2,\"size\":0,\"compressed\":2147483647,"
       "\"stored\":-2147483620,\"ratio\":0,\"datetime\":null,"
-      "\"dos_datetime\":308168864,\"crc\":\"0000\",\"offset\":5029}\n";
+      "\"dos_datetime\":308168864,\"crc\":\"0000\",\"offset\":5029,\"cut_short\":true}\n";
+  // The odd member's data run far past the end of the file: its row says so last.
   EXPECT_EQ(host.console.out,
             docs + readme_fields + docs + odd_fields + other + readme_fields + other + odd_fields);
 }

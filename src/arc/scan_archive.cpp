@@ -10,6 +10,7 @@
 #include "support/messages.h"
 #include "support/number_text.h"
 #include "support/open_file.h"
+#include "support/record.h"
 #include "support/run_end.h"
 
 namespace korvelin {
@@ -121,15 +122,16 @@ ChainWalk walk_chain(HeaderReader& reader, int64_t file_size, Catalogue& catalog
 // after the end marker's first byte, or after the end record of a PAK chain there; a PK-style
 // comment block there runs to the end of the file and leaves nothing to cut. The marker's full
 // 29-byte read succeeded, so at least 27 bytes follow the marker here.
-void trim_after_marker(Host& host, File& file, HeaderReader& reader, int64_t file_size,
-                       int64_t marker_position, std::string_view archive_name, bool test) {
+// Returns the size the archive has after the trim (under /T: would have).
+int64_t trim_after_marker(Host& host, File& file, HeaderReader& reader, int64_t file_size,
+                          int64_t marker_position, std::string_view archive_name, bool test) {
   const ReadBytes read = [&reader](int64_t position, std::span<uint8_t> bytes) {
     reader.read_inside(position, bytes);
     return true;
   };
   const ArchiveTrailer trailer = find_trailer(read, marker_position + 2, file_size);
   const int64_t archive_end = trailer.end;
-  if (archive_end == file_size) return;
+  if (archive_end == file_size) return file_size;
   const auto surplus = static_cast<int32_t>(file_size - archive_end);
   if (!test) check_io(file.truncate(archive_end), "trimming an ARC file");
   const std::string_view verb =
@@ -138,6 +140,21 @@ void trim_after_marker(Host& host, File& file, HeaderReader& reader, int64_t fil
   host.out.write(verb);
   host.out.line(archive_name);
   host.out.end_line();
+  return archive_end;
+}
+
+// The trim's record: the sizes before and after it, and the bytes kept after the end marker
+// (comments). An archive without an end marker, or with members beyond it, keeps every byte.
+void write_trim_record(Host& host, std::string_view archive_name, int64_t size_before,
+                       int64_t size_after, int64_t kept_after_end, bool test) {
+  host.tally.trimmed_bytes += size_before - size_after;
+  if (!host.out.form().records) return;
+  const std::optional<std::string> host_path = host.fs.host_path_of(archive_name);
+  Record record("trim");
+  record.dos("archive", archive_name).host("host_path", host_path);
+  record.number("size_before", size_before).number("size_after", size_after);
+  record.number("kept_after_end", kept_after_end).flag("test", test);
+  host.out.record(record);
 }
 
 // True when every member, its header included, lies before `cut`. A chain whose corrupt sizes
@@ -177,11 +194,16 @@ void scan_archive(Host& host, Catalogue& catalogue, std::string_view archive_nam
   HeaderReader reader(*file, file_size);
   const ChainWalk walk = walk_chain(reader, file_size, catalogue);
   fail_on(host, walk.end);
+  int64_t size_after = file_size;
+  int64_t kept_after_end = 0;
   if (trim && walk.end == ChainEnd::end_marker &&
       members_lie_before(catalogue, walk.marker_position + 2)) {
-    trim_after_marker(host, *file, reader, file_size, walk.marker_position, archive_name, test);
+    size_after =
+        trim_after_marker(host, *file, reader, file_size, walk.marker_position, archive_name, test);
+    kept_after_end = size_after - (walk.marker_position + 2);
   }
   check_io(file->close(), "closing an ARC file");
+  if (trim) write_trim_record(host, archive_name, file_size, size_after, kept_after_end, test);
 }
 
 }  // namespace korvelin

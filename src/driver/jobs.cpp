@@ -16,9 +16,9 @@ namespace korvelin {
 
 namespace {
 
-// Under --json the rows name the archive on the host too.
+// Rows as records name the archive on the host too.
 void list(Host& host, RunState& run) {
-  if (run.options.json) {
+  if (host.out.form().records) {
     if (run.volume_label.empty()) run.volume_label = listing_label(host.fs);
     const std::string host_path = host.fs.host_path_of(run.archive_path).value_or("");
     return list_catalogue_json(host, *run.catalogue,
@@ -28,7 +28,9 @@ void list(Host& host, RunState& run) {
 }
 
 // /C shows the usage screen after the first archive's scan (and its trim), which ends the run.
+// It is no report that records replace: under them it goes to standard error as ever.
 void usage(Host& host, RunState& /*run*/) {
+  host.out.set_report_quiet(false);
   show_usage(host, kStatusNormal);
 }
 
@@ -57,24 +59,34 @@ void scan_only(Host& /*host*/, RunState& /*run*/) {}
 
 // A listing wins over every other job; then the first whose option is given.
 constexpr std::array kJobs = {
-    Job{.flag = &OptionSet::list, .run = list, .hold = ArchiveHold::none, .may_read_ahead = true},
+    Job{.flag = &OptionSet::list,
+        .run = list,
+        .hold = ArchiveHold::none,
+        .may_read_ahead = true,
+        .sums_up = false},
     Job{.flag = &OptionSet::option_c, .run = usage, .hold = ArchiveHold::none},
     Job{.flag = &OptionSet::individual,
         .run = individual,
         .hold = ArchiveHold::shared,
-        .directory = output_directory},
+        .directory = output_directory,
+        .progress_verb = "copied"},
     Job{.flag = &OptionSet::partition,
         .run = partition,
         .hold = ArchiveHold::shared,
-        .directory = output_directory},
+        .directory = output_directory,
+        .progress_verb = "copied"},
     Job{.flag = &OptionSet::delete_from_directory,
         .run = directory_duplicates,
         .hold = ArchiveHold::shared,
-        .directory = comparison_directory},
+        .directory = comparison_directory,
+        .asks_under_verify = true,
+        .progress_verb = "compared"},
     Job{.flag = &OptionSet::delete_from_archive,
         .run = archive_duplicates,
         .hold = ArchiveHold::rewrite,
-        .directory = comparison_directory},
+        .directory = comparison_directory,
+        .asks_under_verify = true,
+        .progress_verb = "compared"},
     Job{.flag = nullptr, .run = scan_only, .hold = ArchiveHold::none, .may_read_ahead = true},
 };
 
@@ -105,6 +117,21 @@ const Job& chosen_job(const OptionSet& options) {
 bool run_changes_archive(const OptionSet& options) {
   // The scan trims under /A, whatever the job.
   return !options.test && (options.trim || chosen_job(options).hold == ArchiveHold::rewrite);
+}
+
+bool run_may_read_ahead(const OptionSet& options) {
+  // The scan trims under /A, whatever the job.
+  return !options.trim && chosen_job(options).may_read_ahead;
+}
+
+// /S sends the jobs to the directory being searched.
+bool job_uses_current_directory(const OptionSet& options) {
+  return chosen_job(options).directory != nullptr && !options.output_given &&
+         !options.subdirectories;
+}
+
+bool job_asks(const OptionSet& options) {
+  return options.verify && chosen_job(options).asks_under_verify;
 }
 
 // A run that changes the archive holds it alone; one whose job reads it again after the scan, or

@@ -78,5 +78,37 @@ TEST(Jobs, NoRunThatReadsAheadHoldsItsArchive) {
   EXPECT_GT(reading_ahead, 0);
 }
 
+// The facts the parser and the driver ask of the table: which job uses the current directory
+// (for the length of its path), which would ask its questions under /V, and which ends with the
+// summary record.
+TEST(Jobs, TheRowsSayWhoUsesTheCurrentDirectoryAsksUnderVAndSumsUp) {
+  struct Case {
+    std::initializer_list<bool OptionSet::*> flags;
+    bool uses_current_directory;
+    bool asks;  // with /V
+    bool sums_up;
+  };
+  const Case cases[] = {
+      {{&OptionSet::individual}, true, false, true},
+      {{&OptionSet::partition}, true, false, true},
+      {{&OptionSet::delete_from_directory}, true, true, true},
+      {{&OptionSet::delete_from_archive}, true, true, true},
+      {{&OptionSet::delete_from_archive, &OptionSet::output_given}, false, true, true},
+      {{&OptionSet::delete_from_directory, &OptionSet::subdirectories}, false, true, true},
+      {{&OptionSet::list, &OptionSet::delete_from_directory}, false, false, false},
+      {{&OptionSet::option_c, &OptionSet::partition}, false, false, true},
+      {{&OptionSet::trim}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    OptionSet options = options_with(c.flags);
+    SCOPED_TRACE(row_of(options));
+    EXPECT_EQ(job_uses_current_directory(options), c.uses_current_directory);
+    EXPECT_FALSE(job_asks(options));
+    options.verify = true;
+    EXPECT_EQ(job_asks(options), c.asks);
+    EXPECT_EQ(chosen_job(options).sums_up, c.sums_up);
+  }
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/show_usage.h"
+#include "support/output_form.h"
 #include "support/run_end.h"
 
 namespace korvelin {
@@ -36,18 +37,28 @@ void show_version(Host& host) {
 constexpr LongOption kLongOptions[] = {
     {"--help", nullptr, show_help, "this screen"},
     {"--version", nullptr, show_version, "the version, one line"},
-    {"--json", &OptionSet::json, nullptr,
-     "with /L or /,: one JSON object per member on standard output (JSON Lines)"},
-    {"--utf8", &OptionSet::utf8, nullptr,
-     "text in UTF-8 with LF line ends; no bells, screen clearing or tone"},
     {"--keep-going", &OptionSet::keep_going, nullptr,
      "an archive that cannot be taken is named and passed over; status 1"},
+    {"--summary", &OptionSet::summary, nullptr,
+     "at the end, one line on standard error with what the run did"},
+    {"--progress", &OptionSet::progress, nullptr,
+     "show how far the run is on standard error at once, also off a terminal"},
+    {"--no-progress", &OptionSet::no_progress, nullptr,
+     "never show how far the run is (on a terminal it shows after a second)"},
 };
+
+// The words of the output forms are long options too: the form was chosen from them before the
+// command line was read, so they set nothing here.
+constexpr LongOption kFormOption{};
 
 const LongOption* find_long_option(std::string_view word) {
   const auto found = std::find_if(std::begin(kLongOptions), std::end(kLongOptions),
                                   [word](const LongOption& o) { return o.word == word; });
-  return found == std::end(kLongOptions) ? nullptr : found;
+  if (found != std::end(kLongOptions)) return found;
+  for (const OutputForm& form : output_forms()) {
+    if (!form.option.empty() && form.option == word) return &kFormOption;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -68,23 +79,26 @@ void apply_long_option(Host& host, OptionSet& options, std::string_view word) {
   if (found->acts != nullptr) found->acts(host);
 }
 
-void read_long_option_flags(std::span<const std::string> parameters, OptionSet& options) {
-  for (const std::string& word : parameters) {
-    const LongOption* found = find_long_option(word);
-    if (found != nullptr && found->sets != nullptr) options.*found->sets = true;
-  }
-}
-
 bool asks_for_version(std::span<const std::string> parameters) {
   return std::find(parameters.begin(), parameters.end(), "--version") != parameters.end();
 }
 
 std::string long_options_help() {
   std::string help = "\nLong options, anywhere among the parameters:\n";
-  for (const LongOption& option : kLongOptions) {
-    std::string word(option.word);
+  const auto add = [&help](std::string_view option, std::string_view text) {
+    std::string word(option);
     word.resize(std::max<size_t>(word.size() + 2, 15), ' ');
-    help += "  " + word + std::string(option.help) + "\n";
+    help += "  " + word + std::string(text) + "\n";
+  };
+  // Those that act at once, the forms, then those that set a flag.
+  for (const LongOption& option : kLongOptions) {
+    if (option.acts != nullptr) add(option.word, option.help);
+  }
+  for (const OutputForm& form : output_forms()) {
+    if (!form.option.empty()) add(form.option, form.help);
+  }
+  for (const LongOption& option : kLongOptions) {
+    if (option.acts == nullptr) add(option.word, option.help);
   }
   return help;
 }

@@ -26,10 +26,6 @@ struct LongOption {
 /// option ends the run with a line on standard error and the usage screen, status 2.
 void apply_long_option(Host& host, OptionSet& options, std::string_view word);
 
-/// Sets the flags of the long options among `parameters` and does nothing else: what the run
-/// writes for is known before the command line is read.
-void read_long_option_flags(std::span<const std::string> parameters, OptionSet& options);
-
 /// True when `parameters` hold "--version": its line is for scripts, and no screen is cleared
 /// for it.
 [[nodiscard]] bool asks_for_version(std::span<const std::string> parameters);

@@ -27,8 +27,9 @@ struct OptionSet {
   bool test = false;                   ///< T
   bool verify = false;                 ///< V
   bool output_given = false;           ///< an output path/prefix was given
-  bool json = false;                   ///< --json: the listing as JSON Lines
-  bool utf8 = false;                   ///< --utf8: text in UTF-8 with LF line ends
+  bool summary = false;                ///< --summary: the run's figures on standard error
+  bool progress = false;               ///< --progress: progress at once, also off a terminal
+  bool no_progress = false;            ///< --no-progress: none, also on a terminal
   bool keep_going = false;  ///< --keep-going: an archive that cannot be taken is passed over
   int32_t partition_size = kDefaultPartitionSize;
 

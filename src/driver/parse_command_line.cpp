@@ -8,6 +8,7 @@
 
 #include "driver/command_line_slips.h"
 #include "driver/command_line_text.h"
+#include "driver/jobs.h"
 #include "driver/long_options.h"
 #include "driver/show_usage.h"
 #include "host/cp437.h"
@@ -295,13 +296,6 @@ OptionSet default_options(Host& host) {
     options.output_directory += '\\';
   }
   return options;
-}
-
-// Without an output path the jobs that write or compare use the current directory, unless a
-// listing or the usage screen comes first, or /S sends them to the directory being searched.
-bool job_uses_current_directory(const OptionSet& o) {
-  const bool job = o.individual || o.partition || o.delete_from_directory || o.delete_from_archive;
-  return job && !o.output_given && !o.list && !o.option_c && !o.subdirectories;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ const Case kCases[] = {
      [](OptionSet& o) {
        o.template_ = "X.ARC", o.search_directory = "C:\\WORK\\";
        o.output_directory = "A:\\", o.output_given = true;
-       o.keep_going = o.utf8 = o.json = o.list = true;
+       o.keep_going = o.list = true;
      }},
     {{"/A/C/F/T/V"},
      [](OptionSet& o) { o.trim = o.option_c = o.force = o.test = o.verify = true; }},

@@ -4,16 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "driver/jobs.h"
 #include "host/dos.h"
 #include "support/fixed_text.h"
 
 namespace korvelin {
-
-bool run_may_read_ahead(const OptionSet& options) {
-  // The scan trims under /A, whatever the job.
-  return !options.trim && chosen_job(options).may_read_ahead;
-}
 
 void ReadAheadWindow::advance(size_t index) {
   // Asked for half a window at a time: the host hands many files to its threads at once.

@@ -13,10 +13,6 @@
 
 namespace korvelin {
 
-/// True for the runs that change no file and so may read ahead: those whose job's row says so
-/// (the listings and the plain scans), without /A. Every other job keeps its effects in order.
-[[nodiscard]] bool run_may_read_ahead(const OptionSet& options);
-
 /// A window over the archives of one pass: before archive `index` is handled, the archives up to
 /// at least `kSpan` / 2 beyond it (and at most `kSpan`) have been asked for, each once, in order.
 class ReadAheadWindow {

@@ -22,7 +22,10 @@
 #include "support/fixed_text.h"
 #include "support/messages.h"
 #include "support/notes.h"
+#include "support/output_form.h"
+#include "support/progress.h"
 #include "support/run_end.h"
+#include "support/run_tally.h"
 
 namespace korvelin {
 
@@ -52,8 +55,22 @@ void dispatch(Host& host, RunState& run) {
   chosen_job(run.options).run(host, run);
 }
 
+// Under a form of records the report of the scan and the job is left out: their records say it.
+// Notes and fatal errors still reach standard error.
+class QuietReport {
+ public:
+  explicit QuietReport(TextStream& out) : out_(out) { out_.set_report_quiet(true); }
+  QuietReport(const QuietReport&) = delete;
+  QuietReport& operator=(const QuietReport&) = delete;
+  ~QuietReport() { out_.set_report_quiet(false); }
+
+ private:
+  TextStream& out_;
+};
+
 // Scans the archive at the archive path and does its job.
 void take_archive(Host& host, RunState& run) {
+  const QuietReport quiet(host.out);
   const std::optional<LockKind> kind = archive_lock_kind(run.options);
   const ArchiveUse use = run_changes_archive(run.options) ? ArchiveUse::change : ArchiveUse::read;
   const std::unique_ptr<File> held =
@@ -65,7 +82,7 @@ void take_archive(Host& host, RunState& run) {
 
 // Whoever reads the end of the run learns which archive was left.
 void pass_over(Host& host, RunState& run) {
-  ++run.passed_over;
+  ++host.tally.passed_over;
   host.out.flush();
   name_failed_archive(host, run.archive_path);
 }
@@ -95,10 +112,13 @@ void search_pass(Host& host, RunState& run) {
       build_match_list(host, run.options.search_directory, run.options.template_, kAttrAll, false);
   note_refused_links(host);
   ReadAheadWindow window(host, archives, run_may_read_ahead(run.options));
+  // Under /S the archives of the directories to come are not known yet.
+  const auto total = run.options.subdirectories ? -1 : static_cast<int64_t>(archives.size());
   for (size_t index = 0; index < archives.size(); ++index) {
     window.advance(index);
-    ++run.archives_found;
     window.take_path(index, run.archive_path);
+    progress_archive(host, host.tally.archives, total, run.archive_path);
+    ++host.tally.archives;
     take_or_pass_over(host, run);
     run.archive_path.clear();
   }
@@ -135,25 +155,53 @@ void report_no_match(Host& host, const std::string& template_path,
   }
 }
 
-// What the run writes for. Known before anything is written, the usage screen included.
-OutputForm output_form(std::span<const std::string> parameters) {
-  OptionSet long_options;
-  read_long_option_flags(parameters, long_options);
-  if (long_options.json) return OutputForm::json;
-  return long_options.utf8 ? OutputForm::utf8 : OutputForm::dos;
+// A question among records would reach no one who could answer it.
+void refuse_what_the_form_cannot_show(Host& host, const OptionSet& options) {
+  if (!host.out.form().records || !job_asks(options)) return;
+  write_note(host, std::string(host.out.form().option) +
+                       " cannot show the questions of /V: review the run with /T " +
+                       std::string(host.out.form().option) + " instead");
+  throw RunEnded{kStatusNotUnderstood};
 }
 
-[[noreturn]] void refuse_json_without_listing(Host& host) {
-  write_note(host, "--json lists with /L or /, only");
-  throw RunEnded{kStatusNotUnderstood};
+// Unless --no-progress, a terminal sees how far a long run is; --progress shows it at once, and
+// also to a file or a pipe.
+void start_progress(Host& host, const OptionSet& options) {
+  if (options.no_progress) return;
+  const ProgressStart start =
+      options.progress ? ProgressStart::at_once : ProgressStart::on_terminal;
+  if (!host.console.start_progress(start)) return;
+  host.progress.on = true;
+  host.progress.figures.bytes_verb = chosen_job(options).progress_verb;
+}
+
+// The last figures: every archive done, none in hand.
+void end_progress(Host& host) {
+  if (!std::exchange(host.progress.on, false)) return;
+  host.progress.figures.archives_done = host.tally.archives;
+  host.progress.figures.archive = {};
+  host.console.show_progress(host.progress.figures);
+  host.console.end_progress();
+}
+
+// What the run did: the summary record, unless it listed, and the line that --summary asks for.
+void sum_up(Host& host, const RunState& run) {
+  if (!run.searched) return;
+  if (chosen_job(run.options).sums_up) {
+    host.out.record(summary_record(host.tally, run.options.test));
+  }
+  if (run.options.summary) write_note(host, summary_text(host.tally, run.options.test));
 }
 
 // The exit status of a run that came to its end.
 int run(Host& host, std::span<const std::string> parameters, RunState& run) {
-  host.out.set_form(output_form(parameters));
+  // What the run writes for is known before anything is written, the usage screen included.
+  host.out.set_form(choose_output_form(parameters));
   if (!asks_for_version(parameters)) host.console.clear_screen();  // sends what the stream holds
   run.options = parse_command_line(host, parameters);
-  if (run.options.json && !run.options.list) refuse_json_without_listing(host);
+  refuse_what_the_form_cannot_show(host, run.options);
+  run.searched = true;
+  start_progress(host, run.options);
   // Under /S the walk moves the search directory; the template is named from where it began.
   const std::string template_path =
       run.options.template_.empty() ? "" : run.options.search_directory + run.options.template_;
@@ -167,10 +215,10 @@ int run(Host& host, std::span<const std::string> parameters, RunState& run) {
       search_pass(host, run);
     }
   }
-  if (run.archives_found == 0) report_no_match(host, template_path, parameters);
+  if (host.tally.archives == 0) report_no_match(host, template_path, parameters);
   note_refused_links(host);
   closing_notice(host, "KORVELIN processing done.");
-  return run.passed_over == 0 ? kStatusNormal : kStatusFatal;
+  return host.tally.passed_over == 0 ? kStatusNormal : kStatusFatal;
 }
 
 // The report goes where it can: standard output, after the text held before it, or the last
@@ -182,8 +230,8 @@ int report_failure(Host& host, const IoFailure& failure) {
   const std::string line_end(host.out.line_open() ? kLineEnd : "");
   const int held = host.out.flush_quietly();
   if (held == kReaderGone) return kStatusReaderGone;
-  // Standard output holds rows alone under --json.
-  if (host.out.form() == OutputForm::json) {
+  // Standard output holds records alone.
+  if (host.out.form().records) {
     host.console.write_error(line_end + report);
     return failure.code;
   }
@@ -205,6 +253,9 @@ int run_to_end(Host& host, std::span<const std::string> parameters) {
   } catch (const RunEnded& end) {
     status = end.status;
   }
+  end_progress(host);
+  // Also a run that a fatal error ended says what it had done by then.
+  sum_up(host, run);
   const int held = host.out.flush_quietly();
   if (status == kStatusFatal && !run.archive_path.empty()) {
     name_failed_archive(host, run.archive_path);

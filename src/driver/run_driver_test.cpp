@@ -435,5 +435,55 @@ TEST(RunDriver, TextForLinuxToolsClearsNoScreenAndSoundsNoTone) {
   }
 }
 
+// The progress line is handed each archive in turn and the last figures at the end; whether it
+// starts at once, only on a terminal, or not at all is the options' to say.
+TEST(RunDriver, TheProgressLineIsHandedEachArchiveAndTheEnd) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<ProgressStart> starts;
+    bool terminal;  // standard error is one
+    size_t figures;
+  };
+  const std::vector<std::string> job = {"C:\\WORK\\*.ARC", "C:\\WORK\\", "/DD", "/T"};
+  const auto with = [&job](std::string word) {
+    std::vector<std::string> words = job;
+    words.push_back(std::move(word));
+    return words;
+  };
+  const Case cases[] = {
+      {job, {ProgressStart::on_terminal}, true, 3},
+      {job, {ProgressStart::on_terminal}, false, 0},
+      {with("--progress"), {ProgressStart::at_once}, false, 3},
+      {with("--no-progress"), {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back() + (c.terminal ? " on a terminal" : ""));
+    FakeHost h;
+    h.fs.set_current_directory("C:\\WORK");
+    h.console.error_terminal = c.terminal;
+    const std::string archive = fixture::make_archive({fixture::member("A.TXT", "a")});
+    h.fs.add_file("C:\\WORK\\ONE.ARC", archive);
+    h.fs.add_file("C:\\WORK\\TWO.ARC", archive);
+    h.fs.add_file("C:\\WORK\\A.TXT", "b");  // compared: its size and date are the member's
+    EXPECT_EQ(run_program(h.host, c.words), 0);
+    EXPECT_EQ(h.console.progress_starts, c.starts);
+    ASSERT_GE(h.console.progress_archives.size(), c.figures);
+    EXPECT_EQ(h.console.progress_ended, c.figures != 0);
+    if (c.figures == 0) continue;
+    const std::vector<std::string> archives = {"C:\\WORK\\ONE.ARC", "C:\\WORK\\TWO.ARC", ""};
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < h.console.progress.size(); ++i) {
+      const ProgressFigures& figures = h.console.progress[i];
+      EXPECT_EQ(figures.archives_total, 2);
+      EXPECT_EQ(figures.bytes_verb, "compared");
+      if (shown.empty() || shown.back() != h.console.progress_archives[i]) {
+        shown.push_back(h.console.progress_archives[i]);
+        EXPECT_EQ(figures.archives_done, static_cast<int64_t>(shown.size()) - 1);
+      }
+    }
+    EXPECT_EQ(shown, archives);
+  }
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -15,10 +15,9 @@ struct RunState {
   std::unique_ptr<Catalogue> catalogue = std::make_unique<Catalogue>();
   std::string archive_path;        ///< the archive being handled, at most 79 characters; else empty
   int16_t run_number = 1;          ///< advanced by the partition job after each archive
-  int archives_found = 0;          ///< over every pass, to tell the user when none matched
   std::string volume_label;        ///< as the listings show it, found by the first one
   bool directory_checked = false;  ///< the job's comparison or output directory was looked at
-  int passed_over = 0;             ///< archives that could not be taken, under --keep-going
+  bool searched = false;           ///< the command line was read and the search began
 };
 
 }  // namespace korvelin

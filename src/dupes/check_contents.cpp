@@ -13,7 +13,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr std::string_view kContentsDiffer = " -- File contents differ";
 constexpr std::string_view kNotRegular = " -- Not a regular file";
 constexpr std::string_view kCannotRead = " -- File cannot be read";
 

@@ -13,6 +13,9 @@
 
 namespace korvelin {
 
+/// The remark on a file whose bytes are not the member's.
+inline constexpr std::string_view kContentsDiffer = " -- File contents differ";
+
 /// The archive whose members are compared, opened for reading at the first stored member whose
 /// bytes are needed, and kept open for the others.
 struct ArchiveSource {

@@ -10,12 +10,14 @@
 #include "dupes/ask_delete.h"
 #include "dupes/comparison_heading.h"
 #include "dupes/match_member.h"
+#include "dupes/match_record.h"
 #include "host/dos.h"
 #include "host/dos_path.h"
 #include "host/dos_values.h"
 #include "support/archive_lock.h"
 #include "support/messages.h"
 #include "support/open_file.h"
+#include "support/record.h"
 #include "support/run_end.h"
 #include "support/screen_marks.h"
 #include "writer/check_members_whole.h"
@@ -26,26 +28,39 @@ namespace korvelin {
 namespace {
 
 // Marks the member for removal and ends its line with `remark`.
-void mark_member(Host& host, CatalogueEntry& entry, int& marked, std::string_view remark) {
+std::string_view mark_member(Host& host, CatalogueEntry& entry, int& marked,
+                             std::string_view remark) {
   entry.mark = 1;
   ++marked;
   host.out.line(remark);
+  return "marked";
 }
 
-// Ends the line of a member whose file exists, by the first rule that applies.
-void decide(Host& host, const OptionSet& options, const MemberMatch& match, CatalogueEntry& entry,
-            int& marked, std::string_view path, const std::optional<FileId>& archive) {
-  if (options.test) return host.out.line(" -- File found, but NOT deleted from ARC file");
+// Ends the line of a member whose file exists, by the first rule that applies, and returns the
+// action. Under /T the action is the one the run would take, and nothing is marked.
+std::string_view decide(Host& host, const OptionSet& options, MemberMatch& match,
+                        CatalogueEntry& entry, int& marked, std::string_view path,
+                        const std::optional<FileId>& archive) {
   const bool may_drop = options.verify || options.force || match.identical;
   // The archive itself is no copy of a member: dropping the member for it would lose its bytes.
-  if (!may_drop || is_the_archive(host, match, path, archive)) {
-    return host.out.line(" -- file NOT deleted");
+  const bool own = may_drop && is_the_archive(host, match, path, archive);
+  if (own) match.verdict = Verdict::own_archive;
+  if (options.test) {
+    host.out.line(" -- File found, but NOT deleted from ARC file");
+    if (!may_drop || own) return "kept";
+    ++marked;
+    return "marked";
+  }
+  if (!may_drop || own) {
+    host.out.line(" -- file NOT deleted");
+    return "kept";
   }
   if (options.verify) {
     if (ask_delete(host)) return mark_member(host, entry, marked, " -- marked");
-    return host.out.end_line();
+    host.out.end_line();
+    return "answered no";
   }
-  mark_member(host, entry, marked, " -- File marked for deletion");
+  return mark_member(host, entry, marked, " -- File marked for deletion");
 }
 
 // The bytes of the members that stay, counted wide so that no stored length can wrap the sum.
@@ -132,8 +147,10 @@ void check_still_as_written(File& file, int32_t written) {
 // new archive has its name and the rename is on the disk. The new file stays open until it has
 // its name: the rename goes through the folder it was made in, and only when the temporary name
 // still holds it.
-void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
-                     const TrailerPlan& trailer, const std::optional<FileId>& compared) {
+// Returns the new archive's size, or nothing when it stays as it was.
+std::optional<int64_t> rewrite_archive(Host& host, const Catalogue& catalogue,
+                                       std::string_view archive_path, const TrailerPlan& trailer,
+                                       const std::optional<FileId>& compared) {
   const int32_t space_needed = cap_dos_size(remaining_bytes(catalogue) + trailer.size);
   const std::string full = expand_path(host.fs, archive_path);
   const std::string directory = split_path(full).directory;
@@ -149,7 +166,10 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
                                                             .space_needed = space_needed,
                                                             .trailer = trailer.pieces});
   File& file = *written.output;
-  if (written.end == WriterEnd::stopped_for_space) return give_up_for_space(host, file, temporary);
+  if (written.end == WriterEnd::stopped_for_space) {
+    give_up_for_space(host, file, temporary);
+    return std::nullopt;
+  }
   PendingArchive pending{host, file};
   finish_new_archive(host, file, temporary, archive_path);
   host.out.line(rule_line(34));
@@ -167,6 +187,7 @@ void rewrite_archive(Host& host, const Catalogue& catalogue, std::string_view ar
   check_io(held->sync(), "flushing the directory of " + archive);
   host.out.line("New size of " + archive + " is " + std::to_string(placed) + " bytes.");
   host.out.end_line();
+  return written.total_bytes;
 }
 
 void erase_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
@@ -190,36 +211,105 @@ void write_framed(Host& host, std::string_view text) {
   host.out.end_line();
 }
 
+// What became of the archive, as its record says.
+struct ArchiveResult {
+  std::string_view result = "unchanged";
+  int members_after = 0;
+  int64_t size_after = 0;
+};
+
+void write_archive_record(Host& host, const ComparedArchive& compared, const Catalogue& catalogue,
+                          const ArchiveResult& done) {
+  if (done.result == "deleted") {
+    host.tally.members_removed += catalogue.count;
+    ++host.tally.archives_deleted;
+  } else if (done.result == "rewritten") {
+    host.tally.members_removed += catalogue.count - done.members_after;
+  }
+  if (!host.out.form().records) return;
+  Record record("archive");
+  record.dos("job", "DA").dos("archive", compared.path).host("host_path", compared.host_path);
+  record.dos("result", done.result);
+  record.number("members_before", catalogue.count).number("members_after", done.members_after);
+  record.number("size_before", catalogue.file_size).number("size_after", done.size_after);
+  host.out.record(record.flag("test", compared.test));
+}
+
+// The members that the comparison marked, or under /T would have marked (it marks none then).
+struct Marked {
+  int count = 0;
+  int64_t bytes = 0;  ///< their stored bytes
+};
+
+// Compares and marks the members.
+Marked compare_members(Host& host, const OptionSet& options, Catalogue& catalogue,
+                       const ComparedArchive& compared, const std::optional<FileId>& archive) {
+  const std::string_view directory = comparison_directory(options);
+  Marked marked;
+  ArchiveSource source{.path = compared.path};
+  for (int number = 1; number <= catalogue.count; ++number) {
+    CatalogueEntry& entry = catalogue[number];
+    const std::string path = candidate_path(directory, entry.name.view());
+    MemberMatch match = match_member(host, entry, path, source);
+    const std::string_view action =
+        match.absent ? "none" : decide(host, options, match, entry, marked.count, path, archive);
+    if (action == "marked") marked.bytes += entry.stored_length;
+    write_match_record(host, compared, {entry.name.view(), path, match, action});
+  }
+  return marked;
+}
+
+// What /T foresees: the members that stay and the end marker (comments kept after it aside).
+ArchiveResult foreseen(const Catalogue& catalogue, const Marked& marked) {
+  if (marked.count == 0) return {"unchanged", catalogue.count, catalogue.file_size};
+  if (marked.count == catalogue.count) return {"deleted", 0, 0};
+  return {"rewritten", catalogue.count - marked.count,
+          remaining_bytes(catalogue) - marked.bytes + 2};
+}
+
+ArchiveResult change_archive(Host& host, const Catalogue& catalogue, std::string_view archive_path,
+                             int marked, const std::optional<FileId>& archive) {
+  const ArchiveResult unchanged{"unchanged", catalogue.count, catalogue.file_size};
+  if (marked == 0) {
+    write_framed(host, "No matching files in ARC to delete");
+    return unchanged;
+  }
+  // The questions may have taken long: before the archive is read again to be rewritten, or goes.
+  check_still_the_archive(host, archive_path, archive);
+  if (marked == catalogue.count) {
+    erase_archive(host, catalogue, archive_path, archive);
+    return {"deleted", 0, 0};
+  }
+  const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
+  if (!trailer.rewritable) {
+    write_framed(
+        host, "ARC file not changed -- its comments are in a form this program does not rewrite");
+    return unchanged;
+  }
+  const std::optional<int64_t> size =
+      rewrite_archive(host, catalogue, archive_path, trailer, archive);
+  if (!size) return unchanged;
+  return {"rewritten", catalogue.count - marked, *size};
+}
+
 }  // namespace
 
 void delete_archive_duplicates(Host& host, const OptionSet& options, Catalogue& catalogue,
                                std::string_view archive_path) {
-  const std::string_view directory = comparison_directory(options);
-  write_comparison_heading(host, archive_path, directory);
-  int marked = 0;
-  // Under /T nothing goes, so no file needs telling from the archive.
-  const std::optional<FileId> archive =
-      options.test ? std::nullopt : archive_identity(host, archive_path);
-  ArchiveSource source{.path = archive_path};
-  for (int number = 1; number <= catalogue.count; ++number) {
-    CatalogueEntry& entry = catalogue[number];
-    const std::string path = candidate_path(directory, entry.name.view());
-    const MemberMatch match = match_member(host, entry, path, source);
-    if (!match.absent) decide(host, options, match, entry, marked, path, archive);
+  write_comparison_heading(host, archive_path, comparison_directory(options));
+  // Under /T nothing goes, so no file needs telling from the archive, but for records that say
+  // what the run would do.
+  const std::optional<FileId> archive = options.test && !host.out.form().records
+                                            ? std::nullopt
+                                            : archive_identity(host, archive_path);
+  const ComparedArchive compared = compared_archive(host, "DA", archive_path, options.test);
+  const Marked marked = compare_members(host, options, catalogue, compared, archive);
+  if (options.test) {
+    write_framed(host, test_banner("Test specified -- ARC file not changed"));
+    return write_archive_record(host, compared, catalogue, foreseen(catalogue, marked));
   }
-  source.file.reset();
-  if (options.test)
-    return write_framed(host, test_banner("Test specified -- ARC file not changed"));
-  if (marked == 0) return write_framed(host, "No matching files in ARC to delete");
-  // The questions may have taken long: before the archive is read again to be rewritten, or goes.
-  check_still_the_archive(host, archive_path, archive);
-  if (marked == catalogue.count) return erase_archive(host, catalogue, archive_path, archive);
-  const TrailerPlan trailer = plan_kept_trailer(host, catalogue, archive_path);
-  if (!trailer.rewritable) {
-    return write_framed(
-        host, "ARC file not changed -- its comments are in a form this program does not rewrite");
-  }
-  rewrite_archive(host, catalogue, archive_path, trailer, archive);
+  write_archive_record(host, compared, catalogue,
+                       change_archive(host, catalogue, archive_path, marked.count, archive));
 }
 
 }  // namespace korvelin

@@ -2,9 +2,25 @@
 // The PC console services: standard output, the screen (the terminal
 // itself, never redirected), one key without echo, and the tone.
 
+#include <cstdint>
 #include <string_view>
 
 namespace korvelin {
+
+/// How far a run is, as its progress line shows it.
+struct ProgressFigures {
+  int64_t archives_done = 0;
+  int64_t archives_total = -1;  ///< -1 when not known (under /S)
+  std::string_view archive;     ///< the current archive's DOS path (code page 437); may be empty
+  int64_t bytes = 0;            ///< bytes compared or copied so far
+  std::string_view bytes_verb;  ///< "compared", "copied"; empty: the job handles no bytes
+};
+
+/// When a progress line begins.
+enum class ProgressStart {
+  on_terminal,  ///< only when standard error is a terminal, once the run has gone on a second
+  at_once,      ///< at once: in place on a terminal, else a full line at most once a second
+};
 
 /// write_out's failure number when the reader of standard output has gone (a closed pipe).
 inline constexpr int kReaderGone = 32;
@@ -52,6 +68,15 @@ class Console {
   virtual void tone(int hertz, int milliseconds) = 0;
   /// Sleeps for `milliseconds` (the diskette wait between two queries of the drive).
   virtual void pause(int milliseconds) = 0;
+  /// Begins the progress line on standard error, shown from then on by a timer of the console's
+  /// own (no clock is read for the figures handed to it): on a terminal rewritten in place at
+  /// most ten times a second, and cleared before anything else is written to the terminal.
+  /// False when no line will be shown (ProgressStart::on_terminal off a terminal).
+  [[nodiscard]] virtual bool start_progress(ProgressStart start) = 0;
+  /// Hands the progress line its figures; they are shown at the next tick of the timer.
+  virtual void show_progress(const ProgressFigures& figures) = 0;
+  /// Ends the progress line: cleared on a terminal, a last full line elsewhere.
+  virtual void end_progress() = 0;
 };
 
 }  // namespace korvelin

@@ -29,7 +29,7 @@ class FlushingConsole : public Console {
   bool has_terminal() override { return inner_.has_terminal(); }
   // Text for Linux tools clears no screen and sounds no tone.
   void clear_screen() override {
-    if (out_.form() != OutputForm::dos) return;
+    if (out_.form().linux_text) return;
     out_.flush();
     inner_.clear_screen();
   }
@@ -46,13 +46,20 @@ class FlushingConsole : public Console {
     return inner_.read_key();
   }
   void tone(int hertz, int milliseconds) override {
-    if (out_.form() != OutputForm::dos) return;
+    if (out_.form().linux_text) return;
     out_.flush();
     inner_.tone(hertz, milliseconds);
   }
   void pause(int milliseconds) override {
     out_.flush();
     inner_.pause(milliseconds);
+  }
+  // The line is on standard error, rewritten in place: it needs no text sent before it.
+  bool start_progress(ProgressStart start) override { return inner_.start_progress(start); }
+  void show_progress(const ProgressFigures& figures) override { inner_.show_progress(figures); }
+  void end_progress() override {
+    out_.flush();
+    inner_.end_progress();
   }
 
  private:

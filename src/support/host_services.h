@@ -3,6 +3,8 @@
 
 #include "host/console.h"
 #include "host/file_system.h"
+#include "support/progress.h"
+#include "support/run_tally.h"
 #include "support/text_stream.h"
 
 namespace korvelin {
@@ -13,6 +15,8 @@ struct Host {
   FileSystem& fs;
   Console& console;
   TextStream& out;
+  RunTally& tally;  ///< what the run did so far, for its summary
+  Progress& progress;
 };
 
 }  // namespace korvelin

@@ -39,11 +39,21 @@ bool escaped_beyond_ascii(char32_t character) {
   return (character >= 0x80 && character <= 0x9F) || character == 0x2028 || character == 0x2029;
 }
 
+// How many bytes from the start of `text` are plain ASCII: they go out in one append, the common
+// case of a whole name or path.
+size_t plain_run(std::string_view text) {
+  size_t length = 0;
+  while (length < text.size() && plain_ascii(static_cast<uint8_t>(text[length]))) ++length;
+  return length;
+}
+
 }  // namespace
 
 void append_json_cp437(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  const size_t plain = plain_run(text);
+  out.append(text.substr(0, plain));
+  for (const char c : text.substr(plain)) {
     const auto byte = static_cast<uint8_t>(c);
     if (plain_ascii(byte)) {
       out += c;
@@ -60,9 +70,9 @@ void append_json_host(std::string& out, std::string_view bytes) {
   out += '"';
   while (!bytes.empty()) {
     const auto byte = static_cast<uint8_t>(bytes[0]);
-    if (plain_ascii(byte)) {
-      out += bytes[0];
-      bytes.remove_prefix(1);
+    if (const size_t plain = plain_run(bytes); plain != 0) {
+      out.append(bytes.substr(0, plain));
+      bytes.remove_prefix(plain);
     } else if (byte < 128) {
       append_escaped_ascii(out, byte);
       bytes.remove_prefix(1);

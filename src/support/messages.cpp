@@ -11,7 +11,7 @@ namespace {
 [[noreturn]] void end_run(Host& host, std::string_view message, RunEnded end) {
   // Standard output holds rows alone: the message goes to standard error once, after the rows
   // written before it.
-  if (host.out.form() == OutputForm::json) {
+  if (host.out.form().records) {
     (void)host.out.flush_quietly();
     host.console.write_error(std::string(message) + std::string(kLineEnd));
     throw end;
@@ -39,7 +39,7 @@ void refuse_archive(Host& host, std::string_view message) {
 }
 
 void closing_notice(Host& host, std::string_view message) {
-  if (host.out.form() == OutputForm::json) return;  // nothing but rows, and no tone
+  if (host.out.form().records) return;  // nothing but rows, and no tone
   host.out.end_line();
   host.out.line(message);
   host.out.end_line();

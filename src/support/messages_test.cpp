@@ -38,33 +38,33 @@ TEST(Messages, ClosingNoticeWritesItsLinesThenSoundsTheTone) {
 // standard output keeps its rows alone and the fatal message goes to standard error once.
 TEST(Messages, EachOutputFormWritesTheMessagesWhereItsReadersLookForThem) {
   struct Case {
-    OutputForm form;
+    std::string_view form;  // the option that chooses it
     std::string out;
     std::string errors;
   };
   const Case cases[] = {
-      {OutputForm::dos, "\a\r\nError -- cannot open input file \x81.ARC\r\n\r\n",
+      {"", "\a\r\nError -- cannot open input file \x81.ARC\r\n\r\n",
        "Error -- cannot open input file \x81.ARC\r\n"},
-      {OutputForm::utf8, "\nError -- cannot open input file \xC3\xBC.ARC\n\n",
+      {"--utf8", "\nError -- cannot open input file \xC3\xBC.ARC\n\n",
        "Error -- cannot open input file \xC3\xBC.ARC\n"},
-      {OutputForm::json, "{\"row\":1}\n", "Error -- cannot open input file \xC3\xBC.ARC\n"},
+      {"--json", "{\"row\":1}\n", "Error -- cannot open input file \xC3\xBC.ARC\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.form));
+    SCOPED_TRACE(c.form);
     FakeHost h;
     h.console.out_terminal = false;
-    h.out.set_form(c.form);
-    if (c.form == OutputForm::json) h.out.write_data("{\"row\":1}\n");
+    h.out.set_form(output_form_of(c.form));
+    if (c.form == "--json") h.out.write_data("{\"row\":1}\n");
     EXPECT_THROW(refuse_archive(h.host, "Error -- cannot open input file \x81.ARC"), RunEnded);
     h.out.flush();
     EXPECT_EQ(h.console.out, c.out);
     EXPECT_EQ(h.console.errors, c.errors);
     FakeHost closing;
-    closing.out.set_form(c.form);
+    closing.out.set_form(output_form_of(c.form));
     closing_notice(closing.host, "KORVELIN processing done.");
     closing.out.flush();
-    EXPECT_EQ(closing.console.tones.size(), c.form == OutputForm::dos ? 1U : 0U);
-    EXPECT_EQ(closing.console.out.empty(), c.form == OutputForm::json);
+    EXPECT_EQ(closing.console.tones.size(), c.form.empty() ? 1U : 0U);
+    EXPECT_EQ(closing.console.out.empty(), c.form == "--json");
   }
 }
 

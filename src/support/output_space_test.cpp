@@ -80,5 +80,26 @@ TEST(OutputSpace, WithoutATerminalTheDisketteWaitEndsTheRun) {
   EXPECT_EQ(h.console.pauses, 0);
 }
 
+// Standard output that holds records keeps them alone: what the user must see goes to standard
+// error, the prompt once, and the screen is left alone.
+TEST(OutputSpace, AmongRecordsTheWordsToTheUserGoToStandardError) {
+  FakeHost h;
+  h.out.set_form(output_form_of("--json"));
+  h.out.set_report_quiet(true);  // as while a job runs
+  h.fs.add_drive('A', -1);
+  h.fs.set_free_space('C', 10);
+  h.console.on_pause = [&](int pauses) {
+    if (pauses == 3) h.fs.set_free_space('A', 500);
+  };
+  EXPECT_TRUE(check_output_space(h.host, "A:", 500));
+  EXPECT_FALSE(check_output_space(h.host, "C:", 500));
+  h.out.flush();
+  EXPECT_EQ(h.console.out, "");
+  EXPECT_EQ(h.console.screen, "");
+  EXPECT_EQ(h.console.errors,
+            "No diskette in drive A:\nPlease put another diskette in drive A:\n"
+            "Not enough space on drive C: for next output ARC file.\n");
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -25,7 +25,9 @@ class RunHost {
   TextStream out_;
   FlushingFileSystem fs_;
   FlushingConsole console_;
-  Host host_{fs_, console_, out_};
+  RunTally tally_;
+  Progress progress_;
+  Host host_{fs_, console_, out_, tally_, progress_};
 };
 
 }  // namespace korvelin

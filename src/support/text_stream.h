@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "host/console.h"
+#include "support/output_form.h"
+#include "support/record.h"
 
 namespace korvelin {
 
@@ -21,11 +23,6 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 /// write for this much text.
 inline constexpr size_t kStreamBufferBytes = 65536;
 
-/// What the run writes for: a DOS screen or file (code page 437, CR LF, bells), or Linux tools
-/// (--utf8: UTF-8 and LF on both streams, no bells, no screen clearing, no tone; --json: the
-/// same, with the text on standard error and standard output holding the rows alone).
-enum class OutputForm { dos, utf8, json };
-
 class TextStream {
  public:
   explicit TextStream(Console& console) : console_(console) {
@@ -34,9 +31,16 @@ class TextStream {
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
 
-  /// Sets the form of everything written from now on, and the console's with it.
-  void set_form(OutputForm form);
-  [[nodiscard]] OutputForm form() const { return form_; }
+  /// Sets the form of everything written from now on, and the console's with it. Under a form
+  /// of records the text goes to standard error, and standard output holds the records alone.
+  void set_form(const OutputForm& form);
+  [[nodiscard]] const OutputForm& form() const { return *form_; }
+  /// Under a form of records, leaves out the text written while `quiet` holds: the report of a
+  /// job, which its records replace. Fatal errors and notes do not pass through here.
+  void set_report_quiet(bool quiet) { quiet_ = quiet && form_->records; }
+  /// Writes `record` as the form writes records, after the text written before it; nothing in
+  /// a text form.
+  void record(const Record& record);
   /// Appends text that is already UTF-8 with LF line ends (the rows of a JSON listing, the help
   /// of the long options), sent to standard output as it is. Under --json it is the only thing
   /// that goes there. Sent as text is, after the text written before it.
@@ -63,7 +67,8 @@ class TextStream {
 
  private:
   Console& console_;
-  OutputForm form_ = OutputForm::dos;
+  const OutputForm* form_ = &dos_form();
+  bool quiet_ = false;
   std::string data_;
   std::string pending_;
   bool line_open_ = false;

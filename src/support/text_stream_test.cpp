@@ -83,7 +83,7 @@ TEST(TextStream, UnderJsonTextGoesToStandardErrorAndDataToStandardOutput) {
   FakeConsole console;
   console.out_terminal = false;
   TextStream stream(console);
-  stream.set_form(OutputForm::json);
+  stream.set_form(output_form_of("--json"));
   stream.write_data("{\"a\":1}\n");
   stream.bell();
   stream.line("Path too long, not searched: C:\\X");

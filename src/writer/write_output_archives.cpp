@@ -14,6 +14,8 @@
 #include "support/number_text.h"
 #include "support/open_file.h"
 #include "support/output_space.h"
+#include "support/progress.h"
+#include "support/record.h"
 #include "support/run_end.h"
 #include "support/screen_marks.h"
 #include "writer/check_members_whole.h"
@@ -60,8 +62,11 @@ struct Writer {
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
   UsedOutputNames used_names{};
-  std::vector<uint16_t> by_mark{};  // the member numbers sorted by mark, each mark's in order
-  size_t next_by_mark = 0;          // where the group to write next starts, or before it
+  std::vector<uint16_t> by_mark{};   // the member numbers sorted by mark, each mark's in order
+  size_t next_by_mark = 0;           // where the group to write next starts, or before it
+  std::string output_path{};         // the DOS path of the output being written (not single)
+  std::vector<std::string> names{};  // its members' names, when the form writes records
+  int64_t output_size = 0;           // its bytes: the members' and the end marker
 };
 
 std::vector<uint16_t> members_by_mark(const Catalogue& catalogue) {
@@ -204,6 +209,7 @@ void begin_partition_output(Writer& w) {
                    output_number_text(w.host, w.current_group, 3) + ".ARC";
   const NameTarget target = check_output_name(w, w.current_name);
   if (!w.request.test_mode) create_placed_output(w, w.current_name, target);
+  w.output_path = w.current_name;
   TextStream& out = w.host.out;
   out.end_line();
   out.write("Writing output file: ");
@@ -240,6 +246,7 @@ void begin_individual_output(Writer& w) {
   const std::string path = w.output_name + w.current_name;
   const NameTarget target = check_output_name(w, path);
   if (!w.request.test_mode) create_placed_output(w, path, target);
+  w.output_path = path;
   const int64_t size = int64_t{member.stored_length} + 2;
   w.host.out.line(left_aligned(member.name, 13) + "  " + left_aligned(w.current_name, 12) +
                   right_aligned(comma_text_wide(size), 12));
@@ -290,13 +297,33 @@ int64_t output_bytes(const Catalogue& catalogue, std::span<const uint16_t> membe
 void copy_group(Writer& w) {
   const Catalogue& catalogue = w.request.catalogue;
   const std::span<const uint16_t> members = group_members(w);
-  if (w.output) w.output->reserve(output_bytes(catalogue, members) + trailer_bytes(w.request));
+  w.output_size = output_bytes(catalogue, members);
+  if (w.output) w.output->reserve(w.output_size + trailer_bytes(w.request));
+  w.names.clear();
   for (const uint16_t number : members) {
     const CatalogueEntry& entry = catalogue[number];
+    if (w.host.out.form().records) w.names.emplace_back(entry.name.view());
     w.steps.show_member(w, entry);
     copy_member(*w.input, w.output.get(), entry, w.total_bytes);
+    if (!w.request.test_mode) progress_bytes(w.host, std::max(entry.stored_length, 0));
     ++w.members_written;
   }
+}
+
+// The record of a partition or individual output, once it has its name (under /T: would have).
+void write_output_record(Writer& w) {
+  w.host.tally.outputs += 1;
+  w.host.tally.output_bytes += w.output_size;
+  if (!w.host.out.form().records) return;
+  const bool test = w.request.test_mode;
+  const std::optional<std::string> input_host = w.host.fs.host_path_of(w.input_name);
+  const std::optional<std::string> output_host =
+      test ? std::nullopt : w.host.fs.host_path_of(w.output_path);
+  Record record("output");
+  record.dos("archive", w.input_name).host("host_path", input_host);
+  record.dos("output", w.output_path).host("output_host_path", output_host);
+  record.names("members", w.names).number("size", w.output_size).flag("test", test);
+  w.host.out.record(record);
 }
 
 // One output: its name and head, its members, its end marker. False when the space check
@@ -310,6 +337,7 @@ bool write_one_output(Writer& w, std::string_view drive_text) {
   copy_group(w);
   ++w.current_group;
   w.steps.finish(w);
+  if (!w.steps.one_output) write_output_record(w);
   return true;
 }
 

@@ -223,16 +223,6 @@ void put_le(std::string& bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-// The check word of `bytes`, a bit at a time (reflected polynomial 0xA001, start 0).
-uint16_t check_word(std::string_view bytes) {
-  uint16_t crc = 0;
-  for (const char byte : bytes) {
-    crc ^= static_cast<uint8_t>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
-  }
-  return crc;
-}
-
 // One member dated kStampSeconds: header, then data. A stored one (method 2) unpacks to its
 // data, a compressed one to its original.
 std::string member_bytes(const Member& member) {

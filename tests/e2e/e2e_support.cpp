@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -301,7 +302,12 @@ RunResult run_korvelin(const RunSpec& invocation) {
   return result;
 }
 
-TerminalResult run_on_terminal(const RunSpec& invocation, const std::vector<Keystrokes>& script) {
+TerminalResult run_on_terminal(const RunSpec& asked, const std::vector<Keystrokes>& script) {
+  RunSpec invocation = asked;
+  // A long option, read wherever it stands: the other words mean what they meant.
+  if (!invocation.progress_line && invocation.program.empty() && !invocation.args.empty()) {
+    invocation.args.emplace_back("--no-progress");
+  }
   const ChildPlan plan = plan_child(invocation, {{"TERM", "vt100"}});
   const int stdout_fd = open_stdout_path(invocation);
   winsize size{};
@@ -389,6 +395,26 @@ RunSpec TempDir::invocation(std::vector<std::string> args) const {
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+HeldFolder::HeldFolder(const std::string& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) let_go();
+}
+
+void HeldFolder::let_go() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+// Reflected polynomial 0xA001, starting from 0.
+uint16_t check_word(std::string_view bytes) {
+  uint16_t crc = 0;
+  for (const char byte : bytes) {
+    crc ^= static_cast<uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
 }
 
 std::vector<std::string> temporary_files(const std::string& directory) {

@@ -13,6 +13,7 @@
 // Both start from this process's environment without any KORVELIN_ variable, then add `env`;
 // the program is killed (SIGALRM) when it runs longer than `timeout_seconds`.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ struct RunSpec {
   bool error_to_stdout = false;   ///< standard error goes where standard output goes (2>&1)
   long read_out_then_close = -1;  ///< when 0 or more, standard output is a pipe whose reader
                                   ///< takes that many bytes (into `out`), then closes it
+  /// On a terminal, whether the program may show its progress line, which a run that lasts a
+  /// second (a slow machine's) would otherwise put among the bytes a test compares: without it,
+  /// run_on_terminal adds --no-progress to a run of the program that has parameters.
+  bool progress_line = false;
 };
 
 /// How a run ended.
@@ -142,6 +147,25 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// The lock a run takes on a folder while it writes there, as another run holds it: taken at
+/// once, held until let go.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::string& path);
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { let_go(); }
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+  void let_go();
+
+ private:
+  int fd_;
+};
+
+/// The check word of `bytes` as an ARC header carries it, worked out a bit at a time, apart
+/// from the program's own.
+[[nodiscard]] uint16_t check_word(std::string_view bytes);
 
 /// The bytes of a host file; empty when it cannot be read.
 [[nodiscard]] std::string read_file(const std::string& path);

@@ -22,26 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lock a run takes on a folder while it writes there, as another run holds it.
-class HeldFolder {
- public:
-  explicit HeldFolder(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) let_go();
-  }
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
-  ~HeldFolder() { let_go(); }
-  [[nodiscard]] bool held() const { return fd_ >= 0; }
-  void let_go() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 std::vector<std::string> entries(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) {

@@ -250,25 +250,6 @@ TEST(JsonEndToEnd, AFatalErrorLeavesTheRowsBeforeItWholeAndGoesToStandardError) 
   }
 }
 
-TEST(JsonEndToEnd, WithoutAListingItIsRefusedBeforeAnythingIsDone) {
-  TempDir drive;
-  const std::string archive = make_archive({member("A.TXT", "a"), member("B.TXT", "b")});
-  drive.write("A.ARC", archive);
-  drive.make_directory("OUT");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"A", "OUT\\", "/I", "--json"},
-        {"--json", "A", "/P1"},
-        {"A", "--json"},
-        {"--json"}}) {
-    const RunResult run = run_in(drive, args, "");
-    EXPECT_EQ(run.status, 2) << args[0];
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "korvelin: --json lists with /L or /, only\n");
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(drive.at("OUT")));
-  EXPECT_EQ(drive.read("A.ARC"), archive);
-}
-
 // The peer's dates are the local time of the packed fields, as ours.
 std::string lsar_datetime(const std::string& shown) {
   std::string iso = shown.substr(0, 19);

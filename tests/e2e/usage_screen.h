@@ -35,9 +35,12 @@ inline const std::string kLongOptionsHelp =
     "Long options, anywhere among the parameters:\n"
     "  --help         this screen\n"
     "  --version      the version, one line\n"
-    "  --json         with /L or /,: one JSON object per member on standard output (JSON Lines)\n"
+    "  --json         one JSON object per line on standard output (JSON Lines)\n"
     "  --utf8         text in UTF-8 with LF line ends; no bells, screen clearing or tone\n"
-    "  --keep-going   an archive that cannot be taken is named and passed over; status 1\n";
+    "  --keep-going   an archive that cannot be taken is named and passed over; status 1\n"
+    "  --summary      at the end, one line on standard error with what the run did\n"
+    "  --progress     show how far the run is on standard error at once, also off a terminal\n"
+    "  --no-progress  never show how far the run is (on a terminal it shows after a second)\n";
 
 /// What --help writes after the long options: how to give a DOS command line through a shell.
 inline const std::string kShellTips =

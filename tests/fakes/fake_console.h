@@ -67,6 +67,23 @@ class FakeConsole : public Console {
   void cursor_up() override { screen += "<UP>"; }
   void screen_write(std::string_view text) override { screen.append(text); }
   int read_key() override;
+  /// How the progress line was started (nothing when it was not), the figures handed to it, and
+  /// whether it was ended.
+  std::vector<ProgressStart> progress_starts;
+  std::vector<ProgressFigures> progress;
+  std::vector<std::string> progress_archives;  ///< the archive of each figures, kept
+  bool progress_ended = false;
+  /// What start_progress answers for a start on a terminal: whether standard error is one.
+  bool error_terminal = false;
+  bool start_progress(ProgressStart start) override {
+    progress_starts.push_back(start);
+    return start == ProgressStart::at_once || error_terminal;
+  }
+  void show_progress(const ProgressFigures& figures) override {
+    progress.push_back(figures);
+    progress_archives.emplace_back(figures.archive);
+  }
+  void end_progress() override { progress_ended = true; }
   void tone(int hertz, int milliseconds) override { tones.emplace_back(hertz, milliseconds); }
   void pause(int milliseconds) override;
 

@@ -22,6 +22,7 @@
 #include "host/cp437.h"
 #include "host/dos.h"
 #include "host/posix/posix_host.h"
+#include "host/posix/progress_line.h"
 #include "host/terminal_text.h"
 
 namespace korvelin {
@@ -187,7 +188,7 @@ class PosixConsole : public Console {
   ~PosixConsole() override;
 
   int write_out(std::string_view bytes) override;
-  int write_data(std::string_view bytes) override { return write_all(1, bytes); }
+  int write_data(std::string_view bytes) override { return put(1, bytes); }
   void use_linux_text() override;
   int write_bell() override;
   void write_error(std::string_view bytes) override;
@@ -201,9 +202,21 @@ class PosixConsole : public Console {
   int read_key() override;
   void tone(int hertz, int milliseconds) override;
   void pause(int milliseconds) override { sleep_milliseconds(milliseconds); }
+  bool start_progress(ProgressStart start) override { return progress_->start(start); }
+  void show_progress(const ProgressFigures& figures) override { progress_->show(figures); }
+  void end_progress() override { progress_->end(); }
 
  private:
   void screen_control(std::string_view sequence);
+  // Every write goes through here, so that the progress line is cleared before the terminal
+  // shows anything else, and never drawn inside it.
+  int put(int fd, std::string_view bytes) {
+    const bool terminal = fd == tty_ || (fd == 1 && out_is_terminal_) || fd == 2;
+    ProgressLine::Hold hold(*progress_, terminal);
+    const int result = write_all(fd, bytes);
+    hold.wrote(bytes);
+    return result;
+  }
   int key_character(RawMode& mode, unsigned char first);
 
   bool out_is_terminal_;
@@ -213,6 +226,7 @@ class PosixConsole : public Console {
   TerminalText out_text_;
   TerminalText error_text_;
   TerminalText screen_text_;
+  std::unique_ptr<ProgressLine> progress_;
 };
 
 PosixConsole::PosixConsole()
@@ -223,14 +237,18 @@ PosixConsole::PosixConsole()
   out_text_.utf8 = utf8;
   error_text_.utf8 = utf8;
   screen_text_.utf8 = utf8;
+  winsize size{};
+  const int columns = ::ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  progress_ = std::make_unique<ProgressLine>(error_is_terminal_, columns, utf8);
 }
 
 PosixConsole::~PosixConsole() {
+  progress_->end();
   // A CR held back at the very end still shows, as its glyph.
-  if (out_is_terminal_ || linux_text_) (void)write_all(1, terminal_text_end(out_text_));
-  if (error_is_terminal_ || linux_text_) (void)write_all(2, terminal_text_end(error_text_));
+  if (out_is_terminal_ || linux_text_) (void)put(1, terminal_text_end(out_text_));
+  if (error_is_terminal_ || linux_text_) (void)put(2, terminal_text_end(error_text_));
   if (tty_ >= 0) {
-    (void)write_all(tty_, terminal_text_end(screen_text_));
+    (void)put(tty_, terminal_text_end(screen_text_));
     ::close(tty_);
   }
 }
@@ -246,24 +264,24 @@ void PosixConsole::use_linux_text() {
 }
 
 int PosixConsole::write_out(std::string_view bytes) {
-  if (!out_is_terminal_ && !linux_text_) return write_all(1, bytes);
-  return write_all(1, terminal_text(out_text_, bytes));
+  if (!out_is_terminal_ && !linux_text_) return put(1, bytes);
+  return put(1, terminal_text(out_text_, bytes));
 }
 
 int PosixConsole::write_bell() {
   // On a terminal, a CR held back shows before the bell: no LF can follow it now.
   const std::string held = out_is_terminal_ ? terminal_text_end(out_text_) : std::string();
-  return write_all(1, held + "\a");
+  return put(1, held + "\a");
 }
 
 void PosixConsole::write_error(std::string_view bytes) {
-  if (!error_is_terminal_ && !linux_text_) return (void)write_all(2, bytes);
-  (void)write_all(2, terminal_text(error_text_, bytes));
+  if (!error_is_terminal_ && !linux_text_) return (void)put(2, bytes);
+  (void)put(2, terminal_text(error_text_, bytes));
 }
 
 void PosixConsole::write_note(std::string_view text) {
-  if (!error_is_terminal_) return (void)write_all(2, well_formed_utf8(text) + "\n");
-  (void)write_all(2, terminal_text_end(error_text_) + note_text(text, error_text_.utf8) + "\n");
+  if (!error_is_terminal_) return (void)put(2, well_formed_utf8(text) + "\n");
+  (void)put(2, terminal_text_end(error_text_) + note_text(text, error_text_.utf8) + "\n");
 }
 
 // Two descriptors of one open file, or two opens of one file, share the device and the inode.
@@ -275,11 +293,11 @@ bool PosixConsole::error_is_out() {
 }
 
 void PosixConsole::screen_write(std::string_view text) {
-  if (tty_ >= 0) (void)write_all(tty_, terminal_text(screen_text_, text));
+  if (tty_ >= 0) (void)put(tty_, terminal_text(screen_text_, text));
 }
 
 void PosixConsole::screen_control(std::string_view sequence) {
-  if (tty_ >= 0) (void)write_all(tty_, sequence);
+  if (tty_ >= 0) (void)put(tty_, sequence);
 }
 
 int PosixConsole::read_key() {
@@ -322,7 +340,7 @@ void PosixConsole::tone(int hertz, int milliseconds) {
   const unsigned long period = hertz > 0 ? static_cast<unsigned long>(kTimerHertz / hertz) : 0;
   const unsigned long argument = (static_cast<unsigned long>(milliseconds) << 16) | period;
   if (!virtual_console || ::ioctl(tty_, KDMKTONE, argument) != 0) {
-    (void)write_all(tty_, "\a");
+    (void)put(tty_, "\a");
   }
   sleep_milliseconds(milliseconds);
 }

@@ -7,6 +7,10 @@
 namespace korvelin {
 
 std::optional<std::string> PosixFileSystem::host_path_of(std::string_view path) {
+  // The file that a search just found by its name needs no second look.
+  if (found_file_ && found_file_->path == path) {
+    return join_host_path(found_file_->parent, found_file_->name);
+  }
   const Resolved resolved = resolve(path, false);
   if (resolved.parent.empty()) return std::nullopt;
   return host_path(resolved);
