@@ -10,43 +10,22 @@
 namespace korvelin {
 namespace {
 
-using testing::add_duplicate;
 using testing::build_archive;
 using testing::kStamp;
 using testing::MemberRow;
-using testing::options_for;
 
-constexpr std::string_view kDirectory = "C:\\DIR\\";
-constexpr std::string_view kArchive = "C:\\ARCS\\DOCS.ARC";
 // The rewrite's temporary file, as the fake names the first one made in the folder.
 constexpr std::string_view kTemporary = "C:\\ARCS\\*1";
 // A file of the user's that the old program took for a temporary file of its own.
 constexpr std::string_view kUsersFile = "C:\\ARCS\\~!~.ARC";
-const std::string kHeading =
-    "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\DIR\\\r\n\r\n";
 const std::string kRule(34, '\xC4');
 
 // Three members: one with an identical file, one whose file differs in time, one without file.
-struct ArchiveJob : ::testing::Test {
-  FakeHost h;
-  Catalogue catalogue;
-  OptionSet options = options_for(kDirectory);
-  std::vector<MemberRow> rows = {{"SAME.TXT", "same"}, {"LATER.TXT", "late"}, {"GONE.TXT", "g"}};
-  std::string old_archive;
-
+struct ArchiveJob : testing::DupesJobTest<delete_archive_duplicates> {
   void SetUp() override {
-    use(rows);
-    add_duplicate(h.fs, kDirectory, rows[0]);
+    use({{"SAME.TXT", "same"}, {"LATER.TXT", "late"}, {"GONE.TXT", "g"}});
+    add_duplicate(kDirectory, rows[0]);
     h.fs.add_file("C:\\DIR\\LATER.TXT", "uuuu", kStamp + 1);
-  }
-  void use(const std::vector<MemberRow>& members) {
-    rows = members;
-    old_archive = build_archive(rows, catalogue);
-    h.fs.add_file(kArchive, old_archive);
-  }
-  void run() {
-    delete_archive_duplicates(h.host, options, catalogue, kArchive);
-    h.out.flush();
   }
   // The archive holding exactly `kept` of the rows, as the rewrite must leave it.
   std::string archive_of(const std::vector<MemberRow>& kept) {
@@ -153,7 +132,7 @@ TEST_F(ArchiveJob, AnEmptyArchiveStays) {
 }
 
 TEST_F(ArchiveJob, AllMarkedErasesTheArchiveAndWritesNoNewOne) {
-  add_duplicate(h.fs, kDirectory, rows[2]);
+  add_duplicate(kDirectory, rows[2]);
   options.force = true;
   run();
   EXPECT_EQ(h.console.out, kHeading +
@@ -260,7 +239,7 @@ TEST_F(ArchiveJob, AFullDriveDuringTheRewriteLeavesNoTemporary) {
 TEST_F(ArchiveJob, ADamagedMemberEndsTheRunBeforeAnythingIsWritten) {
   const MemberRow stored{"SAME.TXT", "same", kStamp, -1, 2};
   use({stored, {"GONE.TXT", "gone"}});
-  add_duplicate(h.fs, kDirectory, stored);
+  add_duplicate(kDirectory, stored);
   old_archive.resize(old_archive.size() - 4);  // the end marker and two bytes of GONE.TXT
   struct Case {
     int read_fault;  // 0: the archive reads

@@ -12,34 +12,17 @@
 namespace korvelin {
 namespace {
 
-using testing::add_duplicate;
-using testing::build_archive;
 using testing::kStamp;
-using testing::MemberRow;
-using testing::options_for;
 
-constexpr std::string_view kDirectory = "C:\\DIR\\";
-constexpr std::string_view kArchive = "C:\\ARCS\\DOCS.ARC";
-const std::string kHeading =
-    "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\DIR\\\r\n\r\n";
 const std::string kTestClosing =
     "\r\n\xDB\xDB\xDB Test specified -- directory files not deleted \xDB\xDB\xDB\r\n\r\n";
 
 // Three members: one with an identical file, one whose file differs in size, one without file.
-struct DirectoryJob : ::testing::Test {
-  FakeHost h;
-  Catalogue catalogue;
-  OptionSet options = options_for(kDirectory);
-  std::vector<MemberRow> rows = {{"SAME.TXT", "same"}, {"BIGGER.TXT", "big"}, {"GONE.TXT", "g"}};
-
+struct DirectoryJob : testing::DupesJobTest<delete_directory_duplicates> {
   void SetUp() override {
-    h.fs.add_file(kArchive, build_archive(rows, catalogue));
-    add_duplicate(h.fs, kDirectory, rows[0]);
+    use({{"SAME.TXT", "same"}, {"BIGGER.TXT", "big"}, {"GONE.TXT", "g"}});
+    add_duplicate(kDirectory, rows[0]);
     h.fs.add_file("C:\\DIR\\BIGGER.TXT", "four", kStamp);
-  }
-  void run() {
-    delete_directory_duplicates(h.host, options, catalogue, kArchive);
-    h.out.flush();
   }
 };
 
@@ -114,8 +97,7 @@ TEST_F(DirectoryJob, VerifyAsksForEveryFileFound) {
 }
 
 TEST_F(DirectoryJob, TheSecondMemberOfTheSameNameFindsTheFileGone) {
-  rows = {{"SAME.TXT", "same"}, {"SAME.TXT", "same"}};
-  h.fs.add_file(kArchive, build_archive(rows, catalogue));
+  use({{"SAME.TXT", "same"}, {"SAME.TXT", "same"}});
   run();
   EXPECT_EQ(h.console.out, kHeading +
                                "SAME.TXT     -- File deleted \xF0\r\n"
@@ -174,7 +156,7 @@ TEST_F(DirectoryJob, ADirectoryThatIsNotThereIsNoFailure) {
 
 TEST_F(DirectoryJob, WithSubdirectoriesComparesInTheArchivesOwnDirectory) {
   options.subdirectories = true;
-  add_duplicate(h.fs, "C:\\ARCS\\", rows[2]);
+  add_duplicate("C:\\ARCS\\", rows[2]);
   run();
   EXPECT_EQ(h.console.out,
             "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\ARCS\\\r\n\r\n"
@@ -198,8 +180,7 @@ TEST_F(DirectoryJob, AnEmptyArchiveWritesOnlyHeadingAndClosing) {
 
 // A crafted archive cannot make the job touch anything outside the comparison directory.
 TEST_F(DirectoryJob, HostileNamesTouchNothing) {
-  rows = {{"..\\X.TXT", "x"}, {"\\ETC\\X", "x"}, {"C:X", "x"}, {"*.*", "x"}, {"..", ""}};
-  h.fs.add_file(kArchive, build_archive(rows, catalogue));
+  use({{"..\\X.TXT", "x"}, {"\\ETC\\X", "x"}, {"C:X", "x"}, {"*.*", "x"}, {"..", ""}});
   h.fs.add_file("C:\\X.TXT", "u", kStamp);
   h.fs.add_file("C:\\ETC\\X", "u", kStamp);
   h.fs.add_file("C:\\X", "u", kStamp);
@@ -220,8 +201,7 @@ TEST_F(DirectoryJob, HostileNamesTouchNothing) {
 TEST_F(DirectoryJob, NeverErasesTheArchiveItIsReading) {
   options.force = true;
   options.subdirectories = true;
-  rows = {{"DOCS.ARC", "whatever"}};
-  h.fs.add_file(kArchive, build_archive(rows, catalogue));
+  use({{"DOCS.ARC", "whatever"}});
   run();
   EXPECT_EQ(h.console.out,
             "Comparing ARC file C:\\ARCS\\DOCS.ARC\r\n to files in C:\\ARCS\\\r\n\r\n"
@@ -264,9 +244,8 @@ TEST_F(DirectoryJob, NeverErasesTheArchiveThroughAnotherName) {
 
 // A refused erase ends the run without the remark; the earlier erase stays, later members wait.
 TEST_F(DirectoryJob, ARefusedEraseEndsTheRun) {
-  rows = {{"SAME.TXT", "same"}, {"LOCKED.TXT", "lock"}, {"LATER.TXT", "late"}};
-  h.fs.add_file(kArchive, build_archive(rows, catalogue));
-  add_duplicate(h.fs, kDirectory, rows[2]);
+  use({{"SAME.TXT", "same"}, {"LOCKED.TXT", "lock"}, {"LATER.TXT", "late"}});
+  add_duplicate(kDirectory, rows[2]);
   h.fs.add_file("C:\\DIR\\LOCKED.TXT", "uuuu", kStamp, kAttrArchive | kAttrReadOnly);
   try {
     run();
@@ -282,8 +261,7 @@ TEST_F(DirectoryJob, ARefusedEraseEndsTheRun) {
 
 TEST_F(DirectoryJob, ASubdirectoryOfTheNameIsRefusedWithForce) {
   options.force = true;
-  rows = {{"SUB", ""}};
-  h.fs.add_file(kArchive, build_archive(rows, catalogue));
+  use({{"SUB", ""}});
   h.fs.add_directory("C:\\DIR\\SUB");
   EXPECT_THROW(run(), IoFailure);
   EXPECT_TRUE(h.fs.is_directory("C:\\DIR\\SUB"));

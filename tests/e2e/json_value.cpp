@@ -1,10 +1,62 @@
 #include "e2e/json_value.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 
 namespace korvelin::e2e {
 
 namespace {
+
+// The well-formed UTF-8 sequences by their first byte, as RFC 3629 lists them: the range of the
+// second byte (every later one is 80 to BF) rules out the longer form of a shorter character, the
+// surrogates and what lies past U+10FFFF.
+struct Utf8Row {
+  unsigned char first_low, first_high;
+  unsigned char second_low, second_high;
+  size_t length;
+};
+constexpr std::array<Utf8Row, 9> kUtf8Rows = {{{0x00, 0x7F, 0, 0, 1},
+                                               {0xC2, 0xDF, 0x80, 0xBF, 2},
+                                               {0xE0, 0xE0, 0xA0, 0xBF, 3},
+                                               {0xE1, 0xEC, 0x80, 0xBF, 3},
+                                               {0xED, 0xED, 0x80, 0x9F, 3},
+                                               {0xEE, 0xEF, 0x80, 0xBF, 3},
+                                               {0xF0, 0xF0, 0x90, 0xBF, 4},
+                                               {0xF1, 0xF3, 0x80, 0xBF, 4},
+                                               {0xF4, 0xF4, 0x80, 0x8F, 4}}};
+
+bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
+  return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 character that `bytes` starts with; 0 when it starts with
+// none.
+size_t well_formed_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (const Utf8Row& row : kUtf8Rows) {
+    if (!in_range(byte(0), row.first_low, row.first_high)) continue;
+    if (bytes.size() < row.length) return 0;
+    if (row.length > 1 && !in_range(byte(1), row.second_low, row.second_high)) return 0;
+    for (size_t i = 2; i < row.length; ++i) {
+      if (!in_range(byte(i), 0x80, 0xBF)) return 0;
+    }
+    return row.length;
+  }
+  return 0;
+}
+
+// Appends the UTF-8 form of the code point `c` (at most U+10FFFF): a first byte that tells how
+// many follow, then six bits in each of those.
+void put_utf8(std::string& out, uint32_t c) {
+  constexpr std::array<unsigned char, 4> kFirstMarks = {0x00, 0xC0, 0xE0, 0xF0};
+  const int following = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  out += static_cast<char>(kFirstMarks[following] | (c >> (6 * following)));
+  for (int shift = 6 * (following - 1); shift >= 0; shift -= 6) {
+    out += static_cast<char>(0x80 | ((c >> shift) & 0x3F));
+  }
+}
 
 class Parser {
  public:
@@ -123,24 +175,6 @@ class Parser {
     return JsonValue{std::stod(std::string(text_.substr(start, at_ - start)))};
   }
 
-  static void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
   std::optional<uint32_t> hex4() {
     if (at_ + 4 > text_.size()) return std::nullopt;
     uint32_t value = 0;
@@ -171,13 +205,8 @@ class Parser {
 
   // One well-formed UTF-8 character copied from the text.
   bool copy_utf8(std::string& out) {
-    const auto lead = static_cast<unsigned char>(text_[at_]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4)) return false;
-    if (at_ + length > text_.size()) return false;
-    for (size_t i = 1; i < length; ++i) {
-      if ((static_cast<unsigned char>(text_[at_ + i]) & 0xC0) != 0x80) return false;
-    }
+    const size_t length = well_formed_length(text_.substr(at_));
+    if (length == 0) return false;
     out.append(text_.substr(at_, length));
     at_ += length;
     return true;
@@ -193,7 +222,7 @@ class Parser {
         ++at_;
         const std::optional<uint32_t> c = escaped();
         if (!c) return std::nullopt;
-        append_utf8(out, *c);
+        put_utf8(out, *c);
       } else if (!copy_utf8(out)) {
         return std::nullopt;
       }

@@ -95,6 +95,17 @@ std::optional<std::string> DirectoryCache::name_by_itself(const std::string& par
   return name;
 }
 
+namespace {
+
+// The child as the listing's entry shows it.
+void take_entry(DirectoryCache::Child& child, const ListedEntry& entry) {
+  child.name = entry.host;
+  child.dos = entry.dos;
+  child.listed = entry.type;
+}
+
+}  // namespace
+
 DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
                                                  std::string_view component, bool look_up) {
   Child child{0, own_host_name(component), std::string(component), HostType::unknown, {}};
@@ -110,11 +121,8 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
     // name, needs no index (see settles_by_name). Without the listed type, the open looks at the
     // file first.
     if (!cached->settles_by_name()) {
-      if (const std::optional<ListedEntry> entry = cached->find(component)) {
-        child.name = entry->host;
-        child.dos = entry->dos;
-        child.listed = entry->type;
-      }
+      if (const std::optional<ListedEntry> entry = cached->find(component))
+        take_entry(child, *entry);
     }
     if (look_up) child.info = info_of(parent, child.name);
     return child;
@@ -122,9 +130,8 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   child.info = info_of(parent, child.name);
   if (child.info->exists || child.info->error != ENOENT) return child;
   if (const std::optional<ListedEntry> entry = listing(parent).find(component)) {
-    child.name = entry->host;
-    child.dos = entry->dos;  // the entry's own, where the component differs in case
-    child.listed = entry->type;
+    take_entry(child,
+               *entry);  // the entry's DOS name is its own, where the component differs in case
     child.info = info_of(parent, child.name);
   }
   return child;

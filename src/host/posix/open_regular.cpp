@@ -47,6 +47,30 @@ bool may_open_at_once(OpenCheck check, int at, const char* name, int flags, bool
          (flags & O_ACCMODE) == O_RDONLY && std::strchr(name, '/') == nullptr;
 }
 
+// Takes the entry `name` of `at` as a path alone (`path`, -1 when it is not taken) and looks at
+// it (`seen`). A link is followed by hand, and only when `follow` and its owner is trusted: the
+// same rule holds for a link that took the name's place since the name was last looked at.
+int take_path(int at, const char* name, bool follow, int& path, struct stat& seen,
+              std::optional<LinkRefusal>* refused_link) {
+  if (follow) {
+    std::optional<LinkRefusal> why;
+    const int refused = walk_trusted(at, name, true, path, seen, why);
+    if (refused_link != nullptr) *refused_link = std::move(why);
+    return refused;
+  }
+  path = ::openat(at, name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  if (path < 0) return errno;
+  return ::fstat(path, &seen) != 0 ? errno : 0;
+}
+
+// Opens what the path descriptor `path` holds, through /proc/self/fd: the very file looked at.
+int open_held(int path, int flags, int& fd) {
+  std::array<char, 16> number{};
+  (void)std::snprintf(number.data(), number.size(), "%d", path);
+  fd = ::openat(descriptors(), number.data(), flags | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
 }  // namespace
 
 FolderWriters folder_writers(int folder) {
@@ -71,27 +95,10 @@ int open_regular(int at, const char* name, int flags, bool follow, OpenCheck che
   // link leads to could not be opened as it was looked at, so no link is followed.
   if (descriptors() < 0) return open_again(at, name, flags, false, fd, seen);
   int path = -1;
-  int refused = 0;
-  if (follow) {
-    // A link is followed by hand, and only when its owner is trusted: the same rule holds for a
-    // link that took the name's place since the name was last looked at.
-    std::optional<LinkRefusal> why;
-    refused = walk_trusted(at, name, true, path, seen, why);
-    if (refused_link != nullptr) *refused_link = std::move(why);
-    if (refused != 0) return refused;
-  } else {
-    path = ::openat(at, name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
-    if (path < 0) return errno;
-    refused = ::fstat(path, &seen) != 0 ? errno : 0;
-  }
+  int refused = take_path(at, name, follow, path, seen, refused_link);
   if (refused == 0) refused = refusal(seen);
-  if (refused == 0) {
-    std::array<char, 16> number{};
-    (void)std::snprintf(number.data(), number.size(), "%d", path);
-    fd = ::openat(descriptors(), number.data(), flags | O_CLOEXEC);
-    if (fd < 0) refused = errno;
-  }
-  ::close(path);
+  if (refused == 0) refused = open_held(path, flags, fd);
+  if (path >= 0) ::close(path);
   return refused;
 }
 

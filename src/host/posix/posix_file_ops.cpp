@@ -5,8 +5,14 @@
 
 #include "host/dos.h"
 
-#include "host/posix/host_files.h"
+#include "host/posix/directory_lock.h"
+#include "host/posix/erase_host_file.h"
+#include "host/posix/host_file_ids.h"
+#include "host/posix/host_opens.h"
+#include "host/posix/new_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/temporary_files.h"
 
 namespace korvelin {
 
@@ -30,16 +36,8 @@ int PosixFileSystem::open_read_only(std::string_view path, std::unique_ptr<File>
 int PosixFileSystem::open_with(std::string_view path, FileAccess access,
                                std::unique_ptr<File>& file) {
   const std::optional<FoundFile> found = std::exchange(found_file_, std::nullopt);
-  // A file opened ahead for this path is the same open, made earlier: the listing and the names
-  // have not changed since (every change drops it). Anything unusual falls to the open below.
-  // Only runs that write nothing read ahead, and they open their archives for reading only.
   AskedFor asked;
-  if (read_ahead_ && access == FileAccess::read_only) {
-    if (std::optional<OpenedAhead> opened = read_ahead_->take(path, asked)) {
-      file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
-      return kOk;
-    }
-  }
+  if (take_opened_ahead(path, access, asked, file)) return kOk;
   // Asked for ahead, the path's host name is known: it was found when it was asked for, and
   // nothing has changed since. It is opened as one that a listing shows, with no lookup.
   if (asked.folder) {
@@ -53,6 +51,23 @@ int PosixFileSystem::open_with(std::string_view path, FileAccess access,
         open_listed_file(cache_.directory_handle(found->parent), found->name, access, true, file);
     if (result != ELOOP) return result;
   }
+  return open_resolved(path, access, file);
+}
+
+bool PosixFileSystem::take_opened_ahead(std::string_view path, FileAccess access, AskedFor& asked,
+                                        std::unique_ptr<File>& file) {
+  // A file opened ahead for this path is the same open, made earlier: the listing and the names
+  // have not changed since (every change drops it). Anything unusual falls to the other opens.
+  // Only runs that write nothing read ahead, and they open their archives for reading only.
+  if (!read_ahead_ || access != FileAccess::read_only) return false;
+  std::optional<OpenedAhead> opened = read_ahead_->take(path, asked);
+  if (!opened) return false;
+  file = file_opened_ahead(std::move(*opened), read_ahead_->closes());
+  return true;
+}
+
+int PosixFileSystem::open_resolved(std::string_view path, FileAccess access,
+                                   std::unique_ptr<File>& file) {
   const Resolved resolved = resolve(path, false);
   if (resolved.error != 0) return resolved.error;
   const Child& child = resolved.child;
@@ -131,17 +146,30 @@ int PosixFileSystem::place(File& file, const Resolved& target, int folder,
   return result;
 }
 
-int PosixFileSystem::move_over(File& file, std::string_view to) {
+int PosixFileSystem::find_new_file_target(File& file, std::string_view to, bool look_up,
+                                          const NewFilePlace*& made, Resolved& target) {
   forget_found_files();
-  const NewFilePlace* made = new_file_place(file);
+  made = new_file_place(file);
   if (made == nullptr) return EINVAL;
-  const Resolved target = resolve(to, false);
+  target = resolve(to, look_up);
   if (target.error != 0) return target.error;
   if (target.root) return EISDIR;
+  return kOk;
+}
+
+int PosixFileSystem::place_in_own_folder(File& file, const NewFilePlace& made,
+                                         const Resolved& target) {
   // The new file takes its name in the folder it was made in, through the descriptor it holds.
-  if (target.parent != made->parent) return EXDEV;
-  // rename never follows a link at its target: a link there is replaced, its file untouched.
+  if (target.parent != made.parent) return EXDEV;
   return place(file, target, kOwnFolder, {});
+}
+
+int PosixFileSystem::move_over(File& file, std::string_view to) {
+  const NewFilePlace* made = nullptr;
+  Resolved target;
+  if (const int error = find_new_file_target(file, to, false, made, target)) return error;
+  // rename never follows a link at its target: a link there is replaced, its file untouched.
+  return place_in_own_folder(file, *made, target);
 }
 
 int PosixFileSystem::lock_directory(std::string_view directory,
@@ -193,19 +221,13 @@ int PosixFileSystem::erase_checked(std::string_view path, const FileId* expected
 }
 
 int PosixFileSystem::replace(File& file, std::string_view to) {
-  forget_found_files();
-  const NewFilePlace* made = new_file_place(file);
-  if (made == nullptr) return EINVAL;
-  const Resolved target = resolve(to, true);
-  if (target.error != 0) return target.error;
-  if (target.root) return EISDIR;
+  const NewFilePlace* made = nullptr;
+  Resolved target;
+  if (const int error = find_new_file_target(file, to, true, made, target)) return error;
   const HostInfo& info = *target.child.info;
   if (info.exists && info.kind == HostType::directory) return EISDIR;
   if (info.exists && !info.owner_writable) return EACCES;
-  if (!info.link) {
-    if (target.parent != made->parent) return EXDEV;
-    return place(file, target, kOwnFolder, {});
-  }
+  if (!info.link) return place_in_own_folder(file, *made, target);
   // Through a link the file it points to is replaced, and the link stays: the link, and every
   // link on its way, followed by hand through the folders held, only when its owner is trusted,
   // as the archive was opened.

@@ -185,11 +185,9 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   if (has_wildcard(dos.name)) {
-    // The listing that the search of the pattern reads: under /S the walk has read it already.
+    // A copy of the cache's last lookup, which nothing below may depend on keeping.
     const std::string host = *directory;
-    const DirListing& entries = cache_.listing(host);
-    return ahead().open_matches(dos.directory, cache_.directory_handle(host).share(), entries,
-                                dos.name);
+    return read_ahead_matches(dos.directory, host, dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. What the search found as anything but a
@@ -202,6 +200,50 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
     return ahead().open(path, *name, cache_.directory_handle(*directory).share(), plain_file);
   }
   read_ahead_looked_up(path, dos);
+}
+
+// The regular files of the folder that match the DOS pattern are asked for, each for the open of
+// `dos_folder` + "\" + its DOS name, in the listing's order, which is the order in which a
+// search of the pattern meets them, when the held files have room for all. A larger folder is
+// taken in another order: once reads wait for the disk, the start of each of its matches is only
+// read into the cache.
+void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const std::string& host,
+                                         std::string_view pattern) {
+  // The listing that the search of the pattern reads: under /S the walk has read it already.
+  const DirListing& entries = cache_.listing(host);
+  ReadAhead& ahead = this->ahead();
+  const std::shared_ptr<const SharedFolder> folder = cache_.directory_handle(host).share();
+  if (!folder) return;
+  ahead.begin_folder();
+  const WildcardPattern matching(pattern);
+  const uint32_t space = ahead.room();
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
+      matches.push_back(i);
+    }
+  }
+  if (matches.size() > space) return warm_matches(folder, entries, matching);
+  for (const size_t i : matches) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    // Made in the room of the last one: a run of folders allocates no key.
+    read_ahead_key_.assign(dos_folder).append(1, '\\').append(entry->dos);
+    ahead.open(read_ahead_key_, entry->host, folder, true);
+  }
+  ahead.end_folder();
+}
+
+void PosixFileSystem::warm_matches(const std::shared_ptr<const SharedFolder>& folder,
+                                   const DirListing& entries, const WildcardPattern& matching) {
+  // Over a warm cache the asks of single files, in the order taken, are all it needs.
+  if (!read_ahead_->reads_waited()) return;
+  std::vector<bool> chosen;
+  for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
+    const std::optional<ListedEntry> entry = entries.at(i);
+    chosen.push_back(entry && entry->type == HostType::regular && matching.matches(entry->dos));
+  }
+  read_ahead_->warm_files(folder, entries, std::move(chosen));
 }
 
 void PosixFileSystem::read_ahead_looked_up(std::string_view path, const DosPath& dos) {

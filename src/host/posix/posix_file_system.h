@@ -10,10 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/file_system.h"
 #include "host/posix/directory_cache.h"
 #include "host/posix/drive_map.h"
-#include "host/posix/host_files.h"
+#include "host/posix/new_files.h"
+#include "host/posix/open_rules.h"
 #include "host/posix/read_ahead.h"
 
 namespace korvelin {
@@ -84,18 +86,40 @@ class PosixFileSystem : public FileSystem {
                                         std::unique_ptr<File>& file);
   /// The read-ahead of `path` (`dos`, its full form) through a lookup of its name.
   void read_ahead_looked_up(std::string_view path, const DosPath& dos);
+  /// Asks the read-ahead for the regular files of the host folder `host` that match the DOS
+  /// pattern `pattern`, each for the open of its path in the DOS folder `dos_folder`.
+  void read_ahead_matches(const std::string& dos_folder, const std::string& host,
+                          std::string_view pattern);
+  /// Has the read-ahead warm the regular files of the listing `entries` of `folder` that match
+  /// `matching`, once reads wait for the disk.
+  void warm_matches(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                    const WildcardPattern& matching);
   /// Drops what was found or opened ahead by name: a change may have made it wrong.
   void forget_found_files();
   /// Erases `path`; with `expected`, only while the name still leads to that file.
   [[nodiscard]] int erase_checked(std::string_view path, const FileId* expected);
   [[nodiscard]] int open_with(std::string_view path, FileAccess access,
                               std::unique_ptr<File>& file);
+  /// The file opened ahead for `path`, when there is one, as `file`; `asked` tells what was asked
+  /// for ahead of it otherwise.
+  [[nodiscard]] bool take_opened_ahead(std::string_view path, FileAccess access, AskedFor& asked,
+                                       std::unique_ptr<File>& file);
+  /// Opens `path` by its folder's listing, or by a look at its name.
+  [[nodiscard]] int open_resolved(std::string_view path, FileAccess access,
+                                  std::unique_ptr<File>& file);
   [[nodiscard]] static std::string host_path(const Resolved& resolved);
   /// Where a new file takes its name: the folder it was made in, or (a descriptor) one a link
   /// leads to.
   static constexpr int kOwnFolder = -1;
   /// Renames the new file to `target`, in its own folder, or to `name` of the folder `folder`.
   [[nodiscard]] int place(File& file, const Resolved& target, int folder, const std::string& name);
+  /// The new file `file` and the entry `to` whose name it is to take (`look_up` as for resolve):
+  /// what move_over and replace look at before either renames.
+  [[nodiscard]] int find_new_file_target(File& file, std::string_view to, bool look_up,
+                                         const NewFilePlace*& made, Resolved& target);
+  /// Renames the new file `made` to `target` in the folder it was made in; EXDEV for another.
+  [[nodiscard]] int place_in_own_folder(File& file, const NewFilePlace& made,
+                                        const Resolved& target);
   /// Keeps the link that a walk from the host folder `start` did not follow, for the user's note:
   /// once a run for each link.
   void note_refusal(const std::string& start, const LinkRefusal& refusal);
@@ -129,6 +153,7 @@ class PosixFileSystem : public FileSystem {
   // Last, so that its threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAhead> read_ahead_;
   std::optional<int> read_ahead_threads_;
+  std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
   // The links not followed that the user has not been told of yet, and the host paths of all.

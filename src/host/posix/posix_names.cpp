@@ -2,7 +2,6 @@
 #include <optional>
 #include <string>
 
-#include "host/posix/host_files.h"
 #include "host/posix/posix_file_system.h"
 
 namespace korvelin {

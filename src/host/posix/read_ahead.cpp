@@ -8,8 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "host/dos_path.h"
-
 namespace korvelin {
 
 namespace {
@@ -118,39 +116,22 @@ bool ReadAhead::reads_wait() {
   return true;
 }
 
-void ReadAhead::open_matches(const std::string& dos_folder,
-                             const std::shared_ptr<const SharedFolder>& folder,
-                             const DirListing& entries, std::string_view pattern) {
-  if (!folder) return;
-  // A tree passed over at first is read ahead once its archives' reads are seen to wait.
+void ReadAhead::begin_folder() {
   if (!tree_later_.root.empty() && allowed_.load() >= kMostThreads) {
     const PendingTree tree = std::exchange(tree_later_, {});
     start_tree(tree.root, tree.below);
   }
-  const WildcardPattern matching(pattern);
-  const uint32_t space = room();
-  std::vector<size_t> matches;
-  for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
-    const std::optional<ListedEntry> entry = entries.at(i);
-    if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
-      matches.push_back(i);
-    }
-  }
-  if (matches.size() > space) return warm_folder(folder, entries, matching);
-  matches_asked_ = true;
-  for (const size_t i : matches) {
-    const std::optional<ListedEntry> entry = entries.at(i);
-    key_.assign(dos_folder).append(1, '\\').append(entry->dos);
-    open(key_, entry->host, folder, true);
-  }
-  tickets_.flush();  // the folder's matches are one batch, however few
 }
 
-void ReadAhead::warm_folder(const std::shared_ptr<const SharedFolder>& folder,
-                            const DirListing& entries, const WildcardPattern& matching) {
-  // Over a warm cache the asks of single files, in the order taken, are all it needs.
+void ReadAhead::end_folder() {
+  matches_asked_ = true;
+  tickets_.flush();
+}
+
+void ReadAhead::warm_files(const std::shared_ptr<const SharedFolder>& folder,
+                           const DirListing& entries, std::vector<bool> chosen) {
   if (allowed_.load() < kMostThreads) return;
-  WarmList list{folder, entries.shared_names(), matching, 0, entries.end()};
+  WarmList list{folder, entries.shared_names(), std::move(chosen), 0, 0, entries.end()};
   {
     const std::lock_guard held(tickets_.lock());
     warming_.push_back(std::move(list));
@@ -401,8 +382,9 @@ bool ReadAhead::next_to_warm(std::array<char, 256>& name,
     while (front.next < front.end) {
       const std::optional<ListedEntry> entry = DirListing::at_in(*front.names, front.next);
       front.next = DirListing::next_in(*front.names, front.next);
-      if (entry && entry->type == HostType::regular && entry->host.size() < name.size() &&
-          front.pattern.matches(entry->dos)) {
+      const bool chosen = front.count < front.chosen.size() && front.chosen[front.count];
+      ++front.count;
+      if (entry && chosen && entry->host.size() < name.size()) {
         *std::copy(entry->host.begin(), entry->host.end(), name.begin()) = '\0';
         folder = front.folder;
         return true;

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "host/dir_listing.h"
-#include "host/dos_path.h"
-#include "host/posix/host_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/tickets.h"
 #include "host/posix/warm_directory.h"
 #include "host/posix/worker_thread.h"
@@ -72,21 +71,28 @@ class ReadAhead {
   /// to take; `listed_regular` when the folder's listing showed a regular file there.
   void open(std::string_view key, std::string_view name, std::shared_ptr<const SharedFolder> folder,
             bool listed_regular);
-  /// Asks for the regular files of the listing `entries` of the folder `folder` that match the DOS
-  /// pattern `pattern`, each for the open of `dos_folder` + "\" + its DOS name, in the listing's
-  /// order, which is the order in which a search of the pattern meets them, when the held files
-  /// have room for all. A larger folder is taken in another order: once reads wait for the disk,
-  /// the start of each of its matches is only read into the cache, until a run of them proves to be
-  /// there already.
-  void open_matches(const std::string& dos_folder,
-                    const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
-                    std::string_view pattern);
+  /// Files that may be asked for now without dropping one held.
+  [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
+  /// True once reads are seen to wait for the disk: every thread may run.
+  [[nodiscard]] bool reads_waited() const { return allowed_.load() >= kMostThreads; }
+  /// Comes before the files of one folder's listing are asked for: a tree passed over at first is
+  /// read ahead now, once its archives' reads are seen to wait.
+  void begin_folder();
+  /// Comes after every file of one folder's listing that the program will open was asked for
+  /// with open(): they are one batch, however few, and has_matches_of holds for them.
+  void end_folder();
+  /// Once reads wait for the disk, reads the start of each file of the listing `entries` of
+  /// `folder` that `chosen` marks (by its order in the listing) into the cache, in the listing's
+  /// order, until a run of them proves to be there already: a folder of more files than the held
+  /// ones have room for. `chosen` marks only regular files that the program will open.
+  void warm_files(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
+                  std::vector<bool> chosen);
   /// Reads ahead the folders below the host directory `root`, whose listing is `entries`, in the
   /// order a walk reads them, once reads wait for the disk: at once when `cold`, else once the
   /// archives asked for show it.
   void read_tree(const std::string& root, const DirListing& entries, bool cold);
-  /// True when every match of a pattern was asked for and `key` is still held: asking for it
-  /// again is needless.
+  /// True when every file of a folder was asked for (see end_folder) and `key` is still held:
+  /// asking for it again is needless.
   [[nodiscard]] bool has_matches_of(std::string_view key) const;
   /// The file asked for under `key`, once its open succeeded (an open under way is waited for,
   /// over a cold cache); nothing when it failed, was not asked for, or was not begun (it is then
@@ -127,7 +133,6 @@ class ReadAhead {
   };
 
   [[nodiscard]] Slot& slot_of(uint32_t request) { return slots_[request % kSlots]; }
-  [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
   [[nodiscard]] bool holds(std::string_view key) const;
   void drop(Slot& slot);
   [[nodiscard]] std::optional<OpenedAhead> take_slot(Slot& slot, AskedFor& asked);
@@ -140,8 +145,6 @@ class ReadAhead {
   static void* run_worker(void* self);
   void work();
   void open_slot(Slot& slot);
-  void warm_folder(const std::shared_ptr<const SharedFolder>& folder, const DirListing& entries,
-                   const WildcardPattern& matching);
   void start_tree(const std::string& root, const std::vector<std::string>& below);
   void read_folder(const std::string& folder);
   [[nodiscard]] bool other_work() const;  // under tickets_.lock()
@@ -151,7 +154,6 @@ class ReadAhead {
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
-  std::string key_;  // the key of a folder's match, made in its room
   // Threads that may run: none, or the tests' choice, raised to kMostThreads once reads wait.
   std::atomic<int> allowed_ = 0;
   uint32_t looks_ = 0;    // requests while no thread may start (the caller's thread only)
@@ -168,14 +170,16 @@ class ReadAhead {
   PendingTree tree_later_;
   FolderQueue folders_;                     // under tickets_.lock()
   std::atomic<size_t> folders_queued_ = 0;  // its size, looked at without the lock
-  // Large folders' files to warm: the matches of `pattern` among the regular files of the
-  // folder's listing, walked in its buffer (shared, not copied: a large folder's names would
-  // double the run's memory) from the place `next` to `end`. Under tickets_.lock(), as the count
-  // of files found warm in a row; forget() drops them before any change to a listing.
+  // Large folders' files to warm: those that `chosen` marks by their order (`count` the next
+  // one's) in the folder's listing, walked in its buffer (shared, not copied: a large folder's
+  // names would double the run's memory) from the place `next` to `end`. Under tickets_.lock(),
+  // as the count of files found warm in a row; forget() drops them before any change to a
+  // listing.
   struct WarmList {
     std::shared_ptr<const SharedFolder> folder;
     std::shared_ptr<const std::string> names;
-    WildcardPattern pattern;
+    std::vector<bool> chosen;
+    size_t count = 0;
     size_t next = 0;
     size_t end = 0;
   };

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/host_files.h"
+#include "host/posix/open_ahead.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/read_ahead.h"
 
@@ -275,34 +275,49 @@ TEST_F(ReadAheadTest, StartsNoThreadOverAWarmCache) {
 
 // Once reads wait for the disk, a folder with more matches than the held files have room for
 // has the start of each regular match read into the cache, in the listing's order, and nothing
-// else opened: not the FIFO the listing showed as a regular file, not what does not match.
+// else opened: not what the file system passed over (what does not match the pattern, links,
+// the directory, the FIFO), and not the FIFO that a listing showed as a regular file.
 TEST_F(ReadAheadTest, ALargeFolderIsWarmedOverAColdCache) {
   let_others_write();
   std::vector<HostName> names{{"pipe.arc", HostType::regular},
                               {"a.arc", HostType::regular},
                               {"other.txt", HostType::regular}};
+  std::vector<bool> chosen{true, true, false};
   Events expected{"open a.arc"};
   for (uint32_t i = 0; i < ReadAhead::kHeld + 10; ++i) {
     const std::string name = "f" + std::to_string(i) + ".arc";
     std::ofstream(root_ / name, std::ios::binary) << "f";
     names.push_back({name, HostType::regular});
+    chosen.push_back(true);
     expected.push_back("open " + name);
   }
   std::ofstream(root_ / "other.txt", std::ios::binary) << "o";
+  std::sort(expected.begin(), expected.end());
   static_cast<void>(events());
+  // The opens among `seen` and the events since: once the threads are joined, whatever else they
+  // opened has shown too.
+  const auto opens = [this](Events seen) {
+    const Events more = events();
+    seen.insert(seen.end(), more.begin(), more.end());
+    std::erase_if(seen, [](const std::string& event) { return !event.starts_with("open "); });
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  };
   Events seen;
   {
     ReadAhead ahead(ReadAhead::kMostThreads);  // as once a read waited for the disk
-    ahead.open_matches("C:", folder(), DirListing(names), "*.ARC");
+    ahead.warm_files(folder(), DirListing(names), chosen);
     seen = events_until(expected);
   }
-  // Its threads joined, whatever else they opened has shown too.
-  const Events more = events();
-  seen.insert(seen.end(), more.begin(), more.end());
-  std::erase_if(seen, [](const std::string& event) { return !event.starts_with("open "); });
-  std::sort(seen.begin(), seen.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(opens(seen), expected);
+  {
+    PosixFileSystem fs(kColdThreads);
+    std::vector<DirEntry> found;
+    ASSERT_EQ(fs.search("C:\\*.ARC", kAttrAll, found), 0);
+    fs.read_ahead("C:\\*.ARC", 0);
+    seen = events_until(expected);
+  }
+  EXPECT_EQ(opens(seen), expected);
 }
 
 // The bytes of a file `size` long whose every byte tells its place.

@@ -100,41 +100,61 @@ int follow(int folder, const std::string& name, int link, const struct stat link
   return ELOOP;
 }
 
+// Where a walk of `path` from the folder `at` starts: there, or at the root (held in `held`) for
+// an absolute path.
+int walk_start(int at, std::string_view path, HeldFd& held, int& current, std::string& walked) {
+  current = at;
+  if (!path.starts_with('/')) return 0;
+  held = HeldFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (held.fd < 0) return errno;
+  current = held.fd;
+  walked = "/";
+  return 0;
+}
+
+// The folder `current` itself, the end of a walk of a path without names.
+int hold_itself(int current, HeldFd& out, struct stat& seen) {
+  HeldFd same(::openat(current, ".", O_PATH | O_CLOEXEC));
+  if (same.fd < 0) return errno;
+  if (::fstat(same.fd, &seen) != 0) return errno;
+  out = std::move(same);
+  return 0;
+}
+
+// One step of a walk: the entry `name` of the folder `current`, held as `next` and told of as
+// `st`, a link followed to what it leads to when `follow_link`. `walked` gains the name.
+int walk_step(int current, const std::string& name, bool follow_link, std::string& walked,
+              int& links, HeldFd& next, struct stat& st, std::optional<LinkRefusal>& refused) {
+  next = HeldFd(::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (next.fd < 0) return errno;
+  if (::fstat(next.fd, &st) != 0) return errno;
+  if (!walked.empty() && walked.back() != '/') walked += '/';
+  walked += name;
+  if (S_ISLNK(st.st_mode) && follow_link) {
+    HeldFd target;
+    if (const int error = follow(current, name, next.fd, st, walked, links, target, st, refused)) {
+      return error;
+    }
+    next = std::move(target);
+  }
+  return 0;
+}
+
 int walk(int at, std::string_view path, bool follow_last, int& links, HeldFd& out,
          struct stat& seen, std::optional<LinkRefusal>& refused) {
   HeldFd held;
   int current = at;
   std::string walked;
-  if (path.starts_with('/')) {
-    held = HeldFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (held.fd < 0) return errno;
-    current = held.fd;
-    walked = "/";
-  }
+  if (const int error = walk_start(at, path, held, current, walked)) return error;
   const std::vector<std::string> names = names_of(path);
-  if (names.empty()) {
-    HeldFd same(::openat(current, ".", O_PATH | O_CLOEXEC));
-    if (same.fd < 0) return errno;
-    if (::fstat(same.fd, &seen) != 0) return errno;
-    out = std::move(same);
-    return 0;
-  }
+  if (names.empty()) return hold_itself(current, out, seen);
   for (size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
-    const std::string& name = names[i];
-    HeldFd next(::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (next.fd < 0) return errno;
+    HeldFd next;
     struct stat st {};
-    if (::fstat(next.fd, &st) != 0) return errno;
-    if (!walked.empty() && walked.back() != '/') walked += '/';
-    walked += name;
-    if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
-      HeldFd target;
-      if (const int error =
-              follow(current, name, next.fd, st, walked, links, target, st, refused)) {
-        return error;
-      }
-      next = std::move(target);
+    if (const int error =
+            walk_step(current, names[i], !last || follow_last, walked, links, next, st, refused)) {
+      return error;
     }
     if (!last && !S_ISDIR(st.st_mode)) return ENOTDIR;
     held = std::move(next);
@@ -197,6 +217,32 @@ int open_trusted_folder(int at, const std::string& path, int& fd,
   return 0;
 }
 
+namespace {
+
+// Where the link `entry` of the folder `current` leads, one link on: `current` becomes the folder
+// of its text, walked by the rule, and `entry` the last name of it.
+int step_through_link(HeldFd& current, std::string& entry, std::optional<LinkRefusal>& refused) {
+  HeldFd link(::openat(current.fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (link.fd < 0) return errno;
+  std::string text;
+  if (const int error = link_text(link.fd, text)) return error;
+  const size_t slash = text.rfind('/');
+  std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return ENOTDIR;
+  int next = -1;
+  struct stat seen {};
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash));
+  if (const int error = walk_trusted(current.fd, directory, true, next, seen, refused)) {
+    return error;
+  }
+  current = HeldFd(next);
+  entry = std::move(base);
+  return 0;
+}
+
+}  // namespace
+
 int find_link_target_place(int at, const std::string& name, int& folder, std::string& final_name,
                            std::optional<LinkRefusal>& refused) {
   // First the whole way with the rule: which file the link leads to.
@@ -218,22 +264,7 @@ int find_link_target_place(int at, const std::string& name, int& folder, std::st
       final_name = entry;
       return 0;
     }
-    HeldFd link(::openat(current.fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (link.fd < 0) return errno;
-    std::string text;
-    if (const int error = link_text(link.fd, text)) return error;
-    const size_t slash = text.rfind('/');
-    std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") return ENOTDIR;
-    int next = -1;
-    struct stat seen {};
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash));
-    if (const int error = walk_trusted(current.fd, directory, true, next, seen, refused)) {
-      return error;
-    }
-    current = HeldFd(next);
-    entry = std::move(base);
+    if (const int error = step_through_link(current, entry, refused)) return error;
   }
   return ELOOP;
 }
