@@ -175,10 +175,10 @@ class SlipsE2e : public ::testing::Test {
     }
   }
   RunResult run(const std::vector<std::string>& args) const {
-    RunSpec spec = dir.invocation(args);
-    spec.cwd = dir.at("WORK");
-    spec.env.emplace_back("TZ", "UTC0");
-    return run_korvelin(spec);
+    RunSpec started = dir.invocation(args);
+    started.cwd = dir.at("WORK");
+    started.env.emplace_back("TZ", "UTC0");
+    return run_korvelin(started);
   }
   TempDir dir;
 };

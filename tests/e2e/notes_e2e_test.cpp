@@ -100,9 +100,9 @@ TEST(NotesEndToEnd, EveryHintFollowedAsPrintedFindsTheArchive) {
   }
   dir.make_directory("WORK/DL");
   const auto in_work = [&](std::vector<std::string> args) {
-    RunSpec spec = dir.invocation(std::move(args));
-    spec.cwd = dir.at("WORK");
-    return spec;
+    RunSpec started = dir.invocation(std::move(args));
+    started.cwd = dir.at("WORK");
+    return started;
   };
   const auto listing = [&](const std::string& hint) { return in_work({hint, "/L"}); };
   struct Hint {
@@ -119,9 +119,9 @@ TEST(NotesEndToEnd, EveryHintFollowedAsPrintedFindsTheArchive) {
        "set ",
        " to a folder",
        [&](const std::string& variable) {
-         RunSpec spec = in_work({"D:\\DOCS.ARC", "/L"});
-         spec.env.emplace_back(variable, dir.at("WORK/ARCS"));
-         return spec;
+         RunSpec started = in_work({"D:\\DOCS.ARC", "/L"});
+         started.env.emplace_back(variable, dir.at("WORK/ARCS"));
+         return started;
        }},
       {{"C:\\WORK\\DOWNLOADS\\*.ARC", "/L"},
        "Downloads is seen as ",
