@@ -10,9 +10,14 @@
 namespace korvelin {
 
 void ReadAheadWindow::advance(size_t index) {
-  // Asked for half a window at a time: the host hands many files to its threads at once.
-  if (!enabled_ || next_ > index + kSpan / 2) return;
-  const size_t end = std::min(archives_.size(), index + kSpan + 1);
+  if (!enabled_) return;
+  // Asked for half the usual span at a time: the host hands many files to its threads at once.
+  // A host may serve more at once (it can tell only once reads wait): its longer span is kept as
+  // full, asked for the same number at a time.
+  // The host is asked at each batch, not for each archive.
+  if (next_ > index + span_ - kSpan / 2) return;
+  span_ = std::clamp<size_t>(host_.fs.read_ahead_span(kSpan), kSpan, kMostSpan);
+  const size_t end = std::min(archives_.size(), index + span_ + 1);
   // The entries of a batch are read together, their paths kept for the archives' own turns.
   std::array<uint8_t, kKept> attributes{};
   archives_.prefetch(next_, end);

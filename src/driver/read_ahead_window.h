@@ -14,11 +14,15 @@
 namespace korvelin {
 
 /// A window over the archives of one pass: before archive `index` is handled, the archives up to
-/// at least `kSpan` / 2 beyond it (and at most `kSpan`) have been asked for, each once, in order.
+/// at least the span less half of `kSpan` beyond it (and at most the span) have been asked for,
+/// each once, in order. The span is `kSpan`, or what the host tells it serves instead (at most
+/// `kMostSpan`).
 class ReadAheadWindow {
  public:
   /// How many archives ahead of the current one are read ahead.
   static constexpr size_t kSpan = 32;
+  /// The most archives ahead that a host may ask for instead.
+  static constexpr size_t kMostSpan = 254;
 
   ReadAheadWindow(Host& host, const MatchList& archives, bool enabled)
       : host_(host), archives_(archives), enabled_(enabled) {}
@@ -31,14 +35,15 @@ class ReadAheadWindow {
   void take_path(size_t index, std::string& path);
 
  private:
-  // Paths asked for and not yet taken: at most kSpan beyond the archive handled, and it.
-  static constexpr size_t kKept = 64;
-  static_assert(kKept > kSpan + 1);
+  // Paths asked for and not yet taken: at most the span beyond the archive handled, and it.
+  static constexpr size_t kKept = 256;
+  static_assert(kKept > kMostSpan + 1);
 
   Host& host_;
   const MatchList& archives_;
   bool enabled_;
-  size_t next_ = 1;  // the archive handled first is opened at once: nothing to win ahead of it
+  size_t next_ = 1;      // the archive handled first is opened at once: nothing to win ahead of it
+  size_t span_ = kSpan;  // as the host told it at the last batch
   std::array<std::string, kKept> paths_;
 };
 

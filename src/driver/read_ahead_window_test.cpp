@@ -94,6 +94,28 @@ TEST(ReadAhead, TheWindowRunsAheadOfTheArchiveBeingHandled) {
   EXPECT_TRUE(off.fs.read_aheads.empty());
 }
 
+// A host that serves more at once gets as many asked for ahead, kept as full as the usual span
+// (asked for half of that at a time), and no more than the window keeps.
+TEST(ReadAhead, TheWindowAsksAsFarAheadAsTheHostServes) {
+  FakeHost h;
+  add_archives(h, 600);
+  const MatchList archives = build_match_list(h.host, "C:\\WORK\\", "*.ARC", kAttrAll, false);
+  ReadAheadWindow window(h.host, archives, true);
+  h.fs.read_ahead_span_told = 100;
+  const std::pair<size_t, int> steps[] = {{0, 101}, {16, 101}, {17, 118}};
+  for (const auto& [index, last] : steps) {
+    SCOPED_TRACE(index);
+    window.advance(index);
+    EXPECT_EQ(h.fs.read_aheads, archive_paths(2, last));
+  }
+  h.fs.read_ahead_span_told = 1000;
+  window.advance(117);
+  EXPECT_EQ(h.fs.read_aheads, archive_paths(2, 118 + ReadAheadWindow::kMostSpan));
+  std::string path;
+  window.take_path(117 + ReadAheadWindow::kMostSpan, path);
+  EXPECT_EQ(path, archive_path(118 + ReadAheadWindow::kMostSpan));
+}
+
 // Under /S the folders below are asked for before the walk, and the archives of a directory and
 // the next few before it is searched.
 TEST(ReadAhead, TheTreeWalkAsksForTheNextDirectorysArchives) {

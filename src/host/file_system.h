@@ -153,6 +153,9 @@ class FileSystem {
   /// the search which found the file gave it (0 when none did): a file found as neither a
   /// directory nor a system entry may be opened ahead with fewer looks.
   virtual void read_ahead(std::string_view path, uint8_t attributes) = 0;
+  /// How many files ahead of the one being read are worth asking read_ahead for, where the asker
+  /// would ask `usual`: more once the host serves many at once from one thread. A hint too.
+  [[nodiscard]] virtual size_t read_ahead_span(size_t usual) { return usual; }
   /// Starts reading the folders below the directory `directory` ("C:\ARCS\") in the background,
   /// in the order in which a walk of the tree reads them, so that the walk waits less. A hint
   /// only: it opens nothing but directories, never through a link, writes and reports nothing,

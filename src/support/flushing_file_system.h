@@ -36,6 +36,7 @@ class FlushingFileSystem : public FileSystem {
   void read_ahead(std::string_view path, uint8_t attributes) override {
     inner_.read_ahead(path, attributes);
   }
+  size_t read_ahead_span(size_t usual) override { return inner_.read_ahead_span(usual); }
   void read_ahead_folders(std::string_view directory) override {
     inner_.read_ahead_folders(directory);
   }

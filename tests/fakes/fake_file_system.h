@@ -109,6 +109,8 @@ class FakeFileSystem : public FileSystem {
   int open_files = 0;
   /// The paths asked to be read ahead, in the order asked.
   std::vector<std::string> read_aheads;
+  /// The span the file system tells read_ahead serves (0: the asker's own).
+  size_t read_ahead_span_told = 0;
   /// The directories whose folders were asked to be read ahead, in the order asked.
   std::vector<std::string> folders_read_ahead;
   /// Number of search calls so far.
@@ -148,6 +150,9 @@ class FakeFileSystem : public FileSystem {
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path, uint8_t /*attributes*/) override {
     read_aheads.emplace_back(path);
+  }
+  size_t read_ahead_span(size_t usual) override {
+    return read_ahead_span_told != 0 ? read_ahead_span_told : usual;
   }
   void read_ahead_folders(std::string_view directory) override {
     folders_read_ahead.emplace_back(directory);

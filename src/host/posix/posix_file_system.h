@@ -53,6 +53,9 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> host_path_of(std::string_view path) override;
   int list_names(std::string_view directory, std::vector<NamedEntry>& entries) override;
   void read_ahead(std::string_view path, uint8_t attributes) override;
+  size_t read_ahead_span(size_t usual) override {
+    return read_ahead_ ? read_ahead_->span(usual) : usual;
+  }
   void read_ahead_folders(std::string_view directory) override;
   std::vector<RefusedLink> refused_links() override;
 

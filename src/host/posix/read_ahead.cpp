@@ -30,13 +30,16 @@ constexpr uint32_t kLookEvery = 32;
 
 // Made at the run's first read-ahead, after the search that read the folder: when that read
 // waited for the disk, so will the archives'.
-ReadAhead::ReadAhead() : blocks_seen_(blocks_read_by_this_thread()) {
+ReadAhead::ReadAhead()
+    : blocks_seen_(blocks_read_by_this_thread()), ring_wanted_(UringBatch::wanted()) {
   allowed_.store(blocks_seen_ >= kBlocksThatWait ? kMostThreads : 0);
 }
 
-ReadAhead::ReadAhead(int warm_threads) : allowed_(std::clamp(warm_threads, 0, kMostThreads)) {}
+ReadAhead::ReadAhead(int warm_threads)
+    : allowed_(std::clamp(warm_threads, 0, kMostThreads)), ring_wanted_(UringBatch::wanted()) {}
 
 ReadAhead::~ReadAhead() {
+  ring_drain();
   tickets_.stop();
   for (WorkerThread& thread : threads_) thread.join();
   // Files still open close with their slots; a file closed after this closes its own descriptor.
@@ -78,17 +81,18 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   // the lookup of the name. The first thread starts after the request, which it then finds.
   const bool first = threads_.empty() && (allowed_.load() > 0 || reads_wait());
   const uint32_t request = tickets_.made();
-  if (request - oldest_ >= kHeld) drop(slot_of(oldest_++));
+  if (request - oldest_ >= most_held()) drop(slot_of(oldest_++));
   pass_taken();
   Slot& slot = slot_of(request);
-  // A slot dropped while it was being opened is freed by its thread in a moment.
-  wait_while(slot, kDropped);
+  // A slot dropped while it was being opened is freed by its thread (or the ring) in a moment.
+  wait_freed(slot);
   slot.hash = std::hash<std::string_view>{}(key);
   // Into the room the slot kept from its last request: a run of requests allocates nothing.
   slot.key.assign(key);
   slot.name.assign(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
+  slot.by_ring = ring_serves(*slot.folder, listed_regular);
   // The block is taken here, on the caller's thread, and comes back to it with the file: a
   // thread that allocated would make the host's allocator an arena of its own, a few pages each.
   // Without threads the caller's own open reads into a block of its own.
@@ -96,6 +100,7 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   // Copied, not swapped: the room kept for the closes of the files taken stays where it is.
   slot.closes.assign(closes_->fds.begin(), closes_->fds.end());
   closes_->fds.clear();
+  if (slot.by_ring) return ring_begin(request, slot);
   slot.state.store(kWaiting, std::memory_order_release);
   tickets_.make();
   // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
@@ -125,12 +130,13 @@ void ReadAhead::begin_folder() {
 
 void ReadAhead::end_folder() {
   matches_asked_ = true;
-  tickets_.flush();
+  hand_over();  // the folder's matches are one batch, however few
 }
 
 void ReadAhead::warm_files(const std::shared_ptr<const SharedFolder>& folder,
                            const DirListing& entries, std::vector<bool> chosen) {
-  if (allowed_.load() < kMostThreads) return;
+  // Through the ring, the asks of single files, in the order taken, are all it needs.
+  if (allowed_.load() < kMostThreads || ring_serves(*folder, true)) return;
   WarmList list{folder, entries.shared_names(), std::move(chosen), 0, 0, entries.end()};
   {
     const std::lock_guard held(tickets_.lock());
@@ -192,7 +198,7 @@ bool ReadAhead::holds(std::string_view key) const {
 
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked) {
   // The requests made since the last take are a batch: one wake, if any is needed, for all.
-  tickets_.flush();
+  hand_over();
   const uint32_t made = tickets_.made();
   const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {
@@ -207,7 +213,7 @@ std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked
 std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
   // The file taken will hand its descriptor over at its close, which must not allocate: the
   // room is made now. A thread may still be reading the path: it is copied.
-  closes_->fds.reserve(closes_->fds.size() + kHeld);
+  closes_->fds.reserve(closes_->fds.size() + kRingHeld);
   asked.folder = slot.folder;
   asked.name = slot.name;
   asked.listed_regular = slot.listed_regular;
@@ -216,7 +222,9 @@ std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
   // Not begun, it is dropped: the caller's own open is as quick as a thread's. Under way, it
   // is waited for once reads wait for the disk: the caller's own open would wait on the same
   // disk, and the work be done twice.
-  if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
+  if (slot.by_ring) {
+    taken = ring_take(slot);
+  } else if (!slot.state.compare_exchange_strong(state, kFree, std::memory_order_acq_rel)) {
     // Over a warm cache the caller's own open costs less than a sleep and a wake, and no
     // slower a thread: the open under way is dropped.
     if (state == kOpening && allowed_.load() < kMostThreads) {

@@ -21,6 +21,7 @@
 #include "host/dir_listing.h"
 #include "host/posix/open_ahead.h"
 #include "host/posix/tickets.h"
+#include "host/posix/uring_batch.h"
 #include "host/posix/warm_directory.h"
 #include "host/posix/worker_thread.h"
 
@@ -51,6 +52,10 @@ class ReadAhead {
   /// file keeps its block: forty of the program's own 8 KB would add a few hundred KB to a cold
   /// run's peak memory.
   static constexpr size_t kBlockBytes = 2048;
+  /// Files asked for and not yet taken, held at most, once the ring serves them, and how many the
+  /// caller asks for ahead: the disk serves that many reads together.
+  static constexpr uint32_t kRingHeld = 104;
+  static constexpr size_t kRingSpan = 96;
   /// Files of a large folder found in the cache one after another that end its warming.
   static constexpr int kWarmStreak = 64;
   /// Blocks of 512 bytes read from the disk, before the first request or between two looks, that
@@ -71,8 +76,13 @@ class ReadAhead {
   /// to take; `listed_regular` when the folder's listing showed a regular file there.
   void open(std::string_view key, std::string_view name, std::shared_ptr<const SharedFolder> folder,
             bool listed_regular);
+  /// Files held at most: more once the ring serves them.
+  [[nodiscard]] uint32_t most_held() const { return ring_ ? kRingHeld : kHeld; }
   /// Files that may be asked for now without dropping one held.
-  [[nodiscard]] uint32_t room() const { return kHeld - (tickets_.made() - oldest_); }
+  [[nodiscard]] uint32_t room() const {
+    const uint32_t held = tickets_.made() - oldest_;
+    return held < most_held() ? most_held() - held : 0;
+  }
   /// True once reads are seen to wait for the disk: every thread may run.
   [[nodiscard]] bool reads_waited() const { return allowed_.load() >= kMostThreads; }
   /// Comes before the files of one folder's listing are asked for: a tree passed over at first is
@@ -112,12 +122,16 @@ class ReadAhead {
   [[nodiscard]] Counts counts() const {
     return {tickets_.made(), tickets_.begun(), tickets_.sleeping()};
   }
+  /// Files worth asking for ahead of the one being read, where the caller would ask `usual`: more
+  /// through the ring, which keeps many opens and reads in flight from the caller's thread.
+  [[nodiscard]] size_t span(size_t usual) const { return ring_ ? kRingSpan : usual; }
   /// Threads started.
   [[nodiscard]] size_t threads() const { return threads_.size(); }
 
  private:
   // Slots the requests go round: a power of two, so that the numbering may wrap.
-  static constexpr uint32_t kSlots = 64;
+  static constexpr uint32_t kSlots = 128;
+  static_assert(kSlots >= kRingHeld && kRingHeld > kRingSpan);
   // A slot's life: free, asked (waiting), being opened, opened or failed, then free again once
   // taken. A slot dropped while it is being opened is freed by its thread.
   enum State : uint32_t { kFree, kWaiting, kOpening, kOpened, kFailed, kDropped };
@@ -130,6 +144,7 @@ class ReadAhead {
     std::shared_ptr<const SharedFolder> folder;  // the entry's folder, opened through
     OpenedAhead file;         // written by a thread before it marks the slot opened
     std::vector<int> closes;  // descriptors for the thread that begins the slot to close
+    bool by_ring = false;     // opened through the ring, on the caller's thread, not by a thread
   };
 
   [[nodiscard]] Slot& slot_of(uint32_t request) { return slots_[request % kSlots]; }
@@ -137,6 +152,7 @@ class ReadAhead {
   void drop(Slot& slot);
   [[nodiscard]] std::optional<OpenedAhead> take_slot(Slot& slot, AskedFor& asked);
   void pass_taken();  // moves the oldest past the requests taken or dropped
+  void hand_over();   // starts the requests made since the last: the threads', the ring's
   void free_slot(Slot& slot);
   void wait_while(const Slot& slot, uint32_t state);
   void notify_change(const Slot& slot);
@@ -149,6 +165,15 @@ class ReadAhead {
   void read_folder(const std::string& folder);
   [[nodiscard]] bool other_work() const;  // under tickets_.lock()
   void warm_next();
+  // The ring's side (read_ahead_ring.cpp), all on the caller's thread.
+  [[nodiscard]] bool ring_serves(const SharedFolder& folder, bool listed_regular);
+  void ring_begin(uint32_t request, Slot& slot);
+  void ring_while(const Slot& slot, uint32_t state);
+  void wait_freed(const Slot& slot);  // a dropped slot's thread or ring done with it
+  [[nodiscard]] std::optional<OpenedAhead> ring_take(Slot& slot);
+  void ring_done(const UringBatch::Done& done);
+  void ring_finish(Slot& slot, bool opened);
+  void ring_drain();
 
   std::array<Slot, kSlots> slots_;
   Tickets tickets_;
@@ -189,6 +214,12 @@ class ReadAhead {
   int streak_ = 0;
   std::atomic<bool> warm_queued_ = false;  // warming_ is not empty, looked at without the lock
   std::vector<WorkerThread> threads_;
+  // Once reads wait, on one CPU, the opens and first reads of a folder that only its owner may
+  // change go through one ring instead of the threads; made at the first such request.
+  bool ring_wanted_ = false;
+  bool ring_tried_ = false;
+  bool ring_opens_queued_ = false;  // opens queued since the last hand-over
+  std::unique_ptr<UringBatch> ring_;
   std::shared_ptr<PendingCloses> closes_ = std::make_shared<PendingCloses>();
 };
 

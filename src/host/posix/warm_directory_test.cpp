@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -39,6 +40,18 @@ DirListing listing(const std::vector<std::string>& folders) {
 
 size_t entries_in(const char* proc_directory) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(proc_directory), {}));
+}
+
+// The program's own threads: not the kernel's io_uring workers ("iou-wrk-..."), which a ring of
+// another test may have left for a moment, and which end on their own.
+size_t program_threads() {
+  size_t threads = 0;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::ifstream(task.path() / "comm") >> name;
+    if (!name.starts_with("iou-")) ++threads;
+  }
+  return threads;
 }
 
 // A tree mapped as drive C: beside a directory outside it, every folder watched for opens: the
@@ -145,14 +158,14 @@ TEST_F(WarmDirectoryTest, StoppingWithFoldersWaitingJoinsAndClosesAll) {
     fs::create_directories(root_ / many.back() / "below");
   }
   const size_t descriptors = entries_in("/proc/self/fd");
-  const size_t threads = entries_in("/proc/self/task");
+  const size_t threads = program_threads();
   {
     ReadAhead ahead;
     ahead.read_tree(root_.string(), listing(many), true);
-    EXPECT_GT(entries_in("/proc/self/task"), threads);
+    EXPECT_GT(program_threads(), threads);
   }
   EXPECT_EQ(entries_in("/proc/self/fd"), descriptors);
-  EXPECT_EQ(entries_in("/proc/self/task"), threads);
+  EXPECT_EQ(program_threads(), threads);
 }
 
 // With the top's listing read without waiting for the disk, the walk's own reads cost less
@@ -164,13 +177,13 @@ TEST_F(WarmDirectoryTest, AWarmTreeStartsNoThread) {
   for (const auto& entry : fs::recursive_directory_iterator(root_)) static_cast<void>(entry);
   static_cast<void>(opens(0));
   std::thread run([&] {
-    const size_t threads = entries_in("/proc/self/task");
+    const size_t threads = program_threads();
     PosixFileSystem fs;
     std::vector<DirEntry> found;
     ASSERT_EQ(fs.search("C:\\*.*", kAttrDirectory, found), 0);
     static_cast<void>(opens(0));
     fs.read_ahead_folders("C:\\");
-    EXPECT_EQ(entries_in("/proc/self/task"), threads);
+    EXPECT_EQ(program_threads(), threads);
     // With no thread, anything opened was opened by the call itself, and has shown.
     EXPECT_EQ(opens(0), Opens{});
   });
