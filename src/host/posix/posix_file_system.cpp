@@ -236,8 +236,9 @@ void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const st
 
 void PosixFileSystem::warm_matches(const std::shared_ptr<const SharedFolder>& folder,
                                    const DirListing& entries, const WildcardPattern& matching) {
-  // Over a warm cache the asks of single files, in the order taken, are all it needs.
-  if (!read_ahead_->reads_waited()) return;
+  // Over a warm cache, or through the ring, the asks of single files in the order taken are all
+  // it needs: no selection is made for nothing.
+  if (!read_ahead_->warms_folder(*folder)) return;
   std::vector<bool> chosen;
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);

@@ -135,8 +135,7 @@ void ReadAhead::end_folder() {
 
 void ReadAhead::warm_files(const std::shared_ptr<const SharedFolder>& folder,
                            const DirListing& entries, std::vector<bool> chosen) {
-  // Through the ring, the asks of single files, in the order taken, are all it needs.
-  if (allowed_.load() < kMostThreads || ring_serves(*folder, true)) return;
+  if (!warms_folder(*folder)) return;
   WarmList list{folder, entries.shared_names(), std::move(chosen), 0, 0, entries.end()};
   {
     const std::lock_guard held(tickets_.lock());

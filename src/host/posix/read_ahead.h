@@ -85,6 +85,11 @@ class ReadAhead {
   }
   /// True once reads are seen to wait for the disk: every thread may run.
   [[nodiscard]] bool reads_waited() const { return allowed_.load() >= kMostThreads; }
+  /// True when a large folder's files are worth warming: reads wait for the disk, and the ring
+  /// does not serve the folder (through it the asks of single files are all it needs).
+  [[nodiscard]] bool warms_folder(const SharedFolder& folder) {
+    return reads_waited() && !ring_serves(folder, true);
+  }
   /// Comes before the files of one folder's listing are asked for: a tree passed over at first is
   /// read ahead now, once its archives' reads are seen to wait.
   void begin_folder();
