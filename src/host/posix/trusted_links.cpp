@@ -5,11 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "host/posix/system_file_text.h"
 
 namespace korvelin {
 
@@ -271,18 +274,21 @@ int find_link_target_place(int at, const std::string& name, int& folder, std::st
 
 std::string user_name(uint32_t uid) {
   // The host's list of users, read as the static program's own C library would read it.
-  std::ifstream users("/etc/passwd");
-  std::string line;
-  while (std::getline(users, line)) {
+  const std::string users = system_file_text("/etc/passwd", size_t{1} << 24);
+  std::string uid_text = std::to_string(uid);
+  for (size_t start = 0; start < users.size();) {
+    const size_t end = std::min(users.find('\n', start), users.size());
+    const std::string_view line = std::string_view(users).substr(start, end - start);
+    start = end + 1;
     const size_t first = line.find(':');
     const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
     const size_t third = second == std::string::npos ? second : line.find(':', second + 1);
     if (third == std::string::npos) continue;
-    if (line.substr(second + 1, third - second - 1) == std::to_string(uid)) {
-      return line.substr(0, first);
+    if (line.substr(second + 1, third - second - 1) == uid_text) {
+      return std::string(line.substr(0, first));
     }
   }
-  return std::to_string(uid);
+  return uid_text;
 }
 
 }  // namespace korvelin
