@@ -126,18 +126,18 @@ std::string_view MatchList::path_at(uint32_t place) const {
 }
 
 void MatchList::prefetch(size_t first, size_t end) const {
-  end = std::min(end, order_.size());
+  end = std::min(end, size());
   // Each entry first, then the name it points to, so that the reads of many overlap.
-  for (size_t index = first; index < end; ++index) names_.prefetch_entry(order_[index]);
-  for (size_t index = first; index < end; ++index) names_.prefetch_name(order_[index]);
+  for (size_t index = first; index < end; ++index) names_.prefetch_entry(place(index));
+  for (size_t index = first; index < end; ++index) names_.prefetch_name(place(index));
 }
 
 MatchEntry MatchList::operator[](size_t index) const {
-  const uint32_t place = order_[index];
+  const uint32_t at = place(index);
   MatchEntry entry;
-  entry.path = path_at(place);
-  entry.name = names_.name(place);
-  entry.attributes = names_.attributes(place);
+  entry.path = path_at(at);
+  entry.name = names_.name(at);
+  entry.attributes = names_.attributes(at);
   return entry;
 }
 
@@ -149,6 +149,10 @@ int MatchList::compare(uint32_t a, uint32_t b) const {
 }
 
 void insert_sorted(MatchList& list, size_t first) {
+  if (list.in_place_) {
+    list.names_.sort_shared(0, compare_dos_names);
+    return;
+  }
   // Places grow in the order entries were added, so ordering equal keys by place puts each
   // entry after its equals that came before it. The entries before `first` are in order.
   const auto middle = list.order_.begin() + static_cast<std::ptrdiff_t>(first);
@@ -236,7 +240,14 @@ void collect_matches(Host& host, std::string_view directory, std::string_view pa
   });
   if (names.end() != first) {
     list.note_path(first, full);
-    list.take_from(first);
+    // The one folder of a search that is not of a tree, too large for the table of first bytes.
+    const size_t shared = first == 0 && !recursive ? names.shared_count_from(first) : 0;
+    if (shared > kKeyedSortMost) {
+      list.in_place_ = true;
+      list.in_place_count_ = shared;
+    } else {
+      list.take_from(first);
+    }
   }
   std::stable_sort(pending.begin(), pending.end(), [](const std::string& a, const std::string& b) {
     return compare_dos_names(a, b) < 0;

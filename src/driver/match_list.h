@@ -58,8 +58,8 @@ class MatchList {
 
   [[nodiscard]] Iterator begin() const { return {*this, 0}; }
   [[nodiscard]] Iterator end() const { return {*this, size()}; }
-  [[nodiscard]] size_t size() const { return order_.size(); }
-  [[nodiscard]] bool empty() const { return order_.empty(); }
+  [[nodiscard]] size_t size() const { return in_place_ ? in_place_count_ : order_.size(); }
+  [[nodiscard]] bool empty() const { return size() == 0; }
   [[nodiscard]] MatchEntry operator[](size_t index) const;
   /// Asks the processor for the entries from index `first` to before `end`, to be read soon: in
   /// name order they lie all over the memory of a large folder's search.
@@ -82,11 +82,19 @@ class MatchList {
   [[nodiscard]] uint32_t path_number(uint32_t place) const;
   [[nodiscard]] std::string_view path_at(uint32_t place) const;
   [[nodiscard]] int compare(uint32_t a, uint32_t b) const;
+  /// The place in `names_` of the entry at `index` of the list.
+  [[nodiscard]] uint32_t place(size_t index) const {
+    return in_place_ ? static_cast<uint32_t>(FoundNames::shared_place(0, index)) : order_[index];
+  }
 
   std::deque<std::string> paths_;  // a deque never moves what it holds
   std::vector<Run> runs_;          // in ascending order of `first`
   FoundNames names_;
   std::vector<uint32_t> order_;  // places of the entries in `names_`, in list order
+  // A very large folder's entries, all of one size, are sorted where they lie in `names_`, and
+  // `order_` stays empty: its four bytes an entry would add two thirds to the list.
+  bool in_place_ = false;
+  size_t in_place_count_ = 0;
 };
 
 /// True when the key (path followed by name) of `a` is greater than or equal to that of `b`.

@@ -89,8 +89,9 @@ class DirListing {
   [[nodiscard]] size_t next(size_t place) const;
   /// At least the bytes of every host name with its NUL: room enough for a list of them.
   [[nodiscard]] size_t host_bytes() const { return names_->size(); }
-  /// The buffer that entries' views point into, to hold their names without a copy: what it
-  /// holds stays as it is for as long as it lives, the program's own additions going after it.
+  /// The buffer that entries' views point into, to hold their names without a copy. The bytes at
+  /// each place stay as they are for as long as it lives; the program's own additions go after
+  /// them and may move the whole buffer, so a holder keeps places in it, not pointers.
   [[nodiscard]] std::shared_ptr<const std::string> shared_names() const { return names_; }
   /// The entry at `place` (0 or a place next() gave); nullopt when the program erased or
   /// renamed it away.

@@ -101,6 +101,43 @@ class FoundNames {
   void reserve_shared(size_t count) { reserve_more(count * kSharedEntry); }
   /// Gives back the room that no entry uses.
   void shrink() { bytes_.shrink_to_fit(); }
+  /// How many entries there are from `from` on when their names all lie in one block, so that
+  /// every entry is of one size; else 0.
+  [[nodiscard]] size_t shared_count_from(size_t from) const {
+    if (blocks_.empty() || blocks_.back().start > from) return 0;
+    size_t count = 0;
+    for (size_t at = from; at < bytes_.size(); at += kSharedEntry, ++count) {
+      if (static_cast<uint8_t>(bytes_[at + 1]) != kShared) return 0;
+    }
+    return count;
+  }
+  /// The place of the `index`-th entry from `from` on, where every entry is shared.
+  [[nodiscard]] static size_t shared_place(size_t from, size_t index) {
+    return from + index * kSharedEntry;
+  }
+  /// Puts the entries from `from` on, whose names all lie in one block (shared_count_from), in
+  /// the order that `compare` (negative, zero or positive) gives their names, where they lie: no
+  /// table of their places is needed. Entries of equal names keep the order they were added in.
+  template <typename Compare>
+  void sort_shared(size_t from, Compare compare) {
+    struct Entry {
+      char bytes[kSharedEntry];
+    };
+    static_assert(sizeof(Entry) == kSharedEntry && alignof(Entry) == 1);
+    const std::string& block = *blocks_.back().bytes;
+    const auto place = [](const Entry& e) {
+      uint32_t at = 0;
+      std::memcpy(&at, e.bytes + 2, sizeof at);
+      return at;
+    };
+    // The entries were added in the order of their places in the block.
+    auto* first = reinterpret_cast<Entry*>(bytes_.data() + from);
+    std::sort(first, first + (bytes_.size() - from) / kSharedEntry,
+              [&](const Entry& a, const Entry& b) {
+                const int order = compare(shared_name(a.bytes, block), shared_name(b.bytes, block));
+                return order < 0 || (order == 0 && place(a) < place(b));
+              });
+  }
 
  private:
   static constexpr uint8_t kShared = 255;  // the length byte of an entry whose name lies in a block

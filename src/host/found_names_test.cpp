@@ -70,5 +70,34 @@ TEST(FoundNamesTest, SharedAndCopiedNamesStayReadableThroughTheFilter) {
   EXPECT_EQ(entries_of(names), (Found{{"KEEP.ME", 0x20}, {"C.ARC", 0x20}}));
 }
 
+// A large folder's entries, whose names all lie in its listing, are sorted where they lie; equal
+// names keep the order they were added in. A copied name, or a second buffer, makes entries of
+// other sizes, which that sort does not take.
+TEST(FoundNamesTest, EntriesOfOneBufferSortWhereTheyLie) {
+  auto listing = std::make_shared<const std::string>(
+      "\x05"
+      "B.ARC\x01"
+      "A\x05"
+      "B.ARC\x06"
+      "AB.ARC");
+  FoundNames names;
+  names.add_shared(listing, 1, 1);
+  names.add_shared(listing, 7, 2);
+  names.add_shared(listing, 9, 3);
+  names.add_shared(listing, 15, 4);
+  ASSERT_EQ(names.shared_count_from(0), 4U);
+  names.sort_shared(0, [](std::string_view a, std::string_view b) { return a.compare(b); });
+  EXPECT_EQ(entries_of(names), (Found{{"A", 2}, {"AB.ARC", 4}, {"B.ARC", 1}, {"B.ARC", 3}}));
+  EXPECT_EQ(names.name(FoundNames::shared_place(0, 1)), "AB.ARC");
+
+  FoundNames mixed = names;
+  mixed.add("C.ARC", 5);
+  EXPECT_EQ(mixed.shared_count_from(0), 0U);
+  FoundNames two = names;
+  two.add_shared(std::make_shared<const std::string>("\x01Z"), 1, 6);
+  EXPECT_EQ(two.shared_count_from(0), 0U);
+  EXPECT_EQ(FoundNames().shared_count_from(0), 0U);
+}
+
 }  // namespace
 }  // namespace korvelin

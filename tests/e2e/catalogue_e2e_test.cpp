@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -229,6 +230,50 @@ TEST(CatalogueEndToEnd, ManyArchivesListAsOneAtATimeWouldListThem) {
   run = run_in(drive, "TREE", {"*.ARC", "/,", "/S"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, tree + kDone);
+}
+
+// A folder too large for the sort through its names' first bytes is sorted where its entries
+// lie: names that begin one another, that share their first bytes and that differ in their last
+// byte only still come in the DOS order. The archives are links of a few files, made in an order
+// that is not the listing's.
+TEST(CatalogueEndToEnd, AVeryLargeFolderListsInNameOrder) {
+  TempDir drive;
+  drive.make_directory("HUGE");
+  constexpr int kArchives = 70000;
+  std::vector<std::string> names;
+  names.reserve(kArchives);
+  const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int i = 0; i < kArchives; ++i) {
+    std::string stem;
+    for (int n = i; n > 0 || stem.empty(); n /= 36) stem.insert(stem.begin(), digits[n % 36]);
+    names.push_back(stem + ".ARC");
+  }
+  // A file takes some tens of thousands of links at most: a file for each ten thousand.
+  std::string original;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i % 10000 == 0) {
+      original =
+          drive.write("ONE" + std::to_string(i / 10000) + ".DAT", small_archive("X.TXT", "x"));
+    }
+    const std::string& name = names[i * 7919 % names.size()];
+    ASSERT_EQ(::link(original.c_str(), drive.at("HUGE/" + name).c_str()), 0) << name;
+  }
+  std::sort(names.begin(), names.end());  // ASCII bytes: the DOS order of these names
+  const RunResult run = run_in(drive, "HUGE", {"*.ARC", "/,"});
+  ASSERT_EQ(run.status, 0);
+  // One line per archive, its name second, and the closing notice.
+  std::vector<std::string> listed;
+  for (size_t at = 0; at < run.out.size();) {
+    const size_t end = std::min(run.out.find("\r\n", at), run.out.size());
+    const std::string line = run.out.substr(at, end - at);
+    const size_t first = line.find(',');
+    if (first != std::string::npos) {
+      listed.push_back(line.substr(first + 1, line.find(',', first + 1) - first - 1));
+    }
+    at = end + 2;
+  }
+  EXPECT_EQ(listed, names);
+  EXPECT_TRUE(run.out.ends_with(kDone));
 }
 
 // Small folders are opened ahead whole, several folders at a time: an archive that ends the run

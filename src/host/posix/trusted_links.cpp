@@ -5,11 +5,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "host/posix/fd_guard.h"
+#include "host/posix/system_file_text.h"
 
 namespace korvelin {
 
@@ -17,27 +21,6 @@ namespace {
 
 // As many links as the host follows in one path.
 constexpr int kLinkLimit = 40;
-
-// A descriptor this walk opened, closed unless handed on.
-struct HeldFd {
-  int fd = -1;
-  HeldFd() = default;
-  explicit HeldFd(int opened) : fd(opened) {}
-  HeldFd(const HeldFd&) = delete;
-  HeldFd& operator=(const HeldFd&) = delete;
-  HeldFd(HeldFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  HeldFd& operator=(HeldFd&& other) noexcept {
-    if (this != &other) {
-      if (fd >= 0) ::close(fd);
-      fd = std::exchange(other.fd, -1);
-    }
-    return *this;
-  }
-  ~HeldFd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
 
 // The text of the link that `link` (an O_PATH descriptor of it) is.
 int link_text(int link, std::string& text) {
@@ -65,14 +48,14 @@ std::vector<std::string> names_of(std::string_view path) {
   return names;
 }
 
-int walk(int at, std::string_view path, bool follow_last, int& links, HeldFd& out,
+int walk(int at, std::string_view path, bool follow_last, int& links, FdGuard& out,
          struct stat& seen, std::optional<LinkRefusal>& refused);
 
 // Follows the link `link` (what the host tells of it: `link_seen`), the entry `name` of the folder
 // `folder`, to what it leads to, when its owner is trusted. `walked` names it for a refusal.
 // `link_seen` is a copy: the caller's `seen` may be the same record.
 int follow(int folder, const std::string& name, int link, const struct stat link_seen,
-           const std::string& walked, int& links, HeldFd& out, struct stat& seen,
+           const std::string& walked, int& links, FdGuard& out, struct stat& seen,
            std::optional<LinkRefusal>& refused) {
   if (++links > kLinkLimit) return ELOOP;
   std::string text;
@@ -96,16 +79,16 @@ int follow(int folder, const std::string& name, int link, const struct stat link
   refusal.target_owner = target.st_uid;
   refusal.target_folder = S_ISDIR(target.st_mode);
   refused = refusal;
-  out = HeldFd();
+  out = FdGuard();
   return ELOOP;
 }
 
 // Where a walk of `path` from the folder `at` starts: there, or at the root (held in `held`) for
 // an absolute path.
-int walk_start(int at, std::string_view path, HeldFd& held, int& current, std::string& walked) {
+int walk_start(int at, std::string_view path, FdGuard& held, int& current, std::string& walked) {
   current = at;
   if (!path.starts_with('/')) return 0;
-  held = HeldFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  held = FdGuard(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (held.fd < 0) return errno;
   current = held.fd;
   walked = "/";
@@ -113,8 +96,8 @@ int walk_start(int at, std::string_view path, HeldFd& held, int& current, std::s
 }
 
 // The folder `current` itself, the end of a walk of a path without names.
-int hold_itself(int current, HeldFd& out, struct stat& seen) {
-  HeldFd same(::openat(current, ".", O_PATH | O_CLOEXEC));
+int hold_itself(int current, FdGuard& out, struct stat& seen) {
+  FdGuard same(::openat(current, ".", O_PATH | O_CLOEXEC));
   if (same.fd < 0) return errno;
   if (::fstat(same.fd, &seen) != 0) return errno;
   out = std::move(same);
@@ -124,14 +107,14 @@ int hold_itself(int current, HeldFd& out, struct stat& seen) {
 // One step of a walk: the entry `name` of the folder `current`, held as `next` and told of as
 // `st`, a link followed to what it leads to when `follow_link`. `walked` gains the name.
 int walk_step(int current, const std::string& name, bool follow_link, std::string& walked,
-              int& links, HeldFd& next, struct stat& st, std::optional<LinkRefusal>& refused) {
-  next = HeldFd(::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+              int& links, FdGuard& next, struct stat& st, std::optional<LinkRefusal>& refused) {
+  next = FdGuard(::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (next.fd < 0) return errno;
   if (::fstat(next.fd, &st) != 0) return errno;
   if (!walked.empty() && walked.back() != '/') walked += '/';
   walked += name;
   if (S_ISLNK(st.st_mode) && follow_link) {
-    HeldFd target;
+    FdGuard target;
     if (const int error = follow(current, name, next.fd, st, walked, links, target, st, refused)) {
       return error;
     }
@@ -140,9 +123,9 @@ int walk_step(int current, const std::string& name, bool follow_link, std::strin
   return 0;
 }
 
-int walk(int at, std::string_view path, bool follow_last, int& links, HeldFd& out,
+int walk(int at, std::string_view path, bool follow_last, int& links, FdGuard& out,
          struct stat& seen, std::optional<LinkRefusal>& refused) {
-  HeldFd held;
+  FdGuard held;
   int current = at;
   std::string walked;
   if (const int error = walk_start(at, path, held, current, walked)) return error;
@@ -150,7 +133,7 @@ int walk(int at, std::string_view path, bool follow_last, int& links, HeldFd& ou
   if (names.empty()) return hold_itself(current, out, seen);
   for (size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
-    HeldFd next;
+    FdGuard next;
     struct stat st {};
     if (const int error =
             walk_step(current, names[i], !last || follow_last, walked, links, next, st, refused)) {
@@ -185,7 +168,7 @@ bool link_is_trusted(const struct stat& link, const struct stat& target) {
 int walk_trusted(int at, std::string_view path, bool follow_last, int& fd, struct stat& seen,
                  std::optional<LinkRefusal>& refused) {
   int links = 0;
-  HeldFd out;
+  FdGuard out;
   refused.reset();
   if (const int error = walk(at, path, follow_last, links, out, seen, refused)) return error;
   fd = out.release();
@@ -205,13 +188,13 @@ int open_trusted_folder(int at, const std::string& path, int& fd,
       error != EPERM && error != EINVAL) {
     return error;
   }
-  HeldFd place;
+  FdGuard place;
   struct stat seen {};
   int walked = -1;
   if (const int failed = walk_trusted(at, path, true, walked, seen, refused)) return failed;
-  place = HeldFd(walked);
+  place = FdGuard(walked);
   if (!S_ISDIR(seen.st_mode)) return ENOTDIR;
-  HeldFd readable(::openat(place.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FdGuard readable(::openat(place.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (readable.fd < 0 && errno != EACCES) return errno;
   fd = readable.fd >= 0 ? readable.release() : place.release();
   return 0;
@@ -221,8 +204,8 @@ namespace {
 
 // Where the link `entry` of the folder `current` leads, one link on: `current` becomes the folder
 // of its text, walked by the rule, and `entry` the last name of it.
-int step_through_link(HeldFd& current, std::string& entry, std::optional<LinkRefusal>& refused) {
-  HeldFd link(::openat(current.fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+int step_through_link(FdGuard& current, std::string& entry, std::optional<LinkRefusal>& refused) {
+  FdGuard link(::openat(current.fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (link.fd < 0) return errno;
   std::string text;
   if (const int error = link_text(link.fd, text)) return error;
@@ -236,7 +219,7 @@ int step_through_link(HeldFd& current, std::string& entry, std::optional<LinkRef
   if (const int error = walk_trusted(current.fd, directory, true, next, seen, refused)) {
     return error;
   }
-  current = HeldFd(next);
+  current = FdGuard(next);
   entry = std::move(base);
   return 0;
 }
@@ -249,10 +232,10 @@ int find_link_target_place(int at, const std::string& name, int& folder, std::st
   int target_fd = -1;
   struct stat target {};
   if (const int error = walk_trusted(at, name, true, target_fd, target, refused)) return error;
-  const HeldFd target_held(target_fd);
+  const FdGuard target_held(target_fd);
   // Then the folder of each link's text in turn, to the name that is no link; it must be that
   // file still.
-  HeldFd current(::openat(at, ".", O_PATH | O_CLOEXEC));
+  FdGuard current(::openat(at, ".", O_PATH | O_CLOEXEC));
   if (current.fd < 0) return errno;
   std::string entry = name;
   for (int links = 0; links <= kLinkLimit; ++links) {
@@ -271,18 +254,21 @@ int find_link_target_place(int at, const std::string& name, int& folder, std::st
 
 std::string user_name(uint32_t uid) {
   // The host's list of users, read as the static program's own C library would read it.
-  std::ifstream users("/etc/passwd");
-  std::string line;
-  while (std::getline(users, line)) {
+  const std::string users = system_file_text("/etc/passwd", size_t{1} << 24);
+  std::string uid_text = std::to_string(uid);
+  for (size_t start = 0; start < users.size();) {
+    const size_t end = std::min(users.find('\n', start), users.size());
+    const std::string_view line = std::string_view(users).substr(start, end - start);
+    start = end + 1;
     const size_t first = line.find(':');
     const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
     const size_t third = second == std::string::npos ? second : line.find(':', second + 1);
     if (third == std::string::npos) continue;
-    if (line.substr(second + 1, third - second - 1) == std::to_string(uid)) {
-      return line.substr(0, first);
+    if (line.substr(second + 1, third - second - 1) == uid_text) {
+      return std::string(line.substr(0, first));
     }
   }
-  return std::to_string(uid);
+  return uid_text;
 }
 
 }  // namespace korvelin

@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
+
+#include "host/posix/system_file_text.h"
 
 #ifdef KORVELIN_HAVE_URING
 #include <liburing.h>
@@ -27,10 +28,8 @@ std::string_view uring_setting() {
 
 bool uring_allowed() {
   if (uring_setting() == "off") return false;
-  std::ifstream setting("/proc/sys/kernel/io_uring_disabled");
-  int disabled = 0;
-  if (setting >> disabled) return disabled < 2;
-  return true;
+  const std::string setting = system_file_text("/proc/sys/kernel/io_uring_disabled", 16);
+  return setting.empty() || setting[0] < '2' || setting[0] > '9';
 }
 
 }  // namespace
