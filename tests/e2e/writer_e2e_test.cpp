@@ -393,39 +393,39 @@ size_t occurrences(const std::string& in, std::string_view text) {
 }
 
 // Where the host makes no unnamed file (the file system refuses one with any of the answers a
-// kernel or file system without them gives), or the process could give it no name, /I writes
+// kernel or file system without them gives), or the process can give it no name, /I writes
 // every output through a temporary file as it does over old outputs, asking for an unnamed one
-// only once. Where only the descriptor's own link is refused, the link through /proc serves.
+// only once. Where only the descriptor's own link is refused (a kernel that wants a privilege for
+// it), the link through /proc serves.
 TEST(WriterEndToEnd, WithoutUnnamedFilesTheOutputsGoThroughTemporaryOnes) {
   KORVELIN_NEED_PEERS("arc", "strace");
+  if (!can_refuse_calls()) GTEST_SKIP() << "no seccomp filter for this machine";
   TempDir dir;
   (void)make_archive(dir);
   const std::vector<std::string> names = first_output_names(dir, "/I");
   const std::string out = dir.make_directory("out");
-  const RunSpec job = dir.invocation({"IN.ARC", "C:\\OUT\\", "/I"});
-  // Which of a plain run's opens makes its first unnamed file.
-  const std::string opens = dir.at("opens.txt");
-  ASSERT_EQ(run_korvelin(under_strace(job, {"-qq", "-o", opens, "-e", "trace=openat"})).status, 0);
-  const std::string opened = read_file(opens);
-  const size_t first = opened.find("O_TMPFILE");
-  ASSERT_NE(first, std::string::npos) << "no unnamed file here";
-  const std::string nth = std::to_string(occurrences(opened.substr(0, first), "\n") + 1);
   struct Case {
-    std::string inject;
+    const char* what;
+    int open_error;
+    int link_flags;
     bool temporary;  // through temporary files; else through /proc
   };
-  const std::vector<Case> cases = {{"openat:error=EOPNOTSUPP:when=" + nth, true},
-                                   {"openat:error=EISDIR:when=" + nth, true},
-                                   {"openat:error=EINVAL:when=" + nth, true},
-                                   {"linkat:error=ENOENT:when=1", false},
-                                   {"linkat:error=ENOENT:when=1..2", true}};
+  const std::vector<Case> cases = {
+      {"EOPNOTSUPP", EOPNOTSUPP, 0, true},
+      {"EISDIR", EISDIR, 0, true},
+      {"EINVAL", EINVAL, 0, true},
+      {"the descriptor's link refused", 0, AT_EMPTY_PATH, false},
+      {"every link refused", 0, AT_EMPTY_PATH | AT_SYMLINK_FOLLOW, true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.inject);
+    SCOPED_TRACE(c.what);
     fs::remove_all(out);
     dir.make_directory("out");
     const std::string trace = dir.at("trace.txt");
-    const RunResult run =
-        run_korvelin(under_strace(job, {"-qq", "-o", trace, "-e", "inject=" + c.inject}));
+    RunSpec job = dir.invocation({"IN.ARC", "C:\\OUT\\", "/I"});
+    job.refused_unnamed_open = c.open_error;
+    job.refused_link_flags = c.link_flags;
+    const RunResult run = run_korvelin(under_strace(job, {"-qq", "-o", trace}));
     EXPECT_EQ(run.status, 0) << run.out;
     for (const std::string& name : names) {
       EXPECT_EQ(dir.read("out/" + name), dir.read("first/" + name)) << name;
