@@ -116,7 +116,8 @@ void create_placed_output(Writer& w, const std::string& path, const NameTarget& 
   if (!w.directory) w.directory = lock_output_directory(w.host, directory);
   w.output_unnamed =
       target.free && w.host.fs.create_unnamed(directory, w.output, NewFile::ordinary) == 0;
-  if (!w.output_unnamed && w.host.fs.create_temporary(directory, w.output, NewFile::ordinary) != 0) {
+  if (!w.output_unnamed &&
+      w.host.fs.create_temporary(directory, w.output, NewFile::ordinary) != 0) {
     refuse_output_file(w.host, path);
   }
   w.final_path = path;

@@ -51,9 +51,8 @@ struct ChildPlan {
 std::vector<sock_filter> refusal_filter(const RunSpec& invocation) {
   if (invocation.refused_unnamed_open == 0 && invocation.refused_link_flags == 0) return {};
 #if defined(__x86_64__)
-  const auto unnamed = static_cast<uint32_t>(invocation.refused_unnamed_open != 0
-                                                 ? O_TMPFILE & ~O_DIRECTORY
-                                                 : 0);
+  const auto unnamed =
+      static_cast<uint32_t>(invocation.refused_unnamed_open != 0 ? O_TMPFILE & ~O_DIRECTORY : 0);
   const auto open_error = static_cast<uint32_t>(invocation.refused_unnamed_open);
   const auto link_flags = static_cast<uint32_t>(invocation.refused_link_flags);
   // Each jump counts the instructions it passes over; the flags are the low words of the

@@ -573,7 +573,8 @@ int FakeFileSystem::create_unnamed(std::string_view directory, std::unique_ptr<F
   }
   const std::string key = start + std::to_string(next_unnamed_++);
   const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
-  unnamed_[key] = Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
+  unnamed_[key] =
+      Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
   record("create " + key);
   auto made = std::make_unique<FakeFile>(*this, key);
   made->note_made();

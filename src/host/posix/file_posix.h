@@ -27,16 +27,13 @@ class PosixFile : public File {
   ~PosixFile() override;
 
   /// Keeps where the new file was made: its folder's descriptor, and its name (empty: none).
-  void note_made(std::shared_ptr<const SharedFolder> folder, std::string parent,
-                 std::string name) {
+  void note_made(std::shared_ptr<const SharedFolder> folder, std::string parent, std::string name) {
     made_ = NewFilePlace{
         .folder = std::move(folder), .parent = std::move(parent), .name = std::move(name)};
   }
   /// Where the file was made, while it has not taken another name nor gone; nullptr for every
   /// other file.
-  [[nodiscard]] const NewFilePlace* made() const {
-    return made_ && !placed_ ? &*made_ : nullptr;
-  }
+  [[nodiscard]] const NewFilePlace* made() const { return made_ && !placed_ ? &*made_ : nullptr; }
   /// The file has taken its final name, or gone: the folder it was made in is let go.
   void note_placed() {
     placed_ = true;

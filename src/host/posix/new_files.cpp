@@ -124,9 +124,7 @@ int discard_new_host_file(File& file) {
   // Only the file that was made: another that has taken the name since is left alone.
   const int own = made->folder->fd;
   const int named = still_named(posix->fd(), own, made->name);
-  const int result = named != 0                                   ? named
-                     : ::unlinkat(own, made->name.c_str(), 0) == 0 ? kOk
-                                                                   : errno;
+  const int result = named != 0 ? named : ::unlinkat(own, made->name.c_str(), 0) == 0 ? kOk : errno;
   posix->note_placed();
   return result == kNameTaken ? kOk : result;
 }

@@ -146,9 +146,9 @@ int PosixFileSystem::create_unnamed(std::string_view directory, std::unique_ptr<
   if (const int error = new_files_folder(directory, folder)) return error;
   // A folder whose file system refused once is not asked again: its temporary files serve.
   if (no_unnamed_folders_.contains(folder)) return EOPNOTSUPP;
-  const int result = create_unnamed_host_file(swept_folder(folder), folder,
-                                              access == NewFile::owner_only ? 0600 : 0666,
-                                              unnamed_link_, file);
+  const int result =
+      create_unnamed_host_file(swept_folder(folder), folder,
+                               access == NewFile::owner_only ? 0600 : 0666, unnamed_link_, file);
   if (result == EOPNOTSUPP) no_unnamed_folders_.insert(folder);
   return result;
 }
