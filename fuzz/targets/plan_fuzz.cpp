@@ -244,9 +244,11 @@ void check_distinct(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) CHECK(seen.insert(upper_case(path)).second);
 }
 
-// The names that outputs took. Each is written under the temporary name and moved to its own
-// once whole; a failure that ends the run erases the one it was writing, and the directory is
-// flushed at the end. Nothing else is erased, renamed or cut.
+// The names that outputs took. Each is written unnamed and linked at its name once whole, or,
+// where a file stood at the name, under the temporary name and moved to its own; a failure that
+// ends the run erases the temporary one it was writing (an unnamed one goes with its close), and
+// the directory is flushed at the end. Nothing else is erased, renamed or cut, and no unnamed
+// file stays.
 std::vector<std::string> created_paths(const FakeFileSystem& fs) {
   std::vector<std::string> paths;
   std::string pending;
@@ -258,11 +260,13 @@ std::vector<std::string> created_paths(const FakeFileSystem& fs) {
       CHECK(!pending.empty() && pending == effect.substr(6));
       pending.clear();
     } else if (!effect.starts_with("sync ")) {
-      CHECK(!pending.empty() && effect.starts_with("move " + pending + " "));
+      const bool unnamed = pending.find(kFakeUnnamedMark) != std::string::npos;
+      CHECK(!pending.empty() && effect.starts_with((unnamed ? "link " : "move ") + pending + " "));
       paths.push_back(effect.substr(6 + pending.size()));
       pending.clear();
     }
   }
+  CHECK(fs.unnamed_files() == 0);
   return paths;
 }
 

@@ -300,12 +300,12 @@ TEST(RunDriver, TextWrittenBeforeAChangeToAFileIsOutWhenItHappens) {
        "truncate C:\\B.ARC 63",
        "Checking for non-ARC bytes in: C:\\B.ARC\r\n"},
       {{"C:\\A.ARC", "C:\\OUT\\", "/I"},
-       "move C:\\OUT\\*2 C:\\OUT\\Y.\xE0"
+       "link C:\\OUT\\|2 C:\\OUT\\Y.\xE0"
        "00",
        "Y.\xE0"
        "00                 33\r\n"},
       {{"C:\\A.ARC", "C:\\OUT\\", "/P"},
-       "move C:\\OUT\\*1 C:\\OUT\\T~01~001.ARC",
+       "link C:\\OUT\\|1 C:\\OUT\\T~01~001.ARC",
        "Y.TXT                  31          30\r\n"},
   };
   for (const Case& c : cases) {

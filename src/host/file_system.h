@@ -32,6 +32,8 @@ struct NameTarget {
   int replaceable = 0;
   /// The existing file that the name leads to (through a link), when it leads to one.
   std::optional<FileId> file;
+  /// Nothing at all stands at the name.
+  bool free = false;
 };
 
 /// An entry of a directory by the name the host gives it and the name the DOS view sees.
@@ -109,6 +111,17 @@ class FileSystem {
   /// holds, are removed first. The caller holds the directory.
   [[nodiscard]] virtual int create_temporary(std::string_view directory,
                                              std::unique_ptr<File>& file, NewFile access) = 0;
+  /// Creates a new regular file for reading and writing in the directory `directory`
+  /// ("C:\OUT\"), open to its owner alone or as an ordinary new file, that has no name yet:
+  /// nothing of it stands in the directory until it takes a name with take_free_name, and it goes
+  /// with its close, also when the run is killed. Not 0 when the host cannot make one there: the
+  /// caller then makes the file with create_temporary. The caller holds the directory.
+  [[nodiscard]] virtual int create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                                           NewFile access) = 0;
+  /// Gives the new file `file` (made by create_unnamed, still open) the name `to` of the folder it
+  /// was made in, through that folder as it was when the file was made, only while nothing stands
+  /// at `to`: kNameTaken, with nothing changed, when anything does.
+  [[nodiscard]] virtual int take_free_name(File& file, std::string_view to) = 0;
   /// Looks once at what stands at `path`, where a new file is to take the name.
   [[nodiscard]] virtual NameTarget look_at_name(std::string_view path) = 0;
   /// Gives the new file `file` (made by create_new or create_temporary, still open) the name `to`
@@ -120,7 +133,8 @@ class FileSystem {
   /// link stays.
   [[nodiscard]] virtual int replace(File& file, std::string_view to) = 0;
   /// Removes the name that the new file `file` was made under, when that name still holds it and
-  /// the file has not taken another; 0 when there is nothing to remove.
+  /// the file has not taken another; 0 when there is nothing to remove (a file made unnamed that
+  /// has not taken a name goes with its close).
   [[nodiscard]] virtual int discard(File& file) = 0;
   /// Holds the directory `directory` ("C:\OUT\") for this run, waiting while another run holds
   /// it.

@@ -88,6 +88,17 @@ int FlushingFileSystem::create_temporary(std::string_view directory, std::unique
   return wrapped(inner_.create_temporary(directory, file, access), file, out_);
 }
 
+int FlushingFileSystem::create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                                       NewFile access) {
+  before_change(out_);
+  return wrapped(inner_.create_unnamed(directory, file, access), file, out_);
+}
+
+int FlushingFileSystem::take_free_name(File& file, std::string_view to) {
+  before_change(out_);
+  return inner_.take_free_name(unwrapped(file), to);
+}
+
 int FlushingFileSystem::move_over(File& file, std::string_view to) {
   before_change(out_);
   return inner_.move_over(unwrapped(file), to);

@@ -53,6 +53,9 @@ class FlushingFileSystem : public FileSystem {
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
   int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
                        NewFile access) override;
+  int create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                     NewFile access) override;
+  int take_free_name(File& file, std::string_view to) override;
   NameTarget look_at_name(std::string_view path) override { return inner_.look_at_name(path); }
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;

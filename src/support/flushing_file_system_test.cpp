@@ -55,6 +55,13 @@ TEST(FlushingHost, ChangesToFilesAndWaitsSendTheHeldTextFirst) {
          EXPECT_EQ(host.fs.move_over(*file, "C:\\B.ARC"), 0);
        },
        kHeld},
+      {"take a free name",
+       [](Host& host) {
+         std::unique_ptr<File> file;
+         ASSERT_EQ(host.fs.create_unnamed("C:\\", file, NewFile::ordinary), 0);
+         EXPECT_EQ(host.fs.take_free_name(*file, "C:\\B.ARC"), 0);
+       },
+       kHeld},
       {"lock directory",
        [](Host& host) {
          std::unique_ptr<DirectoryLock> lock;

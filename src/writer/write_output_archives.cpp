@@ -58,6 +58,7 @@ struct Writer {
   std::unique_ptr<File> input{};
   FileId input_id{};  // which file the input is, to be told apart from what stands at a name
   std::unique_ptr<File> output{};              // a new file until it has taken its name
+  bool output_unnamed = false;                 // it was made without a name (take_free_name)
   std::string final_path{};                    // the name it takes (partition and individual mode)
   std::unique_ptr<DirectoryLock> directory{};  // the output directory, held while writing
   std::string current_name{};  // full name in partition mode; without the directory in individual
@@ -106,22 +107,32 @@ void create_placed_output(Writer& w, const std::string& path, const NameTarget& 
   // What stands at the name is replaced, never written into: a link, FIFO, device or directory
   // there is refused as before, and so is a read-only file.
   if (target.replaceable != 0) refuse_output_file(w.host, path);
-  // The output is a new file on the host under a name of its own, so nothing that stands in the
-  // directory is ever written into or removed, and it takes its name in one rename, so the name
-  // never holds half an output.
+  // The output is a new file on the host, so nothing that stands in the directory is ever
+  // written into or removed, and it takes its name in one step, so the name never holds half an
+  // output. Where nothing stands at the name, the file has none until then: a killed run leaves
+  // nothing of it, and a file that another process puts at the name meanwhile stays. Where a file
+  // stands, or the host cannot make one unnamed, it is made under a name of its own and renamed.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   if (!w.directory) w.directory = lock_output_directory(w.host, directory);
-  if (w.host.fs.create_temporary(directory, w.output, NewFile::ordinary) != 0) {
+  w.output_unnamed =
+      target.free && w.host.fs.create_unnamed(directory, w.output, NewFile::ordinary) == 0;
+  if (!w.output_unnamed &&
+      w.host.fs.create_temporary(directory, w.output, NewFile::ordinary) != 0) {
     refuse_output_file(w.host, path);
   }
   w.final_path = path;
 }
 
-// Moves a finished partition or individual output to its name, through the folder it was made
-// in; it stays open until then, so that no other file that took its name meanwhile goes there.
+// Gives a finished partition or individual output its name, through the folder it was made in;
+// it stays open until then, so that no other file that took its name meanwhile goes there.
 void place_output(Writer& w) {
-  check_io(w.host.fs.move_over(*w.output, w.final_path),
-           "renaming the new file to " + w.final_path);
+  if (w.output_unnamed) {
+    check_io(w.host.fs.take_free_name(*w.output, w.final_path),
+             "naming the new file " + w.final_path);
+  } else {
+    check_io(w.host.fs.move_over(*w.output, w.final_path),
+             "renaming the new file to " + w.final_path);
+  }
   check_io(w.output->close(), "closing " + w.final_path);
   w.output.reset();
 }

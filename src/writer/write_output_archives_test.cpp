@@ -89,8 +89,8 @@ TestArchive three_members() {
       {{"A.TXT", filler(100, 'a')}, {"B.BIN", filler(50, 'b')}, {"C.DOC", filler(20, 'c')}});
 }
 
-// A folder that refuses new files: the refusal names the output the user asked for, not the
-// temporary file it is written through.
+// A folder that refuses new files, unnamed and temporary alike: the refusal names the output the
+// user asked for, not the file it is written through.
 TEST(WriteOutputArchives, AFolderThatRefusesNewFilesNamesTheOutput) {
   const struct {
     WriterMode mode;
@@ -104,7 +104,9 @@ TEST(WriteOutputArchives, AFolderThatRefusesNewFilesNamesTheOutput) {
     SCOPED_TRACE(c.name);
     WriterRun w(three_members());
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
-    w.h.fs.plant_failure(FakeOp::create, "C:\\OUT\\" + std::string(kFakeTemporaryMark), EACCES);
+    for (const std::string_view mark : {kFakeTemporaryMark, kFakeUnnamedMark}) {
+      w.h.fs.plant_failure(FakeOp::create, "C:\\OUT\\" + std::string(mark), EACCES);
+    }
     EXPECT_EQ(w.run_to_fatal(c.mode, c.output, false),
               fixture::fatal_report(std::string("Error -- cannot open output file ") + c.name));
     EXPECT_TRUE(w.h.fs.effects.empty());
@@ -145,10 +147,10 @@ TEST(WriteOutputArchives, PartitionModeWritesEachGroupAndReportsIt) {
               w.archive.member(1) + w.archive.member(3) + kEnd);
     EXPECT_EQ(w.h.fs.contents("C:\\OUT\\T~07~002.ARC"), w.archive.member(2) + kEnd);
     EXPECT_EQ(w.h.fs.effects, (std::vector<std::string>{
-                                  "create C:\\OUT\\*1",
-                                  "move C:\\OUT\\*1 C:\\OUT\\T~07~001.ARC",
-                                  "create C:\\OUT\\*2",
-                                  "move C:\\OUT\\*2 C:\\OUT\\T~07~002.ARC",
+                                  "create C:\\OUT\\|1",
+                                  "link C:\\OUT\\|1 C:\\OUT\\T~07~001.ARC",
+                                  "create C:\\OUT\\|2",
+                                  "link C:\\OUT\\|2 C:\\OUT\\T~07~002.ARC",
                                   "sync C:\\OUT",
                               }));
     EXPECT_EQ(w.h.fs.permissions("C:\\OUT\\T~07~001.ARC"), 0644u);
@@ -222,6 +224,56 @@ TEST(WriteOutputArchives, WhatStandsAtAnOutputNameIsReplacedOrRefused) {
     EXPECT_EQ(w.h.fs.open_files, 0);
     EXPECT_EQ(w.h.fs.held_directories, 0);
   }
+}
+
+// An output whose name is free is made unnamed and linked there; one that replaces a file, or one
+// on a host that cannot make unnamed files, is made under a temporary name and moved over.
+TEST(WriteOutputArchives, AnOutputIsMadeUnnamedOnlyWhereItsNameIsFree) {
+  struct Case {
+    const char* what;
+    bool old_file;
+    bool unnamed_supported;
+    std::vector<std::string> effects;
+  };
+  const std::string name = "C:\\OUT\\T~01~001.ARC";
+  const std::vector<Case> cases = {
+      {"a free name", false, true, {"create C:\\OUT\\|1", "link C:\\OUT\\|1 " + name}},
+      {"a file at the name", true, true, {"create C:\\OUT\\*1", "move C:\\OUT\\*1 " + name}},
+      {"no unnamed files", false, false, {"create C:\\OUT\\*1", "move C:\\OUT\\*1 " + name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriterRun w(three_members());
+    if (c.old_file) w.h.fs.add_file(name, "old");
+    w.h.fs.unnamed_supported = c.unnamed_supported;
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = 1;
+    w.run(WriterMode::partition, "C:\\OUT\\T~");
+    std::vector<std::string> effects = c.effects;
+    effects.emplace_back("sync C:\\OUT");
+    EXPECT_EQ(w.h.fs.effects, effects);
+    EXPECT_EQ(w.h.fs.contents(name), w.archive.bytes);
+    EXPECT_EQ(w.h.fs.unnamed_files(), 0u);
+  }
+}
+
+// Another process puts a file at a free output name while the output is written: that file
+// stays as it is, the run ends with the failure, and the unnamed output goes with its close.
+TEST(WriteOutputArchives, AFileThatTakesAFreeNameMeanwhileStays) {
+  WriterRun w(three_members());
+  for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+  const std::string first = "C:\\OUT\\" + alpha("A.", "00");
+  w.h.fs.before_placing = [&] { w.h.fs.add_file(first, "another's"); };
+  try {
+    w.run(WriterMode::individual, "C:\\OUT\\");
+    ADD_FAILURE() << "the taken name did not end the run";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, kNameTaken);
+    EXPECT_EQ(failure.what, "naming the new file " + first);
+  }
+  EXPECT_EQ(w.h.fs.contents(first), "another's");
+  EXPECT_EQ(w.h.fs.paths(), (std::vector<std::string>{"C:\\", "C:\\IN.ARC", "C:\\OUT", first}));
+  EXPECT_EQ(w.h.fs.unnamed_files(), 0u);
+  EXPECT_EQ(w.h.fs.open_files, 0);
 }
 
 TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
@@ -359,7 +411,8 @@ TEST(WriteOutputArchives, NoMembersNoOutputAndNoSpaceCheck) {
 }
 
 // The drive fills up in the second output (the first takes 131 of 150 bytes): the failure ends the
-// run, the finished output stays, and the one cut short is erased.
+// run, the finished output stays, and the one cut short is erased, or, made unnamed where its
+// name was free, goes with its close.
 TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
   struct Case {
     WriterMode mode;
@@ -367,6 +420,7 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     std::vector<uint16_t> marks;
     std::string finished;  // empty: none
     std::string cut_short;
+    bool old_output = true;  // a file stands at the name of the one cut short
   };
   const std::vector<Case> cases = {
       {WriterMode::partition,
@@ -381,15 +435,23 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
        "00",
        "C:\\OUT\\B.\xE0"
        "00"},
-      {WriterMode::single, "C:\\OUT\\NEW.ARC", {0, 0, 0}, "", "C:\\OUT\\NEW.ARC"},
+      {WriterMode::individual,
+       "C:\\OUT\\",
+       {1, 2, 3},
+       "C:\\OUT\\A.\xE0"
+       "00",
+       "C:\\OUT\\B.\xE0"
+       "00",
+       false},
+      {WriterMode::single, "C:\\OUT\\NEW.ARC", {0, 0, 0}, "", "C:\\OUT\\NEW.ARC", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cut_short);
+    SCOPED_TRACE(c.cut_short + (c.old_output ? " over an old output" : ""));
     WriterRun w(three_members());
     for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = c.marks[k - 1];
     // What stands at an output's name stays whole until a complete output replaces it.
     const bool single = c.mode == WriterMode::single;
-    if (!single) w.h.fs.add_file(c.cut_short, "old output");
+    if (c.old_output) w.h.fs.add_file(c.cut_short, "old output");
     w.h.fs.set_free_space('C', 150);
     try {
       w.run(c.mode, c.output, false, 1, c.mode == WriterMode::single ? 0 : 1, 10);
@@ -400,14 +462,19 @@ TEST(WriteOutputArchives, AnOutputCutShortByAFailureIsErased) {
     if (!c.finished.empty()) {
       EXPECT_EQ(w.h.fs.contents(c.finished), w.archive.member(1) + kEnd);
     }
-    // The output being written was the temporary file; the name it was to take keeps its file.
-    EXPECT_EQ(w.h.fs.exists(c.cut_short), !single);
-    if (!single) {
+    // The name the output was to take keeps its file, or stays free.
+    EXPECT_EQ(w.h.fs.exists(c.cut_short), c.old_output);
+    if (c.old_output) {
       EXPECT_EQ(w.h.fs.contents(c.cut_short), "old output");
     }
-    const std::string temporary = single ? "C:\\OUT\\*1" : std::string("C:\\OUT\\*2");
-    EXPECT_FALSE(w.h.fs.exists(temporary));
-    EXPECT_EQ(w.h.fs.effects.back(), "erase " + temporary);
+    if (c.old_output || single) {
+      // The first output took a free name unnamed: the temporary file is the run's first.
+      EXPECT_FALSE(w.h.fs.exists("C:\\OUT\\*1"));
+      EXPECT_EQ(w.h.fs.effects.back(), "erase C:\\OUT\\*1");
+    } else {
+      EXPECT_EQ(w.h.fs.effects.back(), "create C:\\OUT\\|2");
+    }
+    EXPECT_EQ(w.h.fs.unnamed_files(), 0u);
     EXPECT_EQ(w.h.fs.open_files, 0);
   }
 }

@@ -2,12 +2,12 @@
 # Kills the program (SIGKILL, injected by strace) at every system call of a
 # /DA rewrite, of an /A trim, and of /P and /I runs, one call per trial. After
 # each trial the archive must hold either the complete old or the complete new
-# bytes, and each output name the old file or the complete new output. A user's
-# ~!~.ARC (the name the DOS program's /DA wrote through), a hard link to a file
-# outside, stands beside them: that file keeps its bytes, and the next run is
-# never blocked by what a killed one left. Every job writes through temporary
-# files of its own: the user's ~!~.ARC stays, and the next run leaves no
-# temporary file of a killed one.
+# bytes, and each output name the old file (nothing, where none stood) or the
+# complete new output. A user's ~!~.ARC (the name the DOS program's /DA wrote
+# through), a hard link to a file outside, stands beside them: that file keeps
+# its bytes, and the next run is never blocked by what a killed one left. Every
+# job writes through temporary or unnamed files of its own: the user's ~!~.ARC
+# stays, and the next run leaves no temporary file of a killed one.
 set -euo pipefail
 bin=$(realpath "$1")
 source "$(dirname "$0")/../need_peers.sh"
@@ -90,30 +90,44 @@ check_job() {  # archive args...
   echo "$archive $*: $trials trials, old or new every time"
 }
 
-# OUT with an old file at every output name (another name of a file outside) and a stale
-# temporary file.
+# Whether an old file stands at output name number $1 (from 0): at every one, or, with
+# OLD_EVERY=2, at every other, so that the outputs at free names are made unnamed.
+has_old() { [ $(($1 % ${OLD_EVERY:-1})) -eq 0 ]; }
+
+# OUT with an old file at the output names that have_old tells (another name of a file outside)
+# and a stale temporary file.
 old_outputs() {
   rm -rf OUT
   mkdir OUT
-  for name in "${names[@]}"; do
-    printf 'old %s' "$name" > "OUTSIDE/$name"
-    ln "OUTSIDE/$name" "OUT/$name"
+  local i
+  for i in "${!names[@]}"; do
+    has_old "$i" || continue
+    printf 'old %s' "${names[i]}" > "OUTSIDE/${names[i]}"
+    ln "OUTSIDE/${names[i]}" "OUT/${names[i]}"
   done
   stale_temporary OUT
 }
 
+# Each output name holds the old file or the complete new output; a free one, nothing or the
+# complete new output.
 check_outputs_after() {  # what
   cmp -s PLAIN.ARC PLAIN.ARC.orig || { echo "$1: the archive changed"; exit 1; }
   check_stale_kept "$1"
-  local name
-  for name in "${names[@]}"; do
-    [ "$(cat "OUTSIDE/$name")" = "old $name" ] || { echo "$1: $name outside was written into"; exit 1; }
-    cmp -s "OUT/$name" "NEW/$name" || cmp -s "OUT/$name" "OUTSIDE/$name" ||
-      { echo "$1: OUT/$name is neither the old file nor the new output"; exit 1; }
+  local i name
+  for i in "${!names[@]}"; do
+    name=${names[i]}
+    cmp -s "OUT/$name" "NEW/$name" && continue
+    if has_old "$i"; then
+      [ "$(cat "OUTSIDE/$name")" = "old $name" ] || { echo "$1: $name outside was written into"; exit 1; }
+      cmp -s "OUT/$name" "OUTSIDE/$name" ||
+        { echo "$1: OUT/$name is neither the old file nor the new output"; exit 1; }
+    elif [ -e "OUT/$name" ] || [ -L "OUT/$name" ]; then
+      echo "$1: OUT/$name is not the new output"; exit 1
+    fi
   done
 }
 
-check_outputs() {  # job
+check_outputs() {  # job ; env: OLD_EVERY
   local job=$1 trials=0
   cp PLAIN.ARC.first PLAIN.ARC
   cp PLAIN.ARC PLAIN.ARC.orig
@@ -140,10 +154,13 @@ check_outputs() {  # job
     done
   done < <(calls_of calls.txt)
   [ "$trials" -gt 50 ] || { echo "only $trials trials: the trace saw too few calls"; exit 1; }
-  echo "$job: $trials trials, every output name old or new every time"
+  echo "$job (an old file at every ${OLD_EVERY:-1}. name): $trials trials, every output name old or new every time"
 }
 
 check_job PLAIN.ARC 'C:\PLAIN.ARC' 'C:\SRC\' /DA
 check_job JUNK.ARC 'C:\JUNK.ARC' /A
 check_outputs /P60
 check_outputs /I
+# Half the names free: those outputs are made unnamed, and a kill leaves nothing at their names.
+OLD_EVERY=2 check_outputs /P60
+OLD_EVERY=2 check_outputs /I

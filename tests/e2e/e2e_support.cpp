@@ -10,6 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -38,7 +44,37 @@ struct ChildPlan {
   std::vector<std::string> env_text;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  std::vector<sock_filter> refusals;  // a seccomp filter to install, when not empty
 };
+
+// The filter that refuses the calls `invocation` asks to refuse, for x86-64 (empty elsewhere).
+std::vector<sock_filter> refusal_filter(const RunSpec& invocation) {
+  if (invocation.refused_unnamed_open == 0 && invocation.refused_link_flags == 0) return {};
+#if defined(__x86_64__)
+  const auto unnamed =
+      static_cast<uint32_t>(invocation.refused_unnamed_open != 0 ? O_TMPFILE & ~O_DIRECTORY : 0);
+  const auto open_error = static_cast<uint32_t>(invocation.refused_unnamed_open);
+  const auto link_flags = static_cast<uint32_t>(invocation.refused_link_flags);
+  // Each jump counts the instructions it passes over; the flags are the low words of the
+  // arguments (little-endian).
+  return {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 9),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamed, 0, 5),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (open_error & SECCOMP_RET_DATA)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, link_flags, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+#else
+  return {};
+#endif
+}
 
 bool overridden(std::string_view entry, const Environment& env) {
   if (entry.starts_with("KORVELIN_")) return true;
@@ -62,6 +98,7 @@ ChildPlan plan_child(const RunSpec& invocation, const Environment& extra) {
   plan.argv.push_back(nullptr);
   for (std::string& text : plan.env_text) plan.envp.push_back(text.data());
   plan.envp.push_back(nullptr);
+  plan.refusals = refusal_filter(invocation);
   return plan;
 }
 
@@ -69,6 +106,14 @@ ChildPlan plan_child(const RunSpec& invocation, const Environment& extra) {
 [[noreturn]] void exec_child(const RunSpec& invocation, const ChildPlan& plan) {
   if (!invocation.cwd.empty() && chdir(invocation.cwd.c_str()) != 0) _exit(126);
   alarm(static_cast<unsigned>(invocation.timeout_seconds));
+  if (!plan.refusals.empty()) {
+    const sock_fprog filter{.len = static_cast<unsigned short>(plan.refusals.size()),
+                            .filter = const_cast<sock_filter*>(plan.refusals.data())};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+      _exit(125);
+    }
+  }
   execve(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);
 }
@@ -261,6 +306,14 @@ RunSpec stopped_after_each(RunSpec invocation, const std::string& call,
   return under_strace(std::move(invocation),
                       {"-f", "-qq", "-o", trace_path, "-e", "trace=" + call, "-e", "signal=SIGSTOP",
                        "-e", "inject=" + call + ":signal=SIGSTOP"});
+}
+
+bool can_refuse_calls() {
+#if defined(__x86_64__)
+  return true;
+#else
+  return false;
+#endif
 }
 
 RunSpec under_strace(RunSpec invocation, std::vector<std::string> tracer_args) {

@@ -42,7 +42,16 @@ struct RunSpec {
   /// second (a slow machine's) would otherwise put among the bytes a test compares: without it,
   /// run_on_terminal adds --no-progress to a run of the program that has parameters.
   bool progress_line = false;
+  /// Calls that the kernel refuses the program (and a tracer it runs under), as a kernel or file
+  /// system without them does, through a seccomp filter (see can_refuse_calls): when not 0, the
+  /// opens of unnamed files (O_TMPFILE) fail with this error, and the links (linkat) whose flags
+  /// share a bit with `refused_link_flags` with ENOENT.
+  int refused_unnamed_open = 0;
+  int refused_link_flags = 0;
 };
+
+/// Whether runs here can have calls refused (refused_unnamed_open, refused_link_flags).
+[[nodiscard]] bool can_refuse_calls();
 
 /// How a run ended.
 struct RunResult {

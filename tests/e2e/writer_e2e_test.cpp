@@ -291,13 +291,28 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
 }
 
 // Another process that may write in the output folder acts while /P is held after it made its
-// temporary file: it puts another name of a file outside the drive at the temporary name, or
-// swaps the folder for a link to a folder outside. No file outside changes, and the run reports
-// what happened: the failure, or the outputs in the folder it held.
-TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOutside) {
+// first output's file: where an old output stood at the name (a temporary file), it puts another
+// name of a file outside the drive at the temporary name, or swaps the folder for a link to a
+// folder outside; where the name was free (an unnamed file), it swaps the folder, or puts another
+// name of the file outside at the output's name itself. No file outside changes, nothing that the
+// other process put there is replaced, and the run reports what happened: the failure, or the
+// outputs in the folder it held.
+TEST(WriterEndToEnd, AnotherProcessAtTheNewFilesNameOrTheFolderChangesNothingOutside) {
   KORVELIN_NEED_PEERS("arc", "strace");
-  for (const bool swap_folder : {false, true}) {
-    SCOPED_TRACE(swap_folder ? "the folder swapped" : "a hard link planted");
+  enum class Act { link_at_temporary, swap_folder, take_the_name };
+  struct Case {
+    const char* what;
+    bool old_outputs;  // an old file at every output name: the outputs go through temporary files
+    Act act;
+  };
+  const std::vector<Case> cases = {
+      {"a hard link at the temporary name", true, Act::link_at_temporary},
+      {"the folder swapped under a temporary file", true, Act::swap_folder},
+      {"the folder swapped under an unnamed file", false, Act::swap_folder},
+      {"a hard link at the unnamed file's name", false, Act::take_the_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     TempDir outside;
     (void)make_archive(dir);
@@ -306,38 +321,125 @@ TEST(WriterEndToEnd, AnotherProcessAtTheTemporaryNameOrTheFolderChangesNothingOu
     const std::string secret = outside.write("SECRET", "outside");
     for (const std::string& name : names) (void)outside.write(name, "outside " + name);
     const std::string out = dir.make_directory("out");
+    if (c.old_outputs) {
+      for (const std::string& name : names) (void)dir.write("out/" + name, "old " + name);
+    }
     const std::string trace = dir.at("trace.txt");
-    Bystander bystander(
-        trace, [&] { return has_entry_starting(out, ".korvelin-"); },
-        [&] {
-          if (swap_folder) {
-            fs::rename(out, dir.at("held"));
-            fs::create_symlink(outside.path(), out);
-            return;
-          }
-          for (const auto& entry : fs::directory_iterator(out)) {
-            fs::remove(entry.path());
-            fs::create_hard_link(secret, entry.path());
-          }
-        });
+    // The run is held just after the open that made its first output's file.
+    const auto made = [&] {
+      return c.old_outputs ? has_entry_starting(out, ".korvelin-")
+                           : read_file(trace).find("O_TMPFILE") != std::string::npos;
+    };
+    Bystander bystander(trace, made, [&] {
+      if (c.act == Act::swap_folder) {
+        fs::rename(out, dir.at("held"));
+        fs::create_symlink(outside.path(), out);
+        return;
+      }
+      if (c.act == Act::take_the_name) {
+        fs::create_hard_link(secret, out + "/" + names.front());
+        return;
+      }
+      for (const auto& entry : fs::directory_iterator(out)) {
+        if (!entry.path().filename().string().starts_with(".korvelin-")) continue;
+        fs::remove(entry.path());
+        fs::create_hard_link(secret, entry.path());
+      }
+    });
     const RunResult run = run_korvelin(
         stopped_after_each(dir.invocation({"IN.ARC", "C:\\OUT\\", "/P10"}), "openat", trace));
     ASSERT_TRUE(bystander.acted());
     EXPECT_EQ(outside.read("SECRET"), "outside");
     for (const std::string& name : names) EXPECT_EQ(outside.read(name), "outside " + name);
-    if (swap_folder) {
-      EXPECT_EQ(run.status, 0) << run.out;
-      for (const std::string& name : names) {
-        EXPECT_EQ(dir.read("held/" + name), dir.read("first/" + name)) << name;
-      }
+    const std::string first = "C:\\OUT\\" + names.front();
+    switch (c.act) {
+      case Act::swap_folder:
+        EXPECT_EQ(run.status, 0) << run.out;
+        for (const std::string& name : names) {
+          EXPECT_EQ(dir.read("held/" + name), dir.read("first/" + name)) << name;
+        }
+        break;
+      case Act::link_at_temporary:
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new "
+                               "file or taken its name) while renaming the new file to " +
+                               first),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(dir.read("out/" + names.front()), "old " + names.front());
+        break;
+      case Act::take_the_name:
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new "
+                               "file or taken its name) while naming the new file " +
+                               first),
+                  std::string::npos)
+            << run.out;
+        // The other process's link is all that stands in the folder.
+        EXPECT_EQ(link_count(secret), 2u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        break;
+    }
+  }
+}
+
+// How many times `text` occurs in `in`.
+size_t occurrences(const std::string& in, std::string_view text) {
+  size_t count = 0;
+  for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// Where the host makes no unnamed file (the file system refuses one with any of the answers a
+// kernel or file system without them gives), or the process can give it no name, /I writes
+// every output through a temporary file as it does over old outputs, asking for an unnamed one
+// only once. Where only the descriptor's own link is refused (a kernel that wants a privilege for
+// it), the link through /proc serves.
+TEST(WriterEndToEnd, WithoutUnnamedFilesTheOutputsGoThroughTemporaryOnes) {
+  KORVELIN_NEED_PEERS("arc", "strace");
+  if (!can_refuse_calls()) GTEST_SKIP() << "no seccomp filter for this machine";
+  TempDir dir;
+  (void)make_archive(dir);
+  const std::vector<std::string> names = first_output_names(dir, "/I");
+  const std::string out = dir.make_directory("out");
+  struct Case {
+    const char* what;
+    int open_error;
+    int link_flags;
+    bool temporary;  // through temporary files; else through /proc
+  };
+  const std::vector<Case> cases = {
+      {"EOPNOTSUPP", EOPNOTSUPP, 0, true},
+      {"EISDIR", EISDIR, 0, true},
+      {"EINVAL", EINVAL, 0, true},
+      {"the descriptor's link refused", 0, AT_EMPTY_PATH, false},
+      {"every link refused", 0, AT_EMPTY_PATH | AT_SYMLINK_FOLLOW, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    dir.make_directory("out");
+    const std::string trace = dir.at("trace.txt");
+    RunSpec job = dir.invocation({"IN.ARC", "C:\\OUT\\", "/I"});
+    job.refused_unnamed_open = c.open_error;
+    job.refused_link_flags = c.link_flags;
+    const RunResult run = run_korvelin(under_strace(job, {"-qq", "-o", trace}));
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& name : names) {
+      EXPECT_EQ(dir.read("out/" + name), dir.read("first/" + name)) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(names.size()));
+    const std::string calls = read_file(trace);
+    if (c.temporary) {
+      EXPECT_EQ(occurrences(calls, "O_TMPFILE"), 1u);
+      EXPECT_EQ(occurrences(calls, "renameat"), names.size());
     } else {
-      EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file "
-                             "or taken its name) while renaming the new file to C:\\OUT\\" +
-                             names.front()),
-                std::string::npos)
-          << run.out;
-      EXPECT_FALSE(dir.exists("out/" + names.front()));
+      // The one look at which way links, then one link for each output.
+      EXPECT_EQ(occurrences(calls, "linkat(AT_FDCWD, \"/proc/self/fd/"), names.size() + 1);
+      EXPECT_EQ(occurrences(calls, "renameat"), 0u);
     }
   }
 }

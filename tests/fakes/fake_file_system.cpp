@@ -37,6 +37,10 @@ std::string name_of(const std::string& key) {
   return key.substr(slash + 1);
 }
 
+bool is_unnamed(const std::string& key) {
+  return name_of(key).starts_with(kFakeUnnamedMark);
+}
+
 bool is_root(const std::string& key) {
   return key.size() == 3 && key[1] == ':';
 }
@@ -51,6 +55,7 @@ class FakeFile : public File {
   ~FakeFile() override {
     if (open_) --fs_.open_files;
     unlock();
+    fs_.release_unnamed(key_);
   }
   FakeFile(const FakeFile&) = delete;
   FakeFile& operator=(const FakeFile&) = delete;
@@ -168,6 +173,7 @@ class FakeFile : public File {
     open_ = false;
     --fs_.open_files;
     unlock();
+    fs_.release_unnamed(key_);
     return fs_.planted(FakeOp::close, key_);
   }
 
@@ -341,8 +347,10 @@ int64_t FakeFileSystem::read_limit(std::string_view path) const {
 }
 
 FakeFileSystem::Node* FakeFileSystem::node(std::string_view path) {
-  const auto found = nodes_.find(key_of(path));
-  return found == nodes_.end() ? nullptr : &found->second;
+  const std::string key = key_of(path);
+  auto& held = is_unnamed(key) ? unnamed_ : nodes_;
+  const auto found = held.find(key);
+  return found == held.end() ? nullptr : &found->second;
 }
 
 FakeFileSystem::Drive* FakeFileSystem::drive_of(std::string_view path) {
@@ -514,13 +522,15 @@ int FakeFileSystem::create_new(std::string_view path, std::unique_ptr<File>& fil
   return 0;
 }
 
-int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
-                                     NewFile access) {
+int FakeFileSystem::new_file_start(std::string_view directory, std::string_view mark,
+                                   std::string& start) const {
   const std::string folder = key_of(directory);
   if (!is_directory(folder)) return ENOENT;
-  const std::string start =
-      (folder.size() == 3 ? folder : folder + "\\") + std::string(kFakeTemporaryMark);
-  if (const int code = planted(FakeOp::create, start)) return code;
+  start = (folder.size() == 3 ? folder : folder + "\\") + std::string(mark);
+  return planted(FakeOp::create, start);
+}
+
+void FakeFileSystem::remove_stale_temporaries(const std::string& start) {
   // What runs left unfinished and no run holds goes; a user's file is never of this form.
   for (auto at = nodes_.lower_bound(start); at != nodes_.end() && at->first.starts_with(start);) {
     if (locks[at->second.order].exclusive) {
@@ -530,6 +540,13 @@ int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr
     record("erase " + at->first);
     at = nodes_.erase(at);
   }
+}
+
+int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                     NewFile access) {
+  std::string start;
+  if (const int code = new_file_start(directory, kFakeTemporaryMark, start)) return code;
+  remove_stale_temporaries(start);
   std::string key;
   do {
     key = start + std::to_string(next_temporary_++);
@@ -542,6 +559,44 @@ int FakeFileSystem::create_temporary(std::string_view directory, std::unique_ptr
   // A run holds its temporary file for as long as it is open.
   (void)made->lock(LockKind::exclusive);
   file = std::move(made);
+  return 0;
+}
+
+int FakeFileSystem::create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                                   NewFile access) {
+  if (!unnamed_supported) return EOPNOTSUPP;
+  std::string start;
+  if (const int code = new_file_start(directory, kFakeUnnamedMark, start)) return code;
+  std::string temporaries;
+  if (new_file_start(directory, kFakeTemporaryMark, temporaries) == 0) {
+    remove_stale_temporaries(temporaries);
+  }
+  const std::string key = start + std::to_string(next_unnamed_++);
+  const uint32_t permissions = access == NewFile::owner_only ? 0600 : 0644;
+  unnamed_[key] =
+      Node{Node::Kind::file, "", kAttrArchive, now_date_time, next_order_++, permissions};
+  record("create " + key);
+  auto made = std::make_unique<FakeFile>(*this, key);
+  made->note_made();
+  file = std::move(made);
+  return 0;
+}
+
+int FakeFileSystem::take_free_name(File& file, std::string_view to) {
+  if (before_placing) before_placing();
+  auto* fake = dynamic_cast<FakeFile*>(&file);
+  if (fake == nullptr) return EINVAL;
+  const std::string source = fake->made_as();
+  const std::string target = key_of(to);
+  if (source.empty() || !is_unnamed(source)) return EINVAL;
+  if (const int code = planted(FakeOp::replace, target)) return code;
+  if (parent_of(source) != parent_of(target)) return EXDEV;
+  // Whatever stands at the name stays, and the file stays unnamed.
+  if (nodes_.contains(target)) return kNameTaken;
+  nodes_[target] = std::move(unnamed_.at(source));
+  unnamed_.erase(source);
+  fake->moved_to(target);
+  record("link " + source + " " + target);
   return 0;
 }
 
@@ -558,7 +613,9 @@ int FakeFileSystem::check_replaceable(const std::string& key) {
 NameTarget FakeFileSystem::look_at_name(std::string_view path) {
   const std::string key = key_of(path);
   NameTarget target{.replaceable = check_replaceable(key), .file = {}};
-  if (const Node* found = node(key)) target.file = FileId{0, identity(key, found->order)};
+  const Node* found = node(key);
+  if (found != nullptr) target.file = FileId{0, identity(key, found->order)};
+  target.free = target.replaceable == 0 && found == nullptr;
   return target;
 }
 
@@ -569,6 +626,7 @@ int FakeFileSystem::rename_node(File& file, std::string_view to, std::string_vie
   if (fake == nullptr) return EINVAL;
   const std::string source = fake->made_as();
   const std::string target = key_of(to);
+  if (is_unnamed(source)) return EINVAL;
   if (const int code = planted(FakeOp::replace, target)) return code;
   // The name the file was made under holds another file now, or none.
   if (source.empty()) return kNameTaken;
@@ -590,6 +648,12 @@ int FakeFileSystem::discard(File& file) {
   if (fake == nullptr) return EINVAL;
   const std::string made = fake->made_as();
   if (made.empty()) return 0;
+  // An unnamed file has no name to remove: it goes with its close.
+  if (is_unnamed(made)) {
+    unnamed_.erase(made);
+    fake->moved_to("");
+    return 0;
+  }
   if (const int code = planted(FakeOp::erase, made)) return code;
   nodes_.erase(made);
   fake->moved_to("");

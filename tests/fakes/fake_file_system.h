@@ -37,6 +37,10 @@ enum class FakeOp {
 /// How the names of temporary files start ("C:\OUT\*1"): no DOS name holds a '*'.
 inline constexpr std::string_view kFakeTemporaryMark = "*";
 
+/// How the keys of files made unnamed start after their folder ("C:\OUT\|1"): no DOS name holds
+/// a '|', and no path shows them until they take a name.
+inline constexpr std::string_view kFakeUnnamedMark = "|";
+
 class FakeFileSystem : public FileSystem {
  public:
   /// Starts with drive C: mapped (free space 2,147,483,647, no label), current directory C:\.
@@ -119,7 +123,12 @@ class FakeFileSystem : public FileSystem {
   int opens = 0;
   /// Whether open files can copy between each other in one step (the in-kernel copy).
   bool copy_supported = true;
-  /// Runs just before a new file takes its name (move_over, replace): another process's moment.
+  /// Whether create_unnamed makes files (a host whose file system cannot answers EOPNOTSUPP).
+  bool unnamed_supported = true;
+  /// Files made unnamed that are open and have no name yet.
+  [[nodiscard]] size_t unnamed_files() const { return unnamed_.size(); }
+  /// Runs just before a new file takes its name (move_over, replace, take_free_name): another
+  /// process's moment.
   std::function<void()> before_placing;
   /// The packed date and time that new and rewritten files get.
   uint32_t now_date_time = 0;
@@ -137,6 +146,9 @@ class FakeFileSystem : public FileSystem {
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
   int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
                        NewFile access) override;
+  int create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                     NewFile access) override;
+  int take_free_name(File& file, std::string_view to) override;
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
@@ -191,6 +203,8 @@ class FakeFileSystem : public FileSystem {
   [[nodiscard]] uint64_t identity(const std::string& key, int order) const;
   [[nodiscard]] int64_t read_limit(std::string_view path) const;
   Node* node(std::string_view path);
+  /// The unnamed file at `key` goes, when it is one: its last open file has closed.
+  void release_unnamed(const std::string& key) { unnamed_.erase(key); }
   Drive* drive_of(std::string_view path);
 
  private:
@@ -199,11 +213,18 @@ class FakeFileSystem : public FileSystem {
   int open_with(std::string_view path, bool writable, std::unique_ptr<File>& file);
   int check_replaceable(const std::string& key);
   int rename_node(File& file, std::string_view to, std::string_view word);
+  /// The key of the folder `directory` that new files go into, with its start of their names.
+  [[nodiscard]] int new_file_start(std::string_view directory, std::string_view mark,
+                                   std::string& start) const;
+  /// Removes what runs left unfinished at keys that start with `start` and no run holds.
+  void remove_stale_temporaries(const std::string& start);
   std::map<std::string, Node, std::less<>> nodes_;  // key: full path, no final backslash
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
   int next_order_ = 1;
   int next_temporary_ = 1;
+  int next_unnamed_ = 1;
+  std::map<std::string, Node, std::less<>> unnamed_;  // the unnamed files, by their keys
   std::map<std::pair<FakeOp, std::string>, int> failures_;
   std::map<std::string, int64_t, std::less<>> read_limits_;
   std::set<std::pair<std::string, std::string>> same_;

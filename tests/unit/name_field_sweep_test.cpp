@@ -75,12 +75,18 @@ bool is_plain_entry_of(std::string_view path, std::string_view directory) {
   return true;
 }
 
-// A temporary file of the writer's in the directory: the mark and a number.
+// A new file of the writer's in the directory before it takes its name, temporary or unnamed:
+// the mark and a number.
 bool is_temporary_of(std::string_view path, std::string_view directory) {
   if (!path.starts_with(directory)) return false;
   const std::string_view name = path.substr(directory.size());
-  return name.starts_with(kFakeTemporaryMark) && name.size() > kFakeTemporaryMark.size() &&
-         name.find_first_not_of("0123456789", kFakeTemporaryMark.size()) == std::string_view::npos;
+  for (const std::string_view mark : {kFakeTemporaryMark, kFakeUnnamedMark}) {
+    if (name.starts_with(mark) && name.size() > mark.size() &&
+        name.find_first_not_of("0123456789", mark.size()) == std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // What one job may do: /I creates outputs and /DD erases files, one plain name in the named
@@ -118,10 +124,10 @@ void expect_effects_inside(const std::vector<std::string>& effects, const NameJo
     const std::string_view verb = std::string_view(effect).substr(0, space);
     std::string_view path = std::string_view(effect).substr(space + 1);
     if (verb == "sync") continue;  // the output directory, flushed at the end
-    EXPECT_TRUE(verb == "create" || verb == "erase" || verb == "move")
+    EXPECT_TRUE(verb == "create" || verb == "erase" || verb == "move" || verb == "link")
         << "round " << round << ": " << effect;
-    // A move takes the temporary file to the output's name, which no earlier output had.
-    if (verb == "move") {
+    // A move or link gives the new file the output's name, which no earlier output had.
+    if (verb == "move" || verb == "link") {
       const size_t second = path.find(' ');
       EXPECT_TRUE(is_temporary_of(path.substr(0, second), job.directory)) << effect;
       path = path.substr(second + 1);

@@ -54,7 +54,6 @@ PosixFile::PosixFile(int fd, int64_t size, std::optional<FileId> id,
 PosixFile::~PosixFile() {
   give_back_block(first_block_);
   if (fd_ >= 0 && !hand_over_close()) ::close(fd_);
-  if (made_) ::close(made_->folder);
 }
 
 // Called from the destructor too: it never allocates, and closes the descriptor itself when the

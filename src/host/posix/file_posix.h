@@ -26,17 +26,18 @@ class PosixFile : public File {
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override;
 
-  /// Keeps where the new file was made: a descriptor of its folder of its own, and its name.
-  void note_made(int folder, std::string parent, std::string name) {
-    made_ = NewFilePlace{.folder = folder, .parent = std::move(parent), .name = std::move(name)};
+  /// Keeps where the new file was made: its folder's descriptor, and its name (empty: none).
+  void note_made(std::shared_ptr<const SharedFolder> folder, std::string parent, std::string name) {
+    made_ = NewFilePlace{
+        .folder = std::move(folder), .parent = std::move(parent), .name = std::move(name)};
   }
-  /// Where the file was made, while it still has that name; nullptr for every other file.
-  [[nodiscard]] const NewFilePlace* made() const {
-    return made_ && !made_->name.empty() ? &*made_ : nullptr;
-  }
-  /// The name it was made under is no longer its own.
+  /// Where the file was made, while it has not taken another name nor gone; nullptr for every
+  /// other file.
+  [[nodiscard]] const NewFilePlace* made() const { return made_ && !placed_ ? &*made_ : nullptr; }
+  /// The file has taken its final name, or gone: the folder it was made in is let go.
   void note_placed() {
-    if (made_) made_->name.clear();
+    placed_ = true;
+    if (made_) made_->folder.reset();
   }
   [[nodiscard]] int fd() const { return fd_; }
 
@@ -72,6 +73,7 @@ class PosixFile : public File {
   std::vector<uint8_t> first_block_;
   std::shared_ptr<PendingCloses> closes_;  // where a descriptor opened ahead goes to be closed
   std::optional<NewFilePlace> made_;       // the folder and name of a new file
+  bool placed_ = false;                    // it has taken its final name, or gone
 };
 
 }  // namespace korvelin

@@ -36,20 +36,13 @@ int check_before_create(int at, const std::string& name) {
 
 }  // namespace
 
-// The new file `fd`, made as `name` in the folder `at`: it keeps a descriptor of that folder, so
-// that it takes its final name, or goes, through the folder it was made in.
-int made_new_file(int fd, int at, const std::string& parent, const std::string& name,
-                  std::unique_ptr<File>& file) {
+void keep_new_file(int fd, const DirectoryHandle& directory, const std::string& parent,
+                   const std::string& name, std::unique_ptr<File>& file) {
   auto made = std::make_unique<PosixFile>(fd, 0);
-  const int folder = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
-  if (folder < 0) {
-    const int error = errno;
-    (void)::unlinkat(at, name.c_str(), 0);
-    return error;
-  }
-  made->note_made(folder, parent, name);
+  // The folder's own descriptor, shared with the folder's other holders: no copy of it to make
+  // and close for each new file.
+  made->note_made(directory.share(), parent, name);
   file = std::move(made);
-  return kOk;
 }
 
 // Whether the entry `name` of `folder` is the open file `fd`.
@@ -71,7 +64,10 @@ int create_new_host_file(const DirectoryHandle& directory, const std::string& pa
   // that ignores the directory's lock could keep putting new ones there.
   for (int round = 0; round < 4; ++round) {
     const int fd = ::openat(at, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd >= 0) return made_new_file(fd, at, parent, name, file);
+    if (fd >= 0) {
+      keep_new_file(fd, directory, parent, name, file);
+      return kOk;
+    }
     if (errno != EEXIST) return errno;
     if (const int refused = check_before_create(at, name)) return refused;
     // Removing the name never touches the file's bytes: another name of it keeps them.
@@ -85,7 +81,8 @@ NameTarget look_at_host_name(const DirectoryHandle& directory, const std::string
   // One look tells both for everything but a link, which is followed only to say where it leads.
   struct stat st {};
   if (::fstatat(directory.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return {.replaceable = errno == ENOENT ? kOk : errno, .file = {}};
+    if (errno == ENOENT) return {.replaceable = kOk, .file = {}, .free = true};
+    return {.replaceable = errno, .file = {}};
   }
   NameTarget target{.replaceable = replaceable_entry(st), .file = id_of(st)};
   if (S_ISLNK(st.st_mode)) {
@@ -103,12 +100,12 @@ const NewFilePlace* new_file_place(File& file) {
 int place_new_host_file(File& file, int folder, const std::string& name) {
   auto* posix = dynamic_cast<PosixFile*>(&file);
   const NewFilePlace* made = posix != nullptr ? posix->made() : nullptr;
-  if (made == nullptr) return EINVAL;
+  if (made == nullptr || made->name.empty()) return EINVAL;
+  const int own = made->folder->fd;
   // Another process that may write in the folder could have put another file at the name since
   // the file was made: that one is never moved over the old file.
-  if (const int taken = still_named(posix->fd(), made->folder, made->name)) return taken;
-  if (::renameat(made->folder, made->name.c_str(), folder < 0 ? made->folder : folder,
-                 name.c_str()) != 0) {
+  if (const int taken = still_named(posix->fd(), own, made->name)) return taken;
+  if (::renameat(own, made->name.c_str(), folder < 0 ? own : folder, name.c_str()) != 0) {
     return errno;
   }
   posix->note_placed();
@@ -119,11 +116,15 @@ int discard_new_host_file(File& file) {
   auto* posix = dynamic_cast<PosixFile*>(&file);
   const NewFilePlace* made = posix != nullptr ? posix->made() : nullptr;
   if (made == nullptr) return kOk;
+  // A file made unnamed has nothing to remove: it goes with its close.
+  if (made->name.empty()) {
+    posix->note_placed();
+    return kOk;
+  }
   // Only the file that was made: another that has taken the name since is left alone.
-  const int named = still_named(posix->fd(), made->folder, made->name);
-  const int result = named != 0                                             ? named
-                     : ::unlinkat(made->folder, made->name.c_str(), 0) == 0 ? kOk
-                                                                            : errno;
+  const int own = made->folder->fd;
+  const int named = still_named(posix->fd(), own, made->name);
+  const int result = named != 0 ? named : ::unlinkat(own, made->name.c_str(), 0) == 0 ? kOk : errno;
   posix->note_placed();
   return result == kNameTaken ? kOk : result;
 }

@@ -10,10 +10,10 @@
 
 namespace korvelin {
 
-/// Where a new file was made: a descriptor of its folder that the file holds, the folder's host
-/// path, and the file's name there.
+/// Where a new file was made: its folder's descriptor, which the file holds with the folder's
+/// other holders, the folder's host path, and the file's name there (empty while it has none).
 struct NewFilePlace {
-  int folder = -1;
+  std::shared_ptr<const SharedFolder> folder;
   std::string parent;
   std::string name;
 };
@@ -25,17 +25,18 @@ struct NewFilePlace {
 [[nodiscard]] int create_new_host_file(const DirectoryHandle& directory, const std::string& parent,
                                        const std::string& name, unsigned mode,
                                        std::unique_ptr<File>& file);
-/// The new file `fd`, made as `name` in the folder `at` (host path `parent`), as the open file
-/// `file`: it keeps a descriptor of that folder, so that it takes its final name, or goes,
-/// through the folder it was made in. Unlinks the name again when it cannot.
-[[nodiscard]] int made_new_file(int fd, int at, const std::string& parent, const std::string& name,
-                                std::unique_ptr<File>& file);
+/// The new file `fd`, made as `name` (empty: unnamed) in `directory` (host path `parent`), as the
+/// open file `file`: it holds that folder's descriptor, so that it takes its final name, or goes,
+/// through the folder it was made in.
+void keep_new_file(int fd, const DirectoryHandle& directory, const std::string& parent,
+                   const std::string& name, std::unique_ptr<File>& file);
 /// Whether the entry `name` of `folder` is the open file `fd`: 0, kNameTaken, or the host's error.
 [[nodiscard]] int still_named(int fd, int folder, const std::string& name);
 /// Where the new file `file` was made, while it has that name still; nullptr for other files.
 [[nodiscard]] const NewFilePlace* new_file_place(File& file);
 /// Renames the new file `file` to `name` in the directory `folder` (-1 for the one it was made
-/// in), after a check that the name it was made under holds it still (kNameTaken otherwise).
+/// in), after a check that the name it was made under holds it still (kNameTaken otherwise). A
+/// file made unnamed is refused (EINVAL): it takes a name with its own call.
 [[nodiscard]] int place_new_host_file(File& file, int folder, const std::string& name);
 /// Unlinks the name the new file `file` was made under, when that name still holds it.
 [[nodiscard]] int discard_new_host_file(File& file);

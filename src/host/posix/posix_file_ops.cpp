@@ -107,29 +107,60 @@ NameTarget PosixFileSystem::look_at_name(std::string_view path) {
   return look_at_host_name(cache_.directory_handle(resolved.parent), resolved.child.name);
 }
 
-int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
-                                      NewFile access) {
-  forget_found_files();
+int PosixFileSystem::new_files_folder(std::string_view directory, std::string& folder) {
   // A folder named as one ("C:\OUT\") is found without a look at its own entry, which the
   // create through the folder's descriptor does not need: one call less for each output of /I.
   const DosPath dos = full_path(directory);
-  if (const std::string* folder = dos.name.empty() ? host_directory(dos.directory) : nullptr) {
-    return create_temporary_in(std::string(*folder), access, file);
+  if (const std::string* found = dos.name.empty() ? host_directory(dos.directory) : nullptr) {
+    folder = *found;
+    return kOk;
   }
   const Resolved resolved = resolve(directory, false);
   if (resolved.error != 0) return resolved.error;
   if (!resolved.root) return ENOTDIR;
-  return create_temporary_in(resolved.parent, access, file);
+  folder = resolved.parent;
+  return kOk;
 }
 
-int PosixFileSystem::create_temporary_in(const std::string& folder, NewFile access,
-                                         std::unique_ptr<File>& file) {
+const DirectoryHandle& PosixFileSystem::swept_folder(const std::string& folder) {
   const DirectoryHandle& handle = cache_.directory_handle(folder);
   // Once a run: the caller holds the directory, so what is stale now stays so, and what this
   // run makes there is its own.
   if (swept_folders_.insert(folder).second) remove_stale_host_temporaries(handle);
-  return create_temporary_host_file(handle, folder, access == NewFile::owner_only ? 0600 : 0666,
-                                    file);
+  return handle;
+}
+
+int PosixFileSystem::create_temporary(std::string_view directory, std::unique_ptr<File>& file,
+                                      NewFile access) {
+  forget_found_files();
+  std::string folder;
+  if (const int error = new_files_folder(directory, folder)) return error;
+  return create_temporary_host_file(swept_folder(folder), folder,
+                                    access == NewFile::owner_only ? 0600 : 0666, file);
+}
+
+int PosixFileSystem::create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                                    NewFile access) {
+  forget_found_files();
+  std::string folder;
+  if (const int error = new_files_folder(directory, folder)) return error;
+  // A folder whose file system refused once is not asked again: its temporary files serve.
+  if (no_unnamed_folders_.contains(folder)) return EOPNOTSUPP;
+  const int result =
+      create_unnamed_host_file(swept_folder(folder), folder,
+                               access == NewFile::owner_only ? 0600 : 0666, unnamed_link_, file);
+  if (result == EOPNOTSUPP) no_unnamed_folders_.insert(folder);
+  return result;
+}
+
+int PosixFileSystem::take_free_name(File& file, std::string_view to) {
+  const NewFilePlace* made = nullptr;
+  Resolved target;
+  if (const int error = find_new_file_target(file, to, false, made, target)) return error;
+  if (target.parent != made->parent) return EXDEV;
+  const int result = name_unnamed_host_file(file, target.child.name, unnamed_link_);
+  if (result == 0) cache_.note_created(target.parent, target.child.name);
+  return result;
 }
 
 int PosixFileSystem::place(File& file, const Resolved& target, int folder,

@@ -17,6 +17,7 @@
 #include "host/posix/new_files.h"
 #include "host/posix/open_rules.h"
 #include "host/posix/read_ahead.h"
+#include "host/posix/unnamed_files.h"
 
 namespace korvelin {
 
@@ -41,6 +42,9 @@ class PosixFileSystem : public FileSystem {
   int create_new(std::string_view path, std::unique_ptr<File>& file, NewFile access) override;
   int create_temporary(std::string_view directory, std::unique_ptr<File>& file,
                        NewFile access) override;
+  int create_unnamed(std::string_view directory, std::unique_ptr<File>& file,
+                     NewFile access) override;
+  int take_free_name(File& file, std::string_view to) override;
   NameTarget look_at_name(std::string_view path) override;
   int move_over(File& file, std::string_view to) override;
   int lock_directory(std::string_view directory, std::unique_ptr<DirectoryLock>& lock) override;
@@ -85,8 +89,11 @@ class PosixFileSystem : public FileSystem {
   [[nodiscard]] const std::string* host_directory(std::string_view dos_directory);
   [[nodiscard]] Resolved resolve(std::string_view path, bool look_up);
   [[nodiscard]] Resolved resolve_full(const DosPath& dos, bool look_up);
-  [[nodiscard]] int create_temporary_in(const std::string& folder, NewFile access,
-                                        std::unique_ptr<File>& file);
+  /// The host path of the directory `directory` ("C:\OUT\") that new files are made in.
+  [[nodiscard]] int new_files_folder(std::string_view directory, std::string& folder);
+  /// Removes the stale temporary files of the host folder `folder` once a run, and gives its
+  /// handle.
+  [[nodiscard]] const DirectoryHandle& swept_folder(const std::string& folder);
   /// The read-ahead of `path` (`dos`, its full form) through a lookup of its name.
   void read_ahead_looked_up(std::string_view path, const DosPath& dos);
   /// Asks the read-ahead for the regular files of the host folder `host` that match the DOS
@@ -159,6 +166,9 @@ class PosixFileSystem : public FileSystem {
   std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
+  // The folders whose file system makes no unnamed files, and how this process names them.
+  std::unordered_set<std::string> no_unnamed_folders_;
+  UnnamedLink unnamed_link_ = UnnamedLink::unknown;
   // The links not followed that the user has not been told of yet, and the host paths of all.
   std::vector<RefusedLink> refused_;
   std::unordered_set<std::string> refused_paths_;

@@ -757,6 +757,59 @@ TEST_F(PosixFileSystemTest, NewFilesAndMovesNeverWriteIntoAnotherName) {
   EXPECT_FALSE(fs::exists(host("~!~.ARC")));
 }
 
+// An unnamed file shows nowhere until it takes a name, and one closed without a name leaves
+// nothing. It takes only a free name: whatever stands at the name (a file, a link, even a
+// dangling one, a folder) stays as it was, and the file stays unnamed, to take another.
+TEST_F(PosixFileSystemTest, AnUnnamedFileTakesOnlyAFreeName) {
+  put("other.arc", "other");
+  fs::create_symlink(host("other.arc"), host("soft.arc"));
+  fs::create_symlink(host("nowhere"), host("dangle.arc"));
+  fs::create_directory(host("sub"));
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  PosixFileSystem fs;
+  std::unique_ptr<File> file;
+  const int made = fs.create_unnamed("C:\\", file, NewFile::ordinary);
+  if (made == EOPNOTSUPP) GTEST_SKIP() << "no unnamed files on this file system";
+  ASSERT_EQ(made, 0);
+  const std::string_view bytes = "new";
+  ASSERT_EQ(file->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  EXPECT_EQ(entries(), before);
+  for (const char* taken : {"C:\\OTHER.ARC", "C:\\SOFT.ARC", "C:\\DANGLE.ARC", "C:\\SUB"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(fs.take_free_name(*file, taken), kNameTaken);
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(contents("other.arc"), "other");
+  EXPECT_EQ(fs::read_symlink(host("dangle.arc")), host("nowhere"));
+  ASSERT_EQ(fs.take_free_name(*file, "C:\\NEW.ARC"), 0);
+  EXPECT_EQ(contents("NEW.ARC"), "new");
+  EXPECT_EQ(fs::hard_link_count(host("NEW.ARC")), 1u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(host("NEW.ARC")).permissions()), 0666 & ~mask);
+  ASSERT_EQ(file->close(), 0);
+  // The name found in a search at once, as any new file's.
+  EXPECT_EQ(found(fs, "C:\\NEW.ARC", 0), (std::vector<std::string>{"NEW.ARC 32"}));
+
+  std::unique_ptr<File> dropped;
+  ASSERT_EQ(fs.create_unnamed("C:\\", dropped, NewFile::owner_only), 0);
+  ASSERT_EQ(dropped->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0);
+  EXPECT_EQ(fs.discard(*dropped), 0);
+  dropped.reset();
+  std::vector<std::string> after = before;
+  after.emplace_back("NEW.ARC");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(entries(), after);
+}
+
 // Room set aside for more than is written never shows: the file holds what was written, no more.
 TEST_F(PosixFileSystemTest, RoomSetAsideKeepsTheSize) {
   PosixFileSystem fs;
@@ -792,18 +845,20 @@ TEST_F(PosixFileSystemTest, ALookAtANameTellsWhatMayBeReplacedAndWhereItLeads) {
     int replaceable;
     bool leads_to_data;
     bool leads_anywhere;
+    bool free = false;
   };
   for (const Case& c :
        {Case{"C:\\DATA.ARC", 0, true, true}, Case{"C:\\HARD.ARC", 0, true, true},
         Case{"C:\\SOFT.ARC", ELOOP, true, true}, Case{"C:\\DANGLE.ARC", ELOOP, false, false},
         Case{"C:\\PIPE.ARC", EACCES, false, true}, Case{"C:\\LOCKED.ARC", EACCES, false, true},
-        Case{"C:\\SUB", EISDIR, false, true}, Case{"C:\\NONE.ARC", 0, false, false},
+        Case{"C:\\SUB", EISDIR, false, true}, Case{"C:\\NONE.ARC", 0, false, false, true},
         Case{"C:\\MISSING\\X.ARC", ENOENT, false, false}}) {
     SCOPED_TRACE(c.name);
     const NameTarget target = fs.look_at_name(c.name);
     EXPECT_EQ(target.replaceable, c.replaceable);
     EXPECT_EQ(target.file == data, c.leads_to_data);
     EXPECT_EQ(target.file.has_value(), c.leads_anywhere);
+    EXPECT_EQ(target.free, c.free);
   }
 }
 

@@ -114,7 +114,8 @@ int create_temporary_host_file(const DirectoryHandle& directory, const std::stri
       (void)::unlinkat(at, name.c_str(), 0);
       return error;
     }
-    return made_new_file(fd, at, parent, name, file);
+    keep_new_file(fd, directory, parent, name, file);
+    return kOk;
   }
   return EEXIST;
 }
