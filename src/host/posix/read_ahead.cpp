@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -19,6 +19,16 @@ constexpr uint32_t kBacklogToWake = 4;
 // Requests between two looks, on the caller's thread, at whether its own reads wait for the
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
+
+// Whether the key held in a slot is `key`. The keys of one folder's files share their start and
+// mostly their length, so the end is compared first: no hash of every key asked for and taken.
+bool same_key(const std::string& held, std::string_view key) {
+  const size_t size = key.size();
+  if (held.size() != size) return false;
+  const size_t tail = std::min<size_t>(size, 8);
+  return std::memcmp(held.data() + size - tail, key.data() + size - tail, tail) == 0 &&
+         std::memcmp(held.data(), key.data(), size - tail) == 0;
+}
 
 }  // namespace
 
@@ -86,7 +96,6 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   Slot& slot = slot_of(request);
   // A slot dropped while it was being opened is freed by its thread (or the ring) in a moment.
   wait_freed(slot);
-  slot.hash = std::hash<std::string_view>{}(key);
   // Into the room the slot kept from its last request: a run of requests allocates nothing.
   slot.key.assign(key);
   slot.name.assign(name);
@@ -187,10 +196,8 @@ bool ReadAhead::has_matches_of(std::string_view key) const {
 
 bool ReadAhead::holds(std::string_view key) const {
   const uint32_t made = tickets_.made();
-  const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {
-    const Slot& slot = slots_[request % kSlots];
-    if (slot.hash == hash && slot.key == key) return true;
+    if (same_key(slots_[request % kSlots].key, key)) return true;
   }
   return false;
 }
@@ -198,11 +205,11 @@ bool ReadAhead::holds(std::string_view key) const {
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked) {
   // The requests made since the last take are a batch: one wake, if any is needed, for all.
   hand_over();
+  // The files are taken in about the order asked: the oldest held is most often the one.
   const uint32_t made = tickets_.made();
-  const size_t hash = std::hash<std::string_view>{}(key);
   for (uint32_t request = oldest_; request != made; ++request) {
     Slot& slot = slot_of(request);
-    if (slot.hash != hash || slot.key != key) continue;
+    if (!same_key(slot.key, key)) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
     return take_slot(slot, asked);
   }

@@ -143,7 +143,6 @@ class ReadAhead {
   struct Slot {
     std::atomic<uint32_t> state = kFree;
     std::string key;   // the caller's alone; empty once taken or dropped
-    size_t hash = 0;   // of the key, looked at first
     std::string name;  // the host name, written before the slot is asked for, read by a thread
     bool listed_regular = false;
     std::shared_ptr<const SharedFolder> folder;  // the entry's folder, opened through
