@@ -46,8 +46,8 @@ DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_direct
   const auto kept = std::find_if(open.begin(), open.end(),
                                  [&](const OpenDirectory& d) { return d.host == host_directory; });
   if (kept != open.end()) {
-    std::rotate(open.begin(), kept, kept + 1);
-    return open.front().handle;
+    kept->used = ++uses_;
+    return kept->handle;
   }
   // Below the nearest open directory that holds it, else from its full path; the one above
   // stays open next to it, as the walk comes back to it.
@@ -63,15 +63,20 @@ DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_direct
   if (above == open.end()) {
     handle = open_host_directory(host_directory);
   } else {
-    std::rotate(open.begin(), above, above + 1);
-    start = open.front().host;
-    handle = open_host_directory_at(open.front().handle,
+    above->used = ++uses_;
+    start = above->host;
+    handle = open_host_directory_at(above->handle,
                                     host_directory.substr(start.size() + (start == "/" ? 0 : 1)));
   }
   if (handle.refused_link()) refusals_.emplace_back(start, *handle.refused_link());
-  std::rotate(open.begin(), open.end() - 1, open.end());
-  open.front() = {host_directory, std::move(handle)};
-  return open.front().handle;
+  // In the place of the one used longest ago.
+  OpenDirectory& oldest = *std::min_element(
+      open.begin(), open.end(),
+      [](const OpenDirectory& a, const OpenDirectory& b) { return a.used < b.used; });
+  oldest.host = host_directory;
+  oldest.handle = std::move(handle);
+  oldest.used = ++uses_;
+  return oldest.handle;
 }
 
 void DirectoryCache::close_directories_within(const std::string& host_path) {

@@ -72,6 +72,7 @@ class DirectoryCache {
   struct OpenDirectory {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
+    uint64_t used = 0;  ///< when it was last worked in: the one used longest ago goes first
   };
   /// A directory's listing with its host path.
   struct CachedListing {
@@ -87,9 +88,10 @@ class DirectoryCache {
   std::vector<std::unique_ptr<CachedListing>> listings_;
   std::unordered_map<std::string_view, uint32_t> listing_of_;
   std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
-  // The last few directories worked in, the latest first: a walk of a tree goes from a
-  // directory to its subdirectories and back, opening each below its parent.
+  // The last few directories worked in: a walk of a tree goes from a directory to its
+  // subdirectories and back, opening each below its parent. They stay in their places.
   std::array<OpenDirectory, 4> open_directories_;
+  uint64_t uses_ = 0;
   // The listing and the DOS directory looked up last: a run of opens in one directory finds both
   // without hashing the paths again.
   std::optional<uint32_t> last_listing_;

@@ -185,9 +185,10 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   if (has_wildcard(dos.name)) {
-    // A copy of the cache's last lookup, which nothing below may depend on keeping.
-    const std::string host = *directory;
-    return read_ahead_matches(dos.directory, host, dos.name);
+    // A copy of the cache's last lookup, which nothing below may depend on keeping; made in the
+    // room of the last one.
+    read_ahead_host_.assign(*directory);
+    return read_ahead_matches(dos.directory, read_ahead_host_, dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. What the search found as anything but a
@@ -217,7 +218,8 @@ void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const st
   ahead.begin_folder();
   const WildcardPattern matching(pattern);
   const uint32_t space = ahead.room();
-  std::vector<size_t> matches;
+  std::vector<size_t>& matches = read_ahead_places_;  // the room of the last folder's
+  matches.clear();
   for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {

@@ -157,6 +157,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<ReadAhead> read_ahead_;
   std::optional<int> read_ahead_threads_;
   std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
+  std::string read_ahead_host_;              // the host folder whose matches are asked for
+  std::vector<size_t> read_ahead_places_;    // their places in its listing
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
   // The links not followed that the user has not been told of yet, and the host paths of all.

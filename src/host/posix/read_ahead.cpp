@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -25,9 +26,12 @@ constexpr uint32_t kLookEvery = 32;
 bool same_key(const std::string& held, std::string_view key) {
   const size_t size = key.size();
   if (held.size() != size) return false;
-  const size_t tail = std::min<size_t>(size, 8);
-  return std::memcmp(held.data() + size - tail, key.data() + size - tail, tail) == 0 &&
-         std::memcmp(held.data(), key.data(), size - tail) == 0;
+  if (size < 8) return held == key;
+  uint64_t held_tail = 0;
+  uint64_t key_tail = 0;
+  std::memcpy(&held_tail, held.data() + size - 8, 8);
+  std::memcpy(&key_tail, key.data() + size - 8, 8);
+  return held_tail == key_tail && std::memcmp(held.data(), key.data(), size - 8) == 0;
 }
 
 }  // namespace
