@@ -51,8 +51,14 @@ char* number_text_detail::put_wide_two_digit_text(char* out, uint16_t value) {
 char* put_hex_text(char* out, uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   // Two digits per byte, from the highest byte that is not 0.
-  int shift = value > 0xFF ? 12 : (value != 0 ? 4 : -4);
-  for (; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 15];
+  if (value > 0xFF) {
+    *out++ = kDigits[value >> 12];
+    *out++ = kDigits[(value >> 8) & 15];
+  }
+  if (value != 0) {
+    *out++ = kDigits[(value >> 4) & 15];
+    *out++ = kDigits[value & 15];
+  }
   return out;
 }
 

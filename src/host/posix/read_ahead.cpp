@@ -118,7 +118,8 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   tickets_.make();
   // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
   // the threads keep up with, starts few.
-  if (first || (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1)) {
+  if (allowed_.load() > 0 &&
+      (first || (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1))) {
     add_threads(1);
   }
 }
@@ -224,8 +225,14 @@ std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
   // The file taken will hand its descriptor over at its close, which must not allocate: the
   // room is made now. A thread may still be reading the path: it is copied.
   closes_->fds.reserve(closes_->fds.size() + kRingHeld);
-  asked.folder = slot.folder;
-  asked.name = slot.name;
+  if (threads_.empty() && !slot.by_ring) {
+    // Nothing but the caller has seen the request: what it was asked for with is handed over.
+    asked.folder = std::move(slot.folder);
+    asked.name.swap(slot.name);
+  } else {
+    asked.folder = slot.folder;
+    asked.name = slot.name;
+  }
   asked.listed_regular = slot.listed_regular;
   std::optional<OpenedAhead> taken;
   uint32_t state = kWaiting;
