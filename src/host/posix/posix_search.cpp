@@ -146,8 +146,9 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
   const WildcardPattern pattern(dos.name);
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    if (!entry || !pattern.matches(entry->dos)) continue;
-    if (skip_unseen(mask, entry->host, entry->type)) continue;
+    // What the kind rules out costs no match: a walk's search for folders passes its archives.
+    if (!entry || skip_unseen(mask, entry->host, entry->type)) continue;
+    if (!pattern.matches(entry->dos)) continue;
     std::optional<uint8_t> attributes = listed_attributes(entry->host, entry->type);
     if (!attributes) {
       const HostInfo info = host_info_at(cache_.directory_handle(host), entry->host.data());
