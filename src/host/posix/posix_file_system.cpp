@@ -166,6 +166,14 @@ uint8_t PosixFileSystem::attributes(std::string_view path) {
   return dos_attributes(info, resolved.child.name);
 }
 
+const WildcardPattern& PosixFileSystem::wildcard_pattern(std::string_view text) {
+  if (!pattern_ || text != pattern_text_) {
+    pattern_.emplace(text);
+    pattern_text_.assign(text);
+  }
+  return *pattern_;
+}
+
 ReadAhead& PosixFileSystem::ahead() {
   if (!read_ahead_) {
     read_ahead_ = read_ahead_threads_ ? std::make_unique<ReadAhead>(*read_ahead_threads_)
@@ -216,22 +224,24 @@ void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const st
   const std::shared_ptr<const SharedFolder> folder = cache_.directory_handle(host).share();
   if (!folder) return;
   ahead.begin_folder();
-  const WildcardPattern matching(pattern);
+  const WildcardPattern& matching = wildcard_pattern(pattern);
   const uint32_t space = ahead.room();
-  std::vector<size_t>& matches = read_ahead_places_;  // the room of the last folder's
+  std::vector<ListedEntry>& matches = read_ahead_matched_;  // the room of the last folder's
   matches.clear();
   for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
-      matches.push_back(i);
+      matches.push_back(*entry);
     }
   }
   if (matches.size() > space) return warm_matches(folder, entries, matching);
-  for (const size_t i : matches) {
-    const std::optional<ListedEntry> entry = entries.at(i);
-    // Made in the room of the last one: a run of folders allocates no key.
-    read_ahead_key_.assign(dos_folder).append(1, '\\').append(entry->dos);
-    ahead.open(read_ahead_key_, entry->host, folder, true);
+  // Made in the room of the last one: a run of folders allocates no key.
+  read_ahead_key_.assign(dos_folder).append(1, '\\');
+  const size_t folder_part = read_ahead_key_.size();
+  for (const ListedEntry& entry : matches) {
+    read_ahead_key_.resize(folder_part);
+    read_ahead_key_.append(entry.dos);
+    ahead.open(read_ahead_key_, entry.host, folder, true);
   }
   ahead.end_folder();
 }
