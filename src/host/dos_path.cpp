@@ -189,16 +189,8 @@ WildcardPattern::WildcardPattern(std::string_view pattern) {
 }
 
 bool WildcardPattern::matches(std::string_view name) const {
-  // "." and ".." are names without an extension. A DOS name is short: its dot is looked for in
-  // place.
-  const bool dots = name == "." || name == "..";
-  size_t dot = std::string_view::npos;
-  for (size_t i = 0; !dots && i < name.size(); ++i) {
-    if (name[i] == '.') {
-      dot = i;
-      break;
-    }
-  }
+  // "." and ".." are names without an extension.
+  const size_t dot = (name == "." || name == "..") ? std::string_view::npos : name.find('.');
   if (dot == std::string_view::npos) {
     return text_matches(name_, name_fixed_, name) && text_matches(extension_, extension_fixed_, "");
   }
