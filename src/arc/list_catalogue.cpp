@@ -46,7 +46,7 @@ int64_t floor_div(int64_t numerator, int64_t denominator) {
 class Line {
  public:
   void add(std::string_view text) {
-    std::memcpy(end_, text.data(), text.size());
+    copy_short(end_, text.data(), text.size());
     end_ += text.size();
   }
   void add(char c) { *end_++ = c; }

@@ -19,9 +19,14 @@ bool is_safe_host_name(std::string_view name) {
 
 DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
   if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
-    const auto it = listing_of_.find(host_directory);
-    if (it == listing_of_.end()) return nullptr;
-    last_listing_ = it->second;
+    if (const uint32_t* recent = recent_listings_.find(host_directory)) {
+      last_listing_ = *recent;
+    } else {
+      const auto it = listing_of_.find(host_directory);
+      if (it == listing_of_.end()) return nullptr;
+      last_listing_ = it->second;
+      recent_listings_.add(host_directory, it->second);
+    }
   }
   return &listings_[*last_listing_]->listing;
 }
@@ -36,6 +41,7 @@ DirListing& DirectoryCache::listing(const std::string& host_directory) {
       std::make_unique<CachedListing>(CachedListing{host_directory, DirListing(std::move(names))}));
   listing_of_.emplace(cached.host, index);
   last_listing_ = index;
+  recent_listings_.add(host_directory, index);
   return listings_[index]->listing;
 }
 
@@ -145,11 +151,16 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
 const std::string* DirectoryCache::host_directory(std::string_view dos_directory,
                                                   const DriveMap& drives) {
   if (!last_host_directory_ || dos_directory != last_dos_directory_) {
-    const std::string* found =
-        known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
+    const std::string* const* recent = recent_directories_.find(dos_directory);
+    const std::string* found = recent != nullptr ? *recent : nullptr;
     if (found == nullptr) {
-      last_host_directory_.reset();
-      return nullptr;
+      found = known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
+      if (found == nullptr) {
+        last_host_directory_.reset();
+        return nullptr;
+      }
+      // The paths found stay where they are until the drive is forgotten.
+      recent_directories_.add(dos_directory, found);
     }
     last_host_directory_ = *found;
     last_dos_directory_ = dos_directory;
@@ -195,6 +206,8 @@ void DirectoryCache::forget_drive(char drive, const std::string& root) {
   }
   last_listing_.reset();
   last_host_directory_.reset();
+  recent_listings_.clear();
+  recent_directories_.clear();
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
   close_directories_within(root);

@@ -83,6 +83,32 @@ class DirectoryCache {
   [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory,
                                                         const std::optional<std::string>& root);
 
+  /// A few lookups made lately, beside the tables: a walk of a tree turns to the same few folders
+  /// again and again (the one searched and those read ahead of it), and a look here touches no
+  /// table and hashes no path.
+  template <typename Value>
+  struct RecentLookups {
+    static constexpr size_t kSize = 8;
+    std::array<std::string, kSize> keys;
+    std::array<Value, kSize> values{};
+    std::array<bool, kSize> held{};
+    size_t next = 0;
+
+    [[nodiscard]] const Value* find(std::string_view key) const {
+      for (size_t i = 0; i < kSize; ++i) {
+        if (held[i] && keys[i] == key) return &values[i];
+      }
+      return nullptr;
+    }
+    void add(std::string_view key, Value value) {
+      keys[next].assign(key);
+      values[next] = value;
+      held[next] = true;
+      next = (next + 1) % kSize;
+    }
+    void clear() { held = {}; }
+  };
+
   // Each listing stays where it is until its drive is forgotten (its slot is then empty), found
   // by host path; the keys are views of the listings' own paths.
   std::vector<std::unique_ptr<CachedListing>> listings_;
@@ -97,6 +123,8 @@ class DirectoryCache {
   std::optional<uint32_t> last_listing_;
   std::string last_dos_directory_;
   std::optional<std::string> last_host_directory_;
+  RecentLookups<uint32_t> recent_listings_;              // host path to listing
+  RecentLookups<const std::string*> recent_directories_;  // DOS directory to host path
   std::vector<std::pair<std::string, LinkRefusal>> refusals_;
 };
 

@@ -21,17 +21,13 @@ constexpr uint32_t kBacklogToWake = 4;
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
 
-// Whether the key held in a slot is `key`. The keys of one folder's files share their start and
-// mostly their length, so the end is compared first: no hash of every key asked for and taken.
-bool same_key(const std::string& held, std::string_view key) {
-  const size_t size = key.size();
-  if (held.size() != size) return false;
-  if (size < 8) return held == key;
-  uint64_t held_tail = 0;
-  uint64_t key_tail = 0;
-  std::memcpy(&held_tail, held.data() + size - 8, 8);
-  std::memcpy(&key_tail, key.data() + size - 8, 8);
-  return held_tail == key_tail && std::memcmp(held.data(), key.data(), size - 8) == 0;
+// The last eight bytes of a key (fewer, for a shorter one), with its length: the keys of one
+// folder's files share their start and mostly their length, so this tells most of them apart.
+uint64_t key_tail(std::string_view key) {
+  uint64_t tail = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  std::memcpy(&tail, key.data() + key.size() - n, n);
+  return tail ^ (uint64_t{key.size()} << 56);
 }
 
 }  // namespace
@@ -102,6 +98,7 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   wait_freed(slot);
   // Into the room the slot kept from its last request: a run of requests allocates nothing.
   slot.key.assign(key);
+  key_tails_[request % kSlots] = key_tail(key);
   slot.name.assign(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
@@ -201,8 +198,9 @@ bool ReadAhead::has_matches_of(std::string_view key) const {
 
 bool ReadAhead::holds(std::string_view key) const {
   const uint32_t made = tickets_.made();
+  const uint64_t tail = key_tail(key);
   for (uint32_t request = oldest_; request != made; ++request) {
-    if (same_key(slots_[request % kSlots].key, key)) return true;
+    if (key_tails_[request % kSlots] == tail && slots_[request % kSlots].key == key) return true;
   }
   return false;
 }
@@ -210,11 +208,13 @@ bool ReadAhead::holds(std::string_view key) const {
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked) {
   // The requests made since the last take are a batch: one wake, if any is needed, for all.
   hand_over();
-  // The files are taken in about the order asked: the oldest held is most often the one.
+  // The slots' keys are told apart by their tails, side by side, before any key is read.
   const uint32_t made = tickets_.made();
+  const uint64_t tail = key_tail(key);
   for (uint32_t request = oldest_; request != made; ++request) {
+    if (key_tails_[request % kSlots] != tail) continue;
     Slot& slot = slot_of(request);
-    if (!same_key(slot.key, key)) continue;
+    if (slot.key != key) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
     return take_slot(slot, asked);
   }

@@ -180,6 +180,9 @@ class ReadAhead {
   void ring_drain();
 
   std::array<Slot, kSlots> slots_;
+  // The end of each slot's key as it was asked for, looked at before the key: a look for a key
+  // reads one line of memory for many slots, not a key of each (see key_tail).
+  std::array<uint64_t, kSlots> key_tails_{};
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
