@@ -25,7 +25,7 @@ void ReadAheadWindow::advance(size_t index) {
     const MatchEntry archive = archives_[i];
     FixedText<kPathLimit>& path = paths_[i % kKept];  // as much of it as fits the limit
     path.assign(archive.path);
-    path.append(archive.name.view());
+    path.append(archive.name);
     attributes[i % kKept] = archive.attributes;
   }
   for (; next_ < end; ++next_) {
