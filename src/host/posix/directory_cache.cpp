@@ -27,6 +27,7 @@ DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
       last_listing_ = it->second;
       recent_listings_.add(host_directory, it->second);
     }
+    note_listing(host_directory, *last_listing_);
   }
   return &listings_[*last_listing_]->listing;
 }
@@ -42,6 +43,7 @@ DirListing& DirectoryCache::listing(const std::string& host_directory) {
   listing_of_.emplace(cached.host, index);
   last_listing_ = index;
   recent_listings_.add(host_directory, index);
+  note_listing(host_directory, index);
   return listings_[index]->listing;
 }
 
@@ -148,34 +150,55 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   return child;
 }
 
+void DirectoryCache::note_listing(const std::string& host_directory, uint32_t index) {
+  if (last_known_ != nullptr && !last_known_->listing && last_known_->host == host_directory) {
+    last_known_->listing = index;
+  }
+}
+
 const std::string* DirectoryCache::host_directory(std::string_view dos_directory,
                                                   const DriveMap& drives) {
   if (!last_host_directory_ || dos_directory != last_dos_directory_) {
-    const std::string* const* recent = recent_directories_.find(dos_directory);
-    const std::string* found = recent != nullptr ? *recent : nullptr;
-    if (found == nullptr) {
-      found = known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
-      if (found == nullptr) {
+    const FoundDirectory* recent = recent_directories_.find(dos_directory);
+    FoundDirectory found = recent != nullptr ? *recent : FoundDirectory{};
+    if (found.host == nullptr) {
+      found.host = known_host_directory(dos_directory, drives.root_of(dos_directory[0]), found.known);
+      if (found.host == nullptr) {
         last_host_directory_.reset();
+        last_known_ = nullptr;
         return nullptr;
       }
       // The paths found stay where they are until the drive is forgotten.
       recent_directories_.add(dos_directory, found);
     }
-    last_host_directory_ = *found;
+    last_host_directory_ = *found.host;
     last_dos_directory_ = dos_directory;
+    last_known_ = found.known;
+    // Its listing, when one was read, is the one asked for next: found without the table of
+    // listings (a walk of a tree meets each folder's entries there long after it read them).
+    if (last_known_ != nullptr && last_known_->listing && *last_known_->listing < listings_.size() &&
+        listings_[*last_known_->listing]) {
+      last_listing_ = *last_known_->listing;
+    }
   }
   return &*last_host_directory_;
 }
 
 // The paths found stay known until another diskette is noticed.
 const std::string* DirectoryCache::known_host_directory(std::string_view dos_directory,
-                                                        const std::optional<std::string>& root) {
+                                                        const std::optional<std::string>& root,
+                                                        KnownDirectory*& known) {
+  known = nullptr;
   if (dos_directory.size() == 2) return root ? &*root : nullptr;
   const std::string key(dos_directory);
-  if (const auto it = directories_.find(key); it != directories_.end()) return &it->second;
+  if (const auto it = directories_.find(key); it != directories_.end()) {
+    known = &it->second;
+    return &known->host;
+  }
   const size_t last = dos_directory.rfind('\\');
-  const std::string* parent = known_host_directory(dos_directory.substr(0, last), root);
+  KnownDirectory* parent_known = nullptr;
+  const std::string* parent =
+      known_host_directory(dos_directory.substr(0, last), root, parent_known);
   if (parent == nullptr) return nullptr;
   const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
   if (child.error != 0) return nullptr;
@@ -187,11 +210,12 @@ const std::string* DirectoryCache::known_host_directory(std::string_view dos_dir
     if (!info.exists || info.kind != HostType::directory) return nullptr;
     if (info.link && directory_handle(path).fd() < 0) return nullptr;
   }
-  return &directories_.emplace(key, path).first->second;
+  known = &directories_.emplace(key, KnownDirectory{path, std::nullopt}).first->second;
+  return &known->host;
 }
 
 void DirectoryCache::remember_directory(std::string dos, std::string host) {
-  directories_.emplace(std::move(dos), std::move(host));
+  directories_.emplace(std::move(dos), KnownDirectory{std::move(host), std::nullopt});
 }
 
 void DirectoryCache::forget_drive(char drive, const std::string& root) {
@@ -208,6 +232,7 @@ void DirectoryCache::forget_drive(char drive, const std::string& root) {
   last_host_directory_.reset();
   recent_listings_.clear();
   recent_directories_.clear();
+  last_known_ = nullptr;
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
   close_directories_within(root);
