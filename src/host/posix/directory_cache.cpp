@@ -9,6 +9,9 @@ namespace korvelin {
 
 namespace {
 
+// Entries of a listing at most, whose index is made for the lookups of its subfolders.
+constexpr size_t kIndexedForFolders = 64;
+
 // A literal name that would reach another directory on the host is refused.
 bool is_safe_host_name(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos &&
@@ -200,8 +203,19 @@ const std::string* DirectoryCache::known_host_directory(std::string_view dos_dir
   const std::string* parent =
       known_host_directory(dos_directory.substr(0, last), root, parent_known);
   if (parent == nullptr) return nullptr;
-  const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
+  const std::string_view component = dos_directory.substr(last + 1);
+  Child child = find_child(*parent, component, false);
   if (child.error != 0) return nullptr;
+  // A walk looks up the subfolders of a folder one after another: in a small listing, the index
+  // that tells each one's kind costs less than a look at each on the host.
+  if (child.listed == HostType::unknown && !child.info) {
+    const DirListing* cached = cached_listing(*parent);
+    if (cached != nullptr && cached->entry_count() <= kIndexedForFolders) {
+      if (const std::optional<ListedEntry> entry = cached->find(component)) {
+        take_entry(child, *entry);
+      }
+    }
+  }
   // The listing tells a directory from a link to one; only a link needs a look. A link whose
   // owner is not trusted leads to no directory: the walk that opens it says so.
   const std::string path = join_host_path(*parent, child.name);
