@@ -165,7 +165,8 @@ const std::string* DirectoryCache::host_directory(std::string_view dos_directory
     const FoundDirectory* recent = recent_directories_.find(dos_directory);
     FoundDirectory found = recent != nullptr ? *recent : FoundDirectory{};
     if (found.host == nullptr) {
-      found.host = known_host_directory(dos_directory, drives.root_of(dos_directory[0]), found.known);
+      found.host =
+          known_host_directory(dos_directory, drives.root_of(dos_directory[0]), found.known);
       if (found.host == nullptr) {
         last_host_directory_.reset();
         last_known_ = nullptr;
@@ -179,8 +180,8 @@ const std::string* DirectoryCache::host_directory(std::string_view dos_directory
     last_known_ = found.known;
     // Its listing, when one was read, is the one asked for next: found without the table of
     // listings (a walk of a tree meets each folder's entries there long after it read them).
-    if (last_known_ != nullptr && last_known_->listing && *last_known_->listing < listings_.size() &&
-        listings_[*last_known_->listing]) {
+    if (last_known_ != nullptr && last_known_->listing &&
+        *last_known_->listing < listings_.size() && listings_[*last_known_->listing]) {
       last_listing_ = *last_known_->listing;
     }
   }

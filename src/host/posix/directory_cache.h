@@ -133,13 +133,13 @@ class DirectoryCache {
   std::optional<uint32_t> last_listing_;
   std::string last_dos_directory_;
   std::optional<std::string> last_host_directory_;
-  RecentLookups<uint32_t> recent_listings_;              // host path to listing
+  RecentLookups<uint32_t> recent_listings_;  // host path to listing
   struct FoundDirectory {
     const std::string* host = nullptr;
     KnownDirectory* known = nullptr;
   };
   RecentLookups<FoundDirectory> recent_directories_;  // by DOS directory
-  KnownDirectory* last_known_ = nullptr;             // of the DOS directory looked up last
+  KnownDirectory* last_known_ = nullptr;              // of the DOS directory looked up last
   std::vector<std::pair<std::string, LinkRefusal>> refusals_;
 };
 

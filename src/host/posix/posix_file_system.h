@@ -161,8 +161,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<int> read_ahead_threads_;
   std::string pattern_text_;  // the text of the pattern made last
   std::optional<WildcardPattern> pattern_;
-  std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
-  std::string read_ahead_host_;              // the host folder whose matches are asked for
+  std::string read_ahead_key_;   // the key of a folder's match asked for ahead, made in its room
+  std::string read_ahead_host_;  // the host folder whose matches are asked for
   std::vector<ListedEntry> read_ahead_matched_;  // its entries that match, in its listing
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
