@@ -42,7 +42,7 @@ char* put_wide_decimal(char* out, int64_t value);
 // one of them below 100.
 inline char* put_two_digit_text(char* out, uint16_t value) {
   if (value >= 100) return number_text_detail::put_wide_two_digit_text(out, value);
-  const char* pair = number_text_detail::kDigitPairs + 2 * value;
+  const char* pair = number_text_detail::kDigitPairs + size_t{2} * value;
   out[0] = pair[0];
   out[1] = pair[1];
   return out + 2;
