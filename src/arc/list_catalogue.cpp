@@ -45,15 +45,18 @@ int64_t floor_div(int64_t numerator, int64_t denominator) {
 // One listing line, put together in place: no text of it is built as a string of its own.
 class Line {
  public:
-  void add(std::string_view text) {
-    std::memcpy(end_, text.data(), text.size());
-    end_ += text.size();
+  void add(std::string_view text) { add_at_most<SIZE_MAX>(text); }
+  template <size_t M>
+  void add(const FixedText<M>& text) {
+    add_at_most<M>(text.view());
   }
   void add(char c) { *end_++ = c; }
   // `text` followed by spaces up to `width` columns, but at least one.
-  void add_padded(std::string_view text, size_t width) {
+  template <typename Text>
+  void add_padded(const Text& text, size_t width) {
     add(text);
-    spaces(text.size() < width ? width - text.size() : 1);
+    const size_t size = std::string_view(text).size();
+    spaces(size < width ? width - size : 1);
   }
   // Comma text right-aligned in `width` columns.
   void add_comma_right(int32_t value, size_t width) {
@@ -61,7 +64,7 @@ class Line {
     const char* end = put_comma_text(room, value);
     const auto size = static_cast<size_t>(end - room);
     if (size < width) spaces(width - size);
-    add(std::string_view(room, size));
+    add_at_most<kNumberTextRoom>(std::string_view(room, size));
   }
   void add_decimal(int64_t value) { end_ = put_decimal(end_, value); }
   void add_two_digits(uint32_t value) {
@@ -71,6 +74,12 @@ class Line {
   [[nodiscard]] std::string_view view() const { return {bytes_.data(), size()}; }
 
  private:
+  // `text`, of at most `Most` bytes.
+  template <size_t Most>
+  void add_at_most(std::string_view text) {
+    copy_short<Most>(end_, text.data(), text.size());
+    end_ += text.size();
+  }
   void spaces(size_t count) {
     std::memset(end_, ' ', count);
     end_ += count;

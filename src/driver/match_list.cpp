@@ -222,7 +222,10 @@ void collect_matches(Host& host, std::string_view directory, std::string_view pa
   FoundNames& names = list.names_;
   const size_t first = names.end();
   // A search that fails finds nothing, like one in a directory that does not exist.
-  if (host.fs.find_names(full + std::string(pattern), mask, names) != 0) {
+  std::string search;
+  search.reserve(full.size() + pattern.size());
+  search.append(full).append(pattern);
+  if (host.fs.find_names(search, mask, names) != 0) {
     names.keep_if(first, [](std::string_view, uint8_t) { return false; });
     return;
   }

@@ -23,9 +23,9 @@ void ReadAheadWindow::advance(size_t index) {
   archives_.prefetch(next_, end);
   for (size_t i = next_; i < end; ++i) {
     const MatchEntry archive = archives_[i];
-    std::string& path = paths_[i % kKept];
-    path.assign(archive.path).append(archive.name.view());
-    path.resize(cut(path, kPathLimit).size());
+    FixedText<kPathLimit>& path = paths_[i % kKept];  // as much of it as fits the limit
+    path.assign(archive.path);
+    path.append(archive.name);
     attributes[i % kKept] = archive.attributes;
   }
   for (; next_ < end; ++next_) {
@@ -38,14 +38,20 @@ void ReadAheadWindow::take_path(size_t index, std::string& path) {
     path = cut(full_name(archives_[index]), kPathLimit);
     return;
   }
-  path.assign(paths_[index % kKept]);
+  path.assign(paths_[index % kKept].view());
 }
 
 void DirectoryReadAhead::advance(size_t index) {
   if (!enabled_) return;
   const size_t end = std::min(directories_.size(), index + kSpan + 1);
   for (; next_ < end; ++next_) {
-    host_.fs.read_ahead(full_name(directories_[next_]) + "\\" + std::string(pattern_), 0);
+    const MatchEntry directory = directories_[next_];
+    // Made in the room of the last one: a walk of many folders allocates no path for each.
+    folder_pattern_.assign(directory.path)
+        .append(directory.name.view())
+        .append(1, '\\')
+        .append(pattern_);
+    host_.fs.read_ahead(folder_pattern_, 0);
   }
 }
 

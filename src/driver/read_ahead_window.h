@@ -2,13 +2,16 @@
 // Asking the host to read the coming archives of a pass ahead of the one being handled, in runs
 // where no job writes, so that a cold cache serves many reads at once.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/match_list.h"
 #include "driver/option_set.h"
+#include "support/fixed_text.h"
 #include "support/host_services.h"
 
 namespace korvelin {
@@ -25,7 +28,10 @@ class ReadAheadWindow {
   static constexpr size_t kMostSpan = 254;
 
   ReadAheadWindow(Host& host, const MatchList& archives, bool enabled)
-      : host_(host), archives_(archives), enabled_(enabled) {}
+      : host_(host),
+        archives_(archives),
+        enabled_(enabled),
+        paths_(enabled ? std::min(archives.size(), kKept) : 0) {}
 
   /// Called before archive `index` is handled.
   void advance(size_t index);
@@ -44,7 +50,9 @@ class ReadAheadWindow {
   bool enabled_;
   size_t next_ = 1;      // the archive handled first is opened at once: nothing to win ahead of it
   size_t span_ = kSpan;  // as the host told it at the last batch
-  std::array<std::string, kKept> paths_;
+  // Held in place, as many as the pass can ask for: a pass over a folder of ten archives (one
+  // of a tree's thousands) makes no string of its own for each.
+  std::vector<FixedText<kPathLimit>> paths_;
 };
 
 /// The same over the directories of a tree walk: before directory `index` is searched, the
@@ -69,6 +77,7 @@ class DirectoryReadAhead {
   std::string_view pattern_;
   bool enabled_;
   size_t next_ = 0;
+  std::string folder_pattern_;  // a folder's path and the pattern, as asked for last
 };
 
 }  // namespace korvelin

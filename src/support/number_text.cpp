@@ -15,14 +15,12 @@ std::string text_of(Put put, Value value) {
 
 }  // namespace
 
-char* put_decimal(char* out, int64_t value) {
-  // Methods and percentages: nearly every number of a listing line is below 1,000.
-  if (value >= 0 && value < 1000) {
+char* number_text_detail::put_wide_decimal(char* out, int64_t value) {
+  // Sizes: most are below 100,000, and a number below 1,000 is a digit and a pair.
+  if (value >= 100 && value < 1000) {
     const auto small = static_cast<unsigned>(value);
-    if (small >= 100) *out++ = static_cast<char>('0' + small / 100);
-    if (small >= 10) *out++ = static_cast<char>('0' + small / 10 % 10);
-    *out++ = static_cast<char>('0' + small % 10);
-    return out;
+    *out++ = static_cast<char>('0' + small / 100);
+    return put_two_digit_text(out, static_cast<uint16_t>(small % 100));
   }
   return std::to_chars(out, out + 24, value).ptr;
 }
@@ -46,21 +44,21 @@ char* put_comma_text(char* out, int32_t value) {
   return out + (n - from);
 }
 
-char* put_two_digit_text(char* out, uint16_t value) {
-  // The fields of a date and a time: every one of them below 100.
-  if (value < 100) {
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-  }
+char* number_text_detail::put_wide_two_digit_text(char* out, uint16_t value) {
   return std::to_chars(out, out + 5, value).ptr;
 }
 
 char* put_hex_text(char* out, uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   // Two digits per byte, from the highest byte that is not 0.
-  int shift = value > 0xFF ? 12 : (value != 0 ? 4 : -4);
-  for (; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 15];
+  if (value > 0xFF) {
+    *out++ = kDigits[value >> 12];
+    *out++ = kDigits[(value >> 8) & 15];
+  }
+  if (value != 0) {
+    *out++ = kDigits[(value >> 4) & 15];
+    *out++ = kDigits[value & 15];
+  }
   return out;
 }
 

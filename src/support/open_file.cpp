@@ -20,8 +20,10 @@ bool bind_name(std::string_view name) {
 }  // namespace
 
 std::unique_ptr<File> open_input_file(Host& host, std::string_view name, ArchiveUse use) {
-  const std::string text(cut(name, kPathLimit));
-  if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + text);
+  // Held in place: a run over thousands of archives makes no string for each of their names.
+  const FixedText<kPathLimit> held(name);
+  const std::string_view text = held.view();
+  if (!bind_name(text)) fatal_error(host, "Error -- cannot assign filename " + std::string(text));
   // The open refuses a directory, so asking for the attributes only when it fails gives the
   // same message as asking first, and spares every archive that opens a query of its own.
   std::unique_ptr<File> file;
@@ -31,14 +33,15 @@ std::unique_ptr<File> open_input_file(Host& host, std::string_view name, Archive
   note_refused_links(host);
   if ((host.fs.attributes(text) & kAttrDirectory) != 0) {
     try {
-      refuse_archive(host, "Error -- input file " + text + " does not exist in current directory");
+      refuse_archive(host, "Error -- input file " + std::string(text) +
+                               " does not exist in current directory");
     } catch (const RunEnded&) {
       // The DOS message says where it did not look; the note after it says what the name is.
       write_note(host, note_text(text) + " is a folder, not an archive");
       throw;
     }
   }
-  refuse_archive(host, "Error -- cannot open input file " + text);
+  refuse_archive(host, "Error -- cannot open input file " + std::string(text));
 }
 
 void refuse_output_file(Host& host, std::string_view name) {

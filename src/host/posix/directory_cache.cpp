@@ -9,6 +9,9 @@ namespace korvelin {
 
 namespace {
 
+// Entries of a listing at most, whose index is made for the lookups of its subfolders.
+constexpr size_t kIndexedForFolders = 64;
+
 // A literal name that would reach another directory on the host is refused.
 bool is_safe_host_name(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos &&
@@ -19,9 +22,15 @@ bool is_safe_host_name(std::string_view name) {
 
 DirListing* DirectoryCache::cached_listing(const std::string& host_directory) {
   if (!last_listing_ || listings_[*last_listing_]->host != host_directory) {
-    const auto it = listing_of_.find(host_directory);
-    if (it == listing_of_.end()) return nullptr;
-    last_listing_ = it->second;
+    if (const uint32_t* recent = recent_listings_.find(host_directory)) {
+      last_listing_ = *recent;
+    } else {
+      const auto it = listing_of_.find(host_directory);
+      if (it == listing_of_.end()) return nullptr;
+      last_listing_ = it->second;
+      recent_listings_.add(host_directory, it->second);
+    }
+    note_listing(host_directory, *last_listing_);
   }
   return &listings_[*last_listing_]->listing;
 }
@@ -36,6 +45,8 @@ DirListing& DirectoryCache::listing(const std::string& host_directory) {
       std::make_unique<CachedListing>(CachedListing{host_directory, DirListing(std::move(names))}));
   listing_of_.emplace(cached.host, index);
   last_listing_ = index;
+  recent_listings_.add(host_directory, index);
+  note_listing(host_directory, index);
   return listings_[index]->listing;
 }
 
@@ -46,8 +57,8 @@ DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_direct
   const auto kept = std::find_if(open.begin(), open.end(),
                                  [&](const OpenDirectory& d) { return d.host == host_directory; });
   if (kept != open.end()) {
-    std::rotate(open.begin(), kept, kept + 1);
-    return open.front().handle;
+    kept->used = ++uses_;
+    return kept->handle;
   }
   // Below the nearest open directory that holds it, else from its full path; the one above
   // stays open next to it, as the walk comes back to it.
@@ -63,15 +74,20 @@ DirectoryHandle& DirectoryCache::directory_handle(const std::string& host_direct
   if (above == open.end()) {
     handle = open_host_directory(host_directory);
   } else {
-    std::rotate(open.begin(), above, above + 1);
-    start = open.front().host;
-    handle = open_host_directory_at(open.front().handle,
+    above->used = ++uses_;
+    start = above->host;
+    handle = open_host_directory_at(above->handle,
                                     host_directory.substr(start.size() + (start == "/" ? 0 : 1)));
   }
   if (handle.refused_link()) refusals_.emplace_back(start, *handle.refused_link());
-  std::rotate(open.begin(), open.end() - 1, open.end());
-  open.front() = {host_directory, std::move(handle)};
-  return open.front().handle;
+  // In the place of the one used longest ago.
+  OpenDirectory& oldest = *std::min_element(
+      open.begin(), open.end(),
+      [](const OpenDirectory& a, const OpenDirectory& b) { return a.used < b.used; });
+  oldest.host = host_directory;
+  oldest.handle = std::move(handle);
+  oldest.used = ++uses_;
+  return oldest.handle;
 }
 
 void DirectoryCache::close_directories_within(const std::string& host_path) {
@@ -137,32 +153,70 @@ DirectoryCache::Child DirectoryCache::find_child(const std::string& parent,
   return child;
 }
 
+void DirectoryCache::note_listing(const std::string& host_directory, uint32_t index) {
+  if (last_known_ != nullptr && !last_known_->listing && last_known_->host == host_directory) {
+    last_known_->listing = index;
+  }
+}
+
 const std::string* DirectoryCache::host_directory(std::string_view dos_directory,
                                                   const DriveMap& drives) {
   if (!last_host_directory_ || dos_directory != last_dos_directory_) {
-    const std::string* found =
-        known_host_directory(dos_directory, drives.root_of(dos_directory[0]));
-    if (found == nullptr) {
-      last_host_directory_.reset();
-      return nullptr;
+    const FoundDirectory* recent = recent_directories_.find(dos_directory);
+    FoundDirectory found = recent != nullptr ? *recent : FoundDirectory{};
+    if (found.host == nullptr) {
+      found.host =
+          known_host_directory(dos_directory, drives.root_of(dos_directory[0]), found.known);
+      if (found.host == nullptr) {
+        last_host_directory_.reset();
+        last_known_ = nullptr;
+        return nullptr;
+      }
+      // The paths found stay where they are until the drive is forgotten.
+      recent_directories_.add(dos_directory, found);
     }
-    last_host_directory_ = *found;
+    last_host_directory_ = *found.host;
     last_dos_directory_ = dos_directory;
+    last_known_ = found.known;
+    // Its listing, when one was read, is the one asked for next: found without the table of
+    // listings (a walk of a tree meets each folder's entries there long after it read them).
+    if (last_known_ != nullptr && last_known_->listing &&
+        *last_known_->listing < listings_.size() && listings_[*last_known_->listing]) {
+      last_listing_ = *last_known_->listing;
+    }
   }
   return &*last_host_directory_;
 }
 
 // The paths found stay known until another diskette is noticed.
 const std::string* DirectoryCache::known_host_directory(std::string_view dos_directory,
-                                                        const std::optional<std::string>& root) {
+                                                        const std::optional<std::string>& root,
+                                                        KnownDirectory*& known) {
+  known = nullptr;
   if (dos_directory.size() == 2) return root ? &*root : nullptr;
   const std::string key(dos_directory);
-  if (const auto it = directories_.find(key); it != directories_.end()) return &it->second;
+  if (const auto it = directories_.find(key); it != directories_.end()) {
+    known = &it->second;
+    return &known->host;
+  }
   const size_t last = dos_directory.rfind('\\');
-  const std::string* parent = known_host_directory(dos_directory.substr(0, last), root);
+  KnownDirectory* parent_known = nullptr;
+  const std::string* parent =
+      known_host_directory(dos_directory.substr(0, last), root, parent_known);
   if (parent == nullptr) return nullptr;
-  const Child child = find_child(*parent, dos_directory.substr(last + 1), false);
+  const std::string_view component = dos_directory.substr(last + 1);
+  Child child = find_child(*parent, component, false);
   if (child.error != 0) return nullptr;
+  // A walk looks up the subfolders of a folder one after another: in a small listing, the index
+  // that tells each one's kind costs less than a look at each on the host.
+  if (child.listed == HostType::unknown && !child.info) {
+    const DirListing* cached = cached_listing(*parent);
+    if (cached != nullptr && cached->entry_count() <= kIndexedForFolders) {
+      if (const std::optional<ListedEntry> entry = cached->find(component)) {
+        take_entry(child, *entry);
+      }
+    }
+  }
   // The listing tells a directory from a link to one; only a link needs a look. A link whose
   // owner is not trusted leads to no directory: the walk that opens it says so.
   const std::string path = join_host_path(*parent, child.name);
@@ -171,11 +225,12 @@ const std::string* DirectoryCache::known_host_directory(std::string_view dos_dir
     if (!info.exists || info.kind != HostType::directory) return nullptr;
     if (info.link && directory_handle(path).fd() < 0) return nullptr;
   }
-  return &directories_.emplace(key, path).first->second;
+  known = &directories_.emplace(key, KnownDirectory{path, std::nullopt}).first->second;
+  return &known->host;
 }
 
 void DirectoryCache::remember_directory(std::string dos, std::string host) {
-  directories_.emplace(std::move(dos), std::move(host));
+  directories_.emplace(std::move(dos), KnownDirectory{std::move(host), std::nullopt});
 }
 
 void DirectoryCache::forget_drive(char drive, const std::string& root) {
@@ -190,6 +245,9 @@ void DirectoryCache::forget_drive(char drive, const std::string& root) {
   }
   last_listing_.reset();
   last_host_directory_.reset();
+  recent_listings_.clear();
+  recent_directories_.clear();
+  last_known_ = nullptr;
   const std::string prefix = std::string(1, drive) + ":";
   std::erase_if(directories_, [&](const auto& item) { return item.first.starts_with(prefix); });
   close_directories_within(root);

@@ -72,6 +72,7 @@ class DirectoryCache {
   struct OpenDirectory {
     std::string host;  ///< its host path, empty for none
     DirectoryHandle handle;
+    uint64_t used = 0;  ///< when it was last worked in: the one used longest ago goes first
   };
   /// A directory's listing with its host path.
   struct CachedListing {
@@ -79,22 +80,66 @@ class DirectoryCache {
     DirListing listing;
   };
 
+  /// What the program knows of a DOS directory below a drive's root.
+  struct KnownDirectory {
+    std::string host;                 ///< its host path
+    std::optional<uint32_t> listing;  ///< the place of its listing, once one was read
+  };
+  /// The host path of `dos_directory`, and (`known`) its entry; none for a drive's root.
   [[nodiscard]] const std::string* known_host_directory(std::string_view dos_directory,
-                                                        const std::optional<std::string>& root);
+                                                        const std::optional<std::string>& root,
+                                                        KnownDirectory*& known);
+  /// Notes that the listing at `index` is that of `host_directory`: when that is the DOS
+  /// directory looked up last, the next lookup of it finds its listing without the table.
+  void note_listing(const std::string& host_directory, uint32_t index);
+
+  /// A few lookups made lately, beside the tables: a walk of a tree turns to the same few folders
+  /// again and again (the one searched and those read ahead of it), and a look here touches no
+  /// table and hashes no path.
+  template <typename Value>
+  struct RecentLookups {
+    static constexpr size_t kSize = 8;
+    std::array<std::string, kSize> keys;
+    std::array<Value, kSize> values{};
+    std::array<bool, kSize> held{};
+    size_t next = 0;
+
+    [[nodiscard]] const Value* find(std::string_view key) const {
+      for (size_t i = 0; i < kSize; ++i) {
+        if (held[i] && keys[i] == key) return &values[i];
+      }
+      return nullptr;
+    }
+    void add(std::string_view key, Value value) {
+      keys[next].assign(key);
+      values[next] = value;
+      held[next] = true;
+      next = (next + 1) % kSize;
+    }
+    void clear() { held = {}; }
+  };
 
   // Each listing stays where it is until its drive is forgotten (its slot is then empty), found
   // by host path; the keys are views of the listings' own paths.
   std::vector<std::unique_ptr<CachedListing>> listings_;
   std::unordered_map<std::string_view, uint32_t> listing_of_;
-  std::unordered_map<std::string, std::string> directories_;  // DOS directory to host path
-  // The last few directories worked in, the latest first: a walk of a tree goes from a
-  // directory to its subdirectories and back, opening each below its parent.
+  std::unordered_map<std::string, KnownDirectory> directories_;  // by DOS directory
+  // The last few directories worked in: a walk of a tree goes from a directory to its
+  // subdirectories and back, opening each below its parent. They stay in their places.
   std::array<OpenDirectory, 4> open_directories_;
+  uint64_t uses_ = 0;
   // The listing and the DOS directory looked up last: a run of opens in one directory finds both
   // without hashing the paths again.
   std::optional<uint32_t> last_listing_;
   std::string last_dos_directory_;
   std::optional<std::string> last_host_directory_;
+  RecentLookups<uint32_t> recent_listings_;  // host path to listing
+  struct FoundDirectory {
+    const std::string* host = nullptr;
+    KnownDirectory* known = nullptr;
+  };
+  RecentLookups<FoundDirectory> recent_directories_;  // by DOS directory
+  KnownDirectory* last_known_ = nullptr;              // of the DOS directory looked up last
   std::vector<std::pair<std::string, LinkRefusal>> refusals_;
 };
 

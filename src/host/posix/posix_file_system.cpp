@@ -166,6 +166,14 @@ uint8_t PosixFileSystem::attributes(std::string_view path) {
   return dos_attributes(info, resolved.child.name);
 }
 
+const WildcardPattern& PosixFileSystem::wildcard_pattern(std::string_view text) {
+  if (!pattern_ || text != pattern_text_) {
+    pattern_.emplace(text);
+    pattern_text_.assign(text);
+  }
+  return *pattern_;
+}
+
 ReadAhead& PosixFileSystem::ahead() {
   if (!read_ahead_) {
     read_ahead_ = read_ahead_threads_ ? std::make_unique<ReadAhead>(*read_ahead_threads_)
@@ -185,9 +193,10 @@ void PosixFileSystem::read_ahead(std::string_view path, uint8_t attributes) {
   const std::string* directory = host_directory(dos.directory);
   if (directory == nullptr) return;
   if (has_wildcard(dos.name)) {
-    // A copy of the cache's last lookup, which nothing below may depend on keeping.
-    const std::string host = *directory;
-    return read_ahead_matches(dos.directory, host, dos.name);
+    // A copy of the cache's last lookup, which nothing below may depend on keeping; made in the
+    // room of the last one.
+    read_ahead_host_.assign(*directory);
+    return read_ahead_matches(dos.directory, read_ahead_host_, dos.name);
   }
   // In a folder whose names are all their own DOS names the name is the host name: no lookup,
   // and no index of the folder's names is made for it. What the search found as anything but a
@@ -215,21 +224,24 @@ void PosixFileSystem::read_ahead_matches(const std::string& dos_folder, const st
   const std::shared_ptr<const SharedFolder> folder = cache_.directory_handle(host).share();
   if (!folder) return;
   ahead.begin_folder();
-  const WildcardPattern matching(pattern);
+  const WildcardPattern& matching = wildcard_pattern(pattern);
   const uint32_t space = ahead.room();
-  std::vector<size_t> matches;
+  std::vector<ListedEntry>& matches = read_ahead_matched_;  // the room of the last folder's
+  matches.clear();
   for (size_t i = 0; i < entries.end() && matches.size() <= space; i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
     if (entry && entry->type == HostType::regular && matching.matches(entry->dos)) {
-      matches.push_back(i);
+      matches.push_back(*entry);
     }
   }
   if (matches.size() > space) return warm_matches(folder, entries, matching);
-  for (const size_t i : matches) {
-    const std::optional<ListedEntry> entry = entries.at(i);
-    // Made in the room of the last one: a run of folders allocates no key.
-    read_ahead_key_.assign(dos_folder).append(1, '\\').append(entry->dos);
-    ahead.open(read_ahead_key_, entry->host, folder, true);
+  // Made in the room of the last one: a run of folders allocates no key.
+  read_ahead_key_.assign(dos_folder).append(1, '\\');
+  const size_t folder_part = read_ahead_key_.size();
+  for (const ListedEntry& entry : matches) {
+    read_ahead_key_.resize(folder_part);
+    read_ahead_key_.append(entry.dos);
+    ahead.open(read_ahead_key_, entry.host, folder, true);
   }
   ahead.end_folder();
 }

@@ -153,6 +153,9 @@ class PosixFileSystem : public FileSystem {
                  std::string_view pattern);
   void add_dots(const std::string& host, const DosPath& dos, SearchSink found);
   [[nodiscard]] ReadAhead& ahead();
+  /// `text` made a pattern to match names with; the last one is kept, as a walk of a tree
+  /// searches every folder for the same.
+  [[nodiscard]] const WildcardPattern& wildcard_pattern(std::string_view text);
 
   DriveMap drives_;
   // The directories of the fixed drives whose free space was asked, kept open for the next ask.
@@ -163,7 +166,11 @@ class PosixFileSystem : public FileSystem {
   // Last, so that its threads stop before anything else goes; made by the first read-ahead.
   std::unique_ptr<ReadAhead> read_ahead_;
   std::optional<int> read_ahead_threads_;
-  std::string read_ahead_key_;  // the key of a folder's match asked for ahead, made in its room
+  std::string pattern_text_;  // the text of the pattern made last
+  std::optional<WildcardPattern> pattern_;
+  std::string read_ahead_key_;   // the key of a folder's match asked for ahead, made in its room
+  std::string read_ahead_host_;  // the host folder whose matches are asked for
+  std::vector<ListedEntry> read_ahead_matched_;  // its entries that match, in its listing
   // The folders whose stale temporary files this run has removed.
   std::unordered_set<std::string> swept_folders_;
   // The folders whose file system makes no unnamed files, and how this process names them.

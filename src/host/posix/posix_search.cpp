@@ -96,8 +96,9 @@ void PosixFileSystem::add_named(const std::string& host, const DosPath& dos, uin
 }
 
 void PosixFileSystem::add_dots(const std::string& host, const DosPath& dos, SearchSink found) {
+  const WildcardPattern& pattern = wildcard_pattern(dos.name);
   for (const std::string_view dots : {".", ".."}) {
-    if (!wildcard_match(dos.name, dots)) continue;
+    if (!pattern.matches(dots)) continue;
     // A directory that could be opened has both; only their dates need a look.
     if (found.names != nullptr) {
       if (cache_.directory_handle(host).fd() >= 0) found.names->add(dots, kAttrDirectory);
@@ -116,7 +117,7 @@ void PosixFileSystem::search_directory(const std::string& host, const DosPath& d
   if (sink.names != nullptr) return name_directory(host, dos, mask, *sink.names);
   std::vector<DirEntry>& found = *sink.entries;
   const DirListing& entries = cache_.listing(host);
-  const WildcardPattern pattern(dos.name);
+  const WildcardPattern& pattern = wildcard_pattern(dos.name);
   std::vector<uint32_t> matching;
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
@@ -143,11 +144,12 @@ void PosixFileSystem::name_directory(const std::string& host, const DosPath& dos
   // at once: pages that no entry reaches are never touched.
   const std::shared_ptr<const std::string> names = entries.shared_names();
   found.reserve_shared(entries.entry_count());
-  const WildcardPattern pattern(dos.name);
+  const WildcardPattern& pattern = wildcard_pattern(dos.name);
   for (size_t i = 0; i < entries.end(); i = entries.next(i)) {
     const std::optional<ListedEntry> entry = entries.at(i);
-    if (!entry || !pattern.matches(entry->dos)) continue;
-    if (skip_unseen(mask, entry->host, entry->type)) continue;
+    // What the kind rules out costs no match: a walk's search for folders passes its archives.
+    if (!entry || skip_unseen(mask, entry->host, entry->type)) continue;
+    if (!pattern.matches(entry->dos)) continue;
     std::optional<uint8_t> attributes = listed_attributes(entry->host, entry->type);
     if (!attributes) {
       const HostInfo info = host_info_at(cache_.directory_handle(host), entry->host.data());

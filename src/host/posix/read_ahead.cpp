@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,15 @@ constexpr uint32_t kBacklogToWake = 4;
 // Requests between two looks, on the caller's thread, at whether its own reads wait for the
 // disk, while no thread may start: one call in so many archives.
 constexpr uint32_t kLookEvery = 32;
+
+// The last eight bytes of a key (fewer, for a shorter one), with its length: the keys of one
+// folder's files share their start and mostly their length, so this tells most of them apart.
+uint64_t key_tail(std::string_view key) {
+  uint64_t tail = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  std::memcpy(&tail, key.data() + key.size() - n, n);
+  return tail ^ (uint64_t{key.size()} << 56);
+}
 
 }  // namespace
 
@@ -86,9 +96,9 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   Slot& slot = slot_of(request);
   // A slot dropped while it was being opened is freed by its thread (or the ring) in a moment.
   wait_freed(slot);
-  slot.hash = std::hash<std::string_view>{}(key);
   // Into the room the slot kept from its last request: a run of requests allocates nothing.
   slot.key.assign(key);
+  key_tails_[request % kSlots] = key_tail(key);
   slot.name.assign(name);
   slot.folder = std::move(folder);
   slot.listed_regular = listed_regular;
@@ -105,7 +115,8 @@ void ReadAhead::open(std::string_view key, std::string_view name,
   tickets_.make();
   // Threads are added while requests wait and none sleeps: a run of a few archives, or one that
   // the threads keep up with, starts few.
-  if (first || (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1)) {
+  if (allowed_.load() > 0 &&
+      (first || (tickets_.sleeping() == 0 && tickets_.made() - tickets_.begun() > 1))) {
     add_threads(1);
   }
 }
@@ -187,10 +198,9 @@ bool ReadAhead::has_matches_of(std::string_view key) const {
 
 bool ReadAhead::holds(std::string_view key) const {
   const uint32_t made = tickets_.made();
-  const size_t hash = std::hash<std::string_view>{}(key);
+  const uint64_t tail = key_tail(key);
   for (uint32_t request = oldest_; request != made; ++request) {
-    const Slot& slot = slots_[request % kSlots];
-    if (slot.hash == hash && slot.key == key) return true;
+    if (key_tails_[request % kSlots] == tail && slots_[request % kSlots].key == key) return true;
   }
   return false;
 }
@@ -198,11 +208,13 @@ bool ReadAhead::holds(std::string_view key) const {
 std::optional<OpenedAhead> ReadAhead::take(std::string_view key, AskedFor& asked) {
   // The requests made since the last take are a batch: one wake, if any is needed, for all.
   hand_over();
+  // The slots' keys are told apart by their tails, side by side, before any key is read.
   const uint32_t made = tickets_.made();
-  const size_t hash = std::hash<std::string_view>{}(key);
+  const uint64_t tail = key_tail(key);
   for (uint32_t request = oldest_; request != made; ++request) {
+    if (key_tails_[request % kSlots] != tail) continue;
     Slot& slot = slot_of(request);
-    if (slot.hash != hash || slot.key != key) continue;
+    if (slot.key != key) continue;
     if (slot.state.load(std::memory_order_relaxed) == kFree) continue;
     return take_slot(slot, asked);
   }
@@ -213,8 +225,14 @@ std::optional<OpenedAhead> ReadAhead::take_slot(Slot& slot, AskedFor& asked) {
   // The file taken will hand its descriptor over at its close, which must not allocate: the
   // room is made now. A thread may still be reading the path: it is copied.
   closes_->fds.reserve(closes_->fds.size() + kRingHeld);
-  asked.folder = slot.folder;
-  asked.name = slot.name;
+  if (threads_.empty() && !slot.by_ring) {
+    // Nothing but the caller has seen the request: what it was asked for with is handed over.
+    asked.folder = std::move(slot.folder);
+    asked.name.swap(slot.name);
+  } else {
+    asked.folder = slot.folder;
+    asked.name = slot.name;
+  }
   asked.listed_regular = slot.listed_regular;
   std::optional<OpenedAhead> taken;
   uint32_t state = kWaiting;

@@ -143,7 +143,6 @@ class ReadAhead {
   struct Slot {
     std::atomic<uint32_t> state = kFree;
     std::string key;   // the caller's alone; empty once taken or dropped
-    size_t hash = 0;   // of the key, looked at first
     std::string name;  // the host name, written before the slot is asked for, read by a thread
     bool listed_regular = false;
     std::shared_ptr<const SharedFolder> folder;  // the entry's folder, opened through
@@ -181,6 +180,9 @@ class ReadAhead {
   void ring_drain();
 
   std::array<Slot, kSlots> slots_;
+  // The end of each slot's key as it was asked for, looked at before the key: a look for a key
+  // reads one line of memory for many slots, not a key of each (see key_tail).
+  std::array<uint64_t, kSlots> key_tails_{};
   Tickets tickets_;
   uint32_t oldest_ = 0;  // requests before it have been taken or dropped (some after it may be)
   bool matches_asked_ = false;
