@@ -103,7 +103,7 @@ NameTarget check_output_name(Writer& w, const std::string& path) {
 
 // In partition and individual mode the writer holds the output directory for the call, so that
 // the outputs of one call take their names one run after another.
-void create_placed_output(Writer& w, const std::string& path, const NameTarget& target) {
+void create_placed_output(Writer& w, const std::string& path, NameTarget target) {
   // What stands at the name is replaced, never written into: a link, FIFO, device or directory
   // there is refused as before, and so is a read-only file.
   if (target.replaceable != 0) refuse_output_file(w.host, path);
@@ -113,7 +113,15 @@ void create_placed_output(Writer& w, const std::string& path, const NameTarget& 
   // nothing of it, and a file that another process puts at the name meanwhile stays. Where a file
   // stands, or the host cannot make one unnamed, it is made under a name of its own and renamed.
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
-  if (!w.directory) w.directory = lock_output_directory(w.host, directory);
+  if (!w.directory) {
+    w.directory = lock_output_directory(w.host, directory);
+    // Another run may have written at a free name while this one waited for the folder: what it
+    // left there is an old output now, to be replaced, so the name is looked at again.
+    if (target.free) {
+      target = check_not_input(w, path);
+      if (target.replaceable != 0) refuse_output_file(w.host, path);
+    }
+  }
   w.output_unnamed =
       target.free && w.host.fs.create_unnamed(directory, w.output, NewFile::ordinary) == 0;
   if (!w.output_unnamed &&

@@ -276,6 +276,48 @@ TEST(WriteOutputArchives, AFileThatTakesAFreeNameMeanwhileStays) {
   EXPECT_EQ(w.h.fs.open_files, 0);
 }
 
+// Runs into one folder take effect one after the other: an output that another run put at a name
+// while this run waited for the folder is an old output by the time this run holds it, and is
+// replaced as one. On a diskette the folder is taken again for each output.
+TEST(WriteOutputArchives, WhatAnotherRunWroteWhileThisOneWaitedIsReplaced) {
+  struct Case {
+    const char* what;
+    WriterMode mode;
+    std::string output;
+    std::string contested;  // the name the other run writes; its output is member 1's, or 2's
+    int member;
+  };
+  const std::vector<Case> cases = {
+      {"partition", WriterMode::partition, "C:\\OUT\\T~", "C:\\OUT\\T~01~001.ARC", 1},
+      {"individual", WriterMode::individual, "C:\\OUT\\", "C:\\OUT\\" + alpha("A.", "00"), 1},
+      {"a diskette's second output", WriterMode::partition, "A:\\OUT\\T~", "A:\\OUT\\T~01~002.ARC",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriterRun w(three_members());
+    w.h.fs.add_drive('A');
+    w.h.fs.add_directory("A:\\OUT");
+    for (int k = 1; k <= 3; ++k) w.archive.catalogue[k].mark = static_cast<uint16_t>(k);
+    const std::string folder = c.output.substr(0, c.output.rfind('\\'));
+    if (c.member == 1) {
+      w.h.fs.hold_directory(folder);
+    } else {
+      // The other run comes while the first output takes its name.
+      w.h.fs.before_placing = [&] {
+        w.h.fs.hold_directory(folder);
+        w.h.fs.before_placing = nullptr;
+      };
+    }
+    w.h.fs.before_letting_go = [&] { w.h.fs.add_file(c.contested, "another run's"); };
+    EXPECT_NO_THROW(w.run(c.mode, c.output));
+    EXPECT_EQ(w.h.fs.contents(c.contested), w.archive.member(c.member) + kEnd);
+    EXPECT_EQ(std::count(w.h.fs.effects.begin(), w.h.fs.effects.end(), "wait " + folder), 1);
+    EXPECT_EQ(w.h.fs.unnamed_files(), 0u);
+    EXPECT_EQ(w.h.fs.open_files, 0);
+  }
+}
+
 TEST(WriteOutputArchives, TooManyOutputFilesAlsoUnderTest) {
   for (const bool test : {false, true}) {
     WriterRun w(three_members());

@@ -83,5 +83,39 @@ TEST(FolderWaitE2e, AWaitIsSaidAfterASecondAndCtrlCEndsIt) {
   }
 }
 
+// The other run writes the outputs of the same archive while this one waits for the folder: once
+// this run holds the folder they are old outputs, and it replaces them as it would after that run.
+TEST(FolderWaitE2e, OutputsThatTheOtherRunWroteMeanwhileAreReplaced) {
+  const fixture::MemberSpec a = fixture::member("A.TXT", "first");
+  const fixture::MemberSpec b = fixture::member("B.TXT", "second");
+  const std::string archive = fixture::make_archive({a, b});
+  // The host names of the outputs A.\xE0 00 and B.\xE0 00.
+  const std::vector<std::string> outputs = {
+      "OUT/A.\xCE\xB1"
+      "00",
+      "OUT/B.\xCE\xB1"
+      "00"};
+  TempDir dir;
+  dir.write("IN.ARC", archive);
+  dir.make_directory("OUT");
+  HeldFolder other(dir.at("OUT"));
+  ASSERT_TRUE(other.held());
+  RunSpec invocation = dir.invocation({"C:\\IN.ARC", "C:\\OUT\\", "/I"});
+  invocation.stdout_path = dir.at("stdout.txt");
+  const TerminalResult run = run_on_terminal(
+      invocation, {{.after = "korvelin: waiting for another run that is writing in C:\\OUT\\\n",
+                    .keys = "",
+                    .at_key_read = false,
+                    .when_seen = [&] {
+                      for (const std::string& output : outputs) dir.write(output, "other run's");
+                      other.let_go();
+                    }}});
+  ASSERT_EQ(run.steps_done, 1) << run.screen;
+  EXPECT_EQ(run.status, 0) << dir.read("stdout.txt");
+  EXPECT_EQ(dir.read(outputs[0]), fixture::make_archive({a}));
+  EXPECT_EQ(dir.read(outputs[1]), fixture::make_archive({b}));
+  EXPECT_EQ(entries(dir.at("OUT")).size(), 2u);
+}
+
 }  // namespace
 }  // namespace korvelin::e2e

@@ -667,7 +667,10 @@ int FakeFileSystem::lock_directory(std::string_view directory,
   if (const int code = planted(FakeOp::lock, key)) return code;
   if (!is_directory(key)) return ENOENT;
   // The other run lets go at last: a real wait ends when it does.
-  if (held_by_others_.erase(key) != 0) record("wait " + key);
+  if (held_by_others_.erase(key) != 0) {
+    record("wait " + key);
+    if (before_letting_go) before_letting_go();
+  }
   ++held_directories;
   lock = std::make_unique<FakeDirectoryLock>(*this, key);
   return 0;

@@ -130,6 +130,9 @@ class FakeFileSystem : public FileSystem {
   /// Runs just before a new file takes its name (move_over, replace, take_free_name): another
   /// process's moment.
   std::function<void()> before_placing;
+  /// Runs in a wait for a directory that another run holds (hold_directory), just before that
+  /// run lets go: what the other run writes there meanwhile.
+  std::function<void()> before_letting_go;
   /// The packed date and time that new and rewritten files get.
   uint32_t now_date_time = 0;
 

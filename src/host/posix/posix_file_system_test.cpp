@@ -810,6 +810,39 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileTakesOnlyAFreeName) {
   EXPECT_EQ(entries(), after);
 }
 
+// New files hold their folder's own descriptor, not a copy: once the folder is open, each new file
+// of every kind, placed or discarded, leaves no descriptor behind (a run of /I makes thousands).
+TEST_F(PosixFileSystemTest, NewFilesLeaveNoDescriptorOpen) {
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  PosixFileSystem fs;
+  int named = 0;
+  const auto round = [&] {
+    std::unique_ptr<File> file;
+    for (const bool unnamed : {true, false}) {
+      for (const bool placed : {true, false}) {
+        const int made = unnamed ? fs.create_unnamed("C:\\", file, NewFile::ordinary)
+                                 : fs.create_temporary("C:\\", file, NewFile::ordinary);
+        if (unnamed && made == EOPNOTSUPP) continue;
+        ASSERT_EQ(made, 0);
+        const std::string name = "C:\\N" + std::to_string(++named) + ".ARC";
+        if (placed) {
+          ASSERT_EQ(unnamed ? fs.take_free_name(*file, name) : fs.move_over(*file, name), 0);
+        } else {
+          ASSERT_EQ(fs.discard(*file), 0);
+        }
+        ASSERT_EQ(file->close(), 0);
+        file.reset();
+      }
+    }
+  };
+  round();
+  const auto before = open_descriptors();
+  for (int k = 0; k < 50; ++k) round();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 // Room set aside for more than is written never shows: the file holds what was written, no more.
 TEST_F(PosixFileSystemTest, RoomSetAsideKeepsTheSize) {
   PosixFileSystem fs;
