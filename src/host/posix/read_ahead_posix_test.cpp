@@ -375,6 +375,32 @@ TEST_F(ReadAheadTest, TheOpenTakesTheFileOpenedAhead) {
   EXPECT_EQ(fs.open_read_only("C:\\BIG.ARC", again), ENOENT);
 }
 
+// Paths that end alike, one as long as the other (the same name in folders of the same length),
+// each take their own file, whether a thread opened it or the open takes over what it was asked
+// for with: the same host name, but in another folder.
+TEST_F(ReadAheadTest, PathsThatEndAlikeTakeTheirOwnFiles) {
+  const std::vector<std::string> tops = {"AA", "BA", "AB"};
+  for (const std::string& top : tops) {
+    fs::create_directories(root_ / top / "x");
+    std::ofstream(root_ / top / "x" / "foo.arc", std::ios::binary) << top;
+  }
+  for (const int threads : {0, kOneThread, kColdThreads}) {
+    SCOPED_TRACE(threads);
+    PosixFileSystem fs(threads);
+    for (const std::string& top : tops) {
+      std::vector<DirEntry> found;
+      ASSERT_EQ(fs.search("C:\\" + top + "\\X\\*.ARC", kAttrAll, found), 0);
+    }
+    for (const std::string& top : tops) fs.read_ahead("C:\\" + top + "\\X\\FOO.ARC", kAttrArchive);
+    end_the_batch(fs);
+    for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
+      std::unique_ptr<File> file;
+      ASSERT_EQ(fs.open_read_only("C:\\" + *top + "\\X\\FOO.ARC", file), 0);
+      EXPECT_EQ(read_all(*file, 0, 10), *top);
+    }
+  }
+}
+
 // What the listing showed as a regular file and is something else now is not opened ahead in a
 // folder others may write, and the open gives what it gives without the read-ahead. A.ARC, asked
 // for after it, shows when the threads have begun it. The same in a folder whose names are all
