@@ -290,6 +290,16 @@ TEST(WriterEndToEnd, HardLinksAtOutputNamesKeepTheirFiles) {
   }
 }
 
+// The run ended with failure 102, another process having come between, at the step `step`.
+void expect_failure_102(const RunResult& run, const std::string& step) {
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new file or "
+                         "taken its name) " +
+                         step),
+            std::string::npos)
+      << run.out;
+}
+
 // Another process that may write in the output folder acts while /P is held after it made its
 // first output's file: where an old output stood at the name (a temporary file), it puts another
 // name of a file outside the drive at the temporary name, or swaps the folder for a link to a
@@ -360,21 +370,11 @@ TEST(WriterEndToEnd, AnotherProcessAtTheNewFilesNameOrTheFolderChangesNothingOut
         }
         break;
       case Act::link_at_temporary:
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new "
-                               "file or taken its name) while renaming the new file to " +
-                               first),
-                  std::string::npos)
-            << run.out;
+        expect_failure_102(run, "while renaming the new file to " + first);
         EXPECT_EQ(dir.read("out/" + names.front()), "old " + names.front());
         break;
       case Act::take_the_name:
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.out.find("Input/output failure 102 (another process has changed the new "
-                               "file or taken its name) while naming the new file " +
-                               first),
-                  std::string::npos)
-            << run.out;
+        expect_failure_102(run, "while naming the new file " + first);
         // The other process's link is all that stands in the folder.
         EXPECT_EQ(link_count(secret), 2u);
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
